@@ -1,0 +1,413 @@
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/io/Log.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/StoredObject.h"
+
+namespace engine {
+
+Engine* Engine::current_ = nullptr;
+
+Engine::Engine()
+    : active_(std::make_unique<Scene>("Untitled")), persistent_(std::make_unique<Scene>("DontDestroyOnLoad")) {
+    assert(current_ == nullptr && "only one Engine may exist at a time; destroy the previous one first");
+    current_ = this;
+}
+
+Engine::~Engine() {
+    // Objects go while the engine's services still exist, so their destroy hooks can use them.
+    if (active_) {
+        while (!active_->roots_.empty()) destroyImmediate(active_->roots_.back().get());
+    }
+    if (persistent_) {
+        while (!persistent_->roots_.empty()) destroyImmediate(persistent_->roots_.back().get());
+    }
+    active_.reset();
+    persistent_.reset();
+    current_ = nullptr;
+}
+
+Engine& Engine::current() {
+    assert(current_ && "no Engine exists: create one before making scene objects");
+    return *current_;
+}
+
+Engine* Engine::currentOrNull() { return current_; }
+
+GameObject& Engine::createObject(std::string name, GameObject* parent) {
+    auto g = std::make_unique<GameObject>(std::move(name));
+    GameObject& ref = *g;
+    if (parent) {
+        parent->adopt(std::move(g));
+    } else {
+        g->scene_ = active_.get();
+        active_->roots_.push_back(std::move(g));
+    }
+    return ref;
+}
+
+void Engine::dontDestroyOnLoad(GameObject& object) {
+    GameObject* root = &object;
+    if (root->parent()) {
+        log::warning("dontDestroyOnLoad works on root objects only; '" + object.name() + "' has a parent");
+        return;
+    }
+    if (root->scene_ == persistent_.get()) return;
+    std::unique_ptr<GameObject> self = root->detachFromOwner();
+    self->scene_ = persistent_.get();
+    persistent_->roots_.push_back(std::move(self));
+}
+
+void Engine::destroy(GameObject* object) {
+    if (!object || object->destroyRequested_) return;
+    object->destroyRequested_ = true;
+    pendingObjectDestroys_.push_back(object);
+}
+
+void Engine::destroy(Component* component) {
+    if (!component || component->destroyRequested_) return;
+    component->destroyRequested_ = true;
+    pendingComponentDestroys_.push_back(component);
+}
+
+void Engine::tearDown(GameObject& object) {
+    object.destroyRequested_ = true;
+    // Disable hooks first for the whole tree (parents before children), then destroy hooks.
+    std::vector<GameObject*> order;
+    std::vector<GameObject*> stack{&object};
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        order.push_back(g);
+        for (auto it = g->children_.rbegin(); it != g->children_.rend(); ++it) stack.push_back(it->get());
+    }
+    for (GameObject* g : order) {
+        g->destroyRequested_ = true;
+        for (std::size_t i = 0; i < g->components_.size(); ++i) {
+            Component& c = *g->components_[i];
+            c.destroyRequested_ = true;
+            if (c.enabledState_) {
+                c.enabledState_ = false;
+                c.onDisable();
+                c.engineOnActiveChanged(false);
+            }
+        }
+    }
+    for (GameObject* g : order) {
+        for (std::size_t i = 0; i < g->components_.size(); ++i) {
+            Component& c = *g->components_[i];
+            if (c.destroyed_) continue;
+            c.destroyed_ = true;
+            if (c.awoken_) c.onDestroy();
+        }
+    }
+}
+
+void Engine::destroyImmediate(GameObject* object) {
+    if (!object) return;
+    Ref<GameObject> ref = object;
+    tearDown(*object);
+    if (!ref) return;
+    std::unique_ptr<GameObject> owned = object->detachFromOwner();
+    owned.reset();
+}
+
+void Engine::runPendingDestroys() {
+    // Destroy hooks may ask for more destroys; those are carried out in the same pass.
+    for (int round = 0; round < 16 && (!pendingObjectDestroys_.empty() || !pendingComponentDestroys_.empty());
+         ++round) {
+        std::vector<Ref<Component>> comps;
+        comps.swap(pendingComponentDestroys_);
+        for (const Ref<Component>& r : comps) {
+            Component* c = r.get();
+            if (!c || c->destroyed_) continue;
+            if (c->enabledState_) {
+                c->enabledState_ = false;
+                c->onDisable();
+                c->engineOnActiveChanged(false);
+            }
+            c->destroyed_ = true;
+            if (c->awoken_) c->onDestroy();
+            if (!r) continue;
+            GameObject& g = c->gameObject();
+            forgetComponent(*c);
+            auto& list = g.components_;
+            list.erase(std::remove_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; }),
+                       list.end());
+        }
+        std::vector<Ref<GameObject>> objs;
+        objs.swap(pendingObjectDestroys_);
+        for (const Ref<GameObject>& r : objs)
+            if (GameObject* g = r.get()) destroyImmediate(g);
+    }
+    compactComponents();
+}
+
+void Engine::rememberComponent(Component& c) {
+    c.engineSlot_ = all_.size();
+    all_.push_back(&c);
+}
+
+void Engine::forgetComponent(Component& c) {
+    if (c.engineSlot_ < all_.size() && all_[c.engineSlot_] == &c) {
+        all_[c.engineSlot_] = nullptr;
+        ++removedCount_;
+    }
+    c.engineSlot_ = static_cast<std::size_t>(-1);
+}
+
+void Engine::compactComponents() {
+    if (removedCount_ == 0) return;
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < all_.size(); ++r) {
+        if (!all_[r]) continue;
+        all_[r]->engineSlot_ = w;
+        all_[w++] = all_[r];
+    }
+    all_.resize(w);
+    removedCount_ = 0;
+}
+
+void Engine::activateNew(GameObject& root) {
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        for (auto& c : g->components_) c->inConstruction_ = false;
+        for (auto& ch : g->children_) stack.push_back(ch.get());
+    }
+    root.refreshComponentsActiveState();
+}
+
+namespace {
+GameObject* findIn(const Scene& scene, std::string_view nameOrPath) {
+    std::size_t slash = nameOrPath.find('/');
+    if (slash != std::string_view::npos) {
+        std::string_view top = nameOrPath.substr(0, slash);
+        for (const auto& r : scene.roots())
+            if (r->name() == top && r->activeInHierarchy()) {
+                GameObject* g = r->findChild(nameOrPath.substr(slash + 1));
+                if (g && g->activeInHierarchy()) return g;
+            }
+        return nullptr;
+    }
+    std::vector<GameObject*> stack;
+    for (auto it = scene.roots().rbegin(); it != scene.roots().rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        if (!g->activeSelf()) continue;
+        if (g->name() == nameOrPath) return g;
+        for (auto it = g->children().rbegin(); it != g->children().rend(); ++it) stack.push_back(it->get());
+    }
+    return nullptr;
+}
+
+template <class Fn>
+void forEachActive(const Scene& scene, Fn&& fn) {
+    std::vector<GameObject*> stack;
+    for (auto it = scene.roots().rbegin(); it != scene.roots().rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        if (!g->activeSelf()) continue;
+        if (!fn(*g)) return;
+        for (auto it = g->children().rbegin(); it != g->children().rend(); ++it) stack.push_back(it->get());
+    }
+}
+}  // namespace
+
+GameObject* Engine::find(std::string_view nameOrPath) const {
+    if (GameObject* g = findIn(*active_, nameOrPath)) return g;
+    return findIn(*persistent_, nameOrPath);
+}
+
+GameObject* Engine::findWithTag(std::string_view tag) const {
+    GameObject* found = nullptr;
+    auto visit = [&](GameObject& g) {
+        if (g.compareTag(tag) && !g.isDestroyRequested()) {
+            found = &g;
+            return false;
+        }
+        return true;
+    };
+    forEachActive(*active_, visit);
+    if (!found) forEachActive(*persistent_, visit);
+    return found;
+}
+
+std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    auto visit = [&](GameObject& g) {
+        if (g.compareTag(tag) && !g.isDestroyRequested()) out.push_back(&g);
+        return true;
+    };
+    forEachActive(*active_, visit);
+    forEachActive(*persistent_, visit);
+    return out;
+}
+
+void Engine::runStartHooks() {
+    // Components made by a start hook get their own start in the same pass (index loop on a growing list).
+    for (std::size_t i = 0; i < all_.size(); ++i) {
+        Component* c = all_[i];
+        if (!c || c->started_ || !c->enabledState_ || c->destroyRequested_) continue;
+        c->started_ = true;
+        c->start();
+    }
+}
+
+void Engine::runUpdateHooks() {
+    const std::size_t n = all_.size();  // components made during this pass wait for the next frame
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = all_[i];
+        if (c && c->started_ && c->enabledState_ && !c->destroyed_) c->update();
+    }
+}
+
+void Engine::runLateUpdateHooks() {
+    const std::size_t n = all_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = all_[i];
+        if (c && c->started_ && c->enabledState_ && !c->destroyed_) c->lateUpdate();
+    }
+}
+
+void Engine::tick(double realDeltaSeconds) {
+    (void)realDeltaSeconds;
+    ++frameCount_;
+    completeSceneLoads();
+    runStartHooks();
+    runUpdateHooks();
+    runLateUpdateHooks();
+    if (renderer_) renderer_->render(*this);
+    runPendingDestroys();
+}
+
+}  // namespace engine
+
+// ---- scenes and stored objects ---------------------------------------------------------------
+
+namespace engine {
+
+void Engine::placeTops(BuiltObjects& built, GameObject* parent, Scene* scene, std::vector<GameObject*>& placed) {
+    for (auto& top : built.tops) {
+        GameObject* g = top.get();
+        if (parent) {
+            parent->adopt(std::move(top));
+        } else {
+            g->scene_ = scene;
+            scene->roots_.push_back(std::move(top));
+        }
+        placed.push_back(g);
+    }
+    built.tops.clear();
+    for (GameObject* g : placed) activateNew(*g);
+}
+
+GameObject* Engine::instantiateJson(const nlohmann::json& file, const std::string& fileName, GameObject* parent) {
+    nlohmann::json scratch;
+    const nlohmann::json* tops = topObjectsOf(file, scratch, fileName);
+    if (!tops) return nullptr;
+    BuiltObjects built = buildObjects(*tops, fileName, registry_);
+    if (built.tops.empty()) {
+        log::error(fileName + ": no object could be made");
+        return nullptr;
+    }
+    std::vector<GameObject*> placed;
+    placeTops(built, parent, active_.get(), placed);
+    return placed.front();
+}
+
+GameObject* Engine::instantiate(const std::string& storedObjectPath, GameObject* parent) {
+    const nlohmann::json* file = loadJsonResource(storedObjectPath);
+    if (!file) {
+        log::error("instantiate: no stored object '" + storedObjectPath + "'");
+        return nullptr;
+    }
+    return instantiateJson(*file, storedObjectPath, parent);
+}
+
+GameObject* Engine::instantiate(const std::string& storedObjectPath, const Vec3& position, const Quat& rotation,
+                                GameObject* parent) {
+    GameObject* g = instantiate(storedObjectPath, parent);
+    if (g) {
+        g->transform().setPosition(position);
+        g->transform().setRotation(rotation);
+    }
+    return g;
+}
+
+bool Engine::replaceActiveScene(const std::string& name) {
+    const std::string path = "scenes/" + name;
+    const nlohmann::json* file = loadJsonResource(path);
+    if (!file) {
+        log::error("scene '" + name + "' could not be loaded from resources/" + path);
+        return false;
+    }
+    nlohmann::json scratch;
+    const nlohmann::json* tops = topObjectsOf(*file, scratch, path);
+    if (!tops) return false;
+    // Build first: a broken file leaves the current scene in place.
+    BuiltObjects built = buildObjects(*tops, path, registry_);
+    std::unique_ptr<Scene> old = std::move(active_);
+    active_ = std::make_unique<Scene>(name);
+    while (!old->roots_.empty()) destroyImmediate(old->roots_.back().get());
+    old.reset();
+    compactComponents();
+    std::vector<GameObject*> placed;
+    placeTops(built, nullptr, active_.get(), placed);
+    log::info("scene '" + name + "' loaded");
+    return true;
+}
+
+bool Engine::loadSceneNow(const std::string& name) { return replaceActiveScene(name); }
+
+std::shared_ptr<const SceneLoadState> Engine::loadSceneAsync(const std::string& name) {
+    auto state = std::make_shared<SceneLoadState>();
+    state->name = name;
+    pendingLoads_.push_back(state);
+    return state;
+}
+
+void Engine::completeSceneLoads() {
+    if (pendingLoads_.empty()) return;
+    std::vector<std::shared_ptr<SceneLoadState>> loads;
+    loads.swap(pendingLoads_);
+    for (auto& s : loads) {
+        bool ok = replaceActiveScene(s->name);
+        s->failed = !ok;
+        s->done = true;
+        s->progress = 1.0f;
+    }
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void Engine::setResourceRoot(std::string root) {
+    resourceRoot_ = std::move(root);
+    jsonCache_.clear();
+}
+
+const nlohmann::json* Engine::loadJsonResource(const std::string& path) {
+    if (auto it = jsonCache_.find(path); it != jsonCache_.end()) return it->second.get();
+    std::ifstream in(resourceRoot_ + "/" + path + ".json");
+    if (!in) return nullptr;
+    auto parsed = std::make_unique<nlohmann::json>(nlohmann::json::parse(in, nullptr, false));
+    if (parsed->is_discarded()) {
+        log::error("resources/" + path + ".json is not valid JSON");
+        return nullptr;
+    }
+    const nlohmann::json* out = parsed.get();
+    jsonCache_.emplace(path, std::move(parsed));
+    return out;
+}
+
+}  // namespace engine

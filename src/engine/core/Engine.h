@@ -1,0 +1,141 @@
+#pragma once
+// The engine instance: scenes and their objects, the frame loop and the services components use.
+// One engine exists at a time (the game's, or a test's); components reach it through Engine::current().
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/GameObject.h"
+
+namespace engine {
+
+class Renderer;
+class SceneLoader;
+struct BuiltObjects;
+
+// Completion state of an asynchronous scene load.
+struct SceneLoadState {
+    std::string name;
+    bool done = false;
+    bool failed = false;
+    float progress = 0.0f;
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    [[nodiscard]] static Engine& current();
+    [[nodiscard]] static Engine* currentOrNull();
+
+    [[nodiscard]] ComponentRegistry& components() { return registry_; }
+
+    // ---- scenes and objects ----
+    [[nodiscard]] Scene* activeScene() const { return active_.get(); }
+    // Objects marked to survive scene loads live here.
+    [[nodiscard]] Scene* persistentScene() const { return persistent_.get(); }
+    // A new, active, empty object: a root of the active scene, or a child of `parent`.
+    GameObject& createObject(std::string name, GameObject* parent = nullptr);
+    void dontDestroyOnLoad(GameObject& object);
+
+    // Destroys at the end of this frame: the object with its children and components.
+    void destroy(GameObject* object);
+    void destroy(Component* component);
+    // Destroys now; for scene teardown and tests, not for use inside hooks of the same object.
+    void destroyImmediate(GameObject* object);
+
+    // Replaces the active scene with the named one from resources/scenes. The load completes at the
+    // start of a later frame; the returned state says when.
+    std::shared_ptr<const SceneLoadState> loadSceneAsync(const std::string& name);
+    // Loads a scene into the active place right now (tests and first start).
+    bool loadSceneNow(const std::string& name);
+
+    // Makes a copy of a stored object (resources/<path>.json) under `parent`, or as a root of the active
+    // scene. Hooks run as for any new object. nullptr, with a log line, when the file is missing or broken.
+    GameObject* instantiate(const std::string& storedObjectPath, GameObject* parent = nullptr);
+    GameObject* instantiate(const std::string& storedObjectPath, const Vec3& position, const Quat& rotation,
+                            GameObject* parent = nullptr);
+    // Builds objects from JSON already in memory; `fileName` names it in log lines.
+    GameObject* instantiateJson(const nlohmann::json& file, const std::string& fileName, GameObject* parent = nullptr);
+
+    // ---- finding ----
+    // First active object with this name, or a path "Root/Child".
+    [[nodiscard]] GameObject* find(std::string_view nameOrPath) const;
+    [[nodiscard]] GameObject* findWithTag(std::string_view tag) const;
+    [[nodiscard]] std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    // Active-and-enabled components of a type across the loaded scenes, in creation order.
+    template <class T>
+    [[nodiscard]] T* findObjectOfType(bool includeInactive = false) const {
+        for (Component* c : all_)
+            if (c && !c->isDestroyRequested())
+                if (auto* t = dynamic_cast<T*>(c); t && (includeInactive || c->isActiveAndEnabled())) return t;
+        return nullptr;
+    }
+    template <class T>
+    [[nodiscard]] std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (Component* c : all_)
+            if (c && !c->isDestroyRequested())
+                if (auto* t = dynamic_cast<T*>(c); t && (includeInactive || c->isActiveAndEnabled())) out.push_back(t);
+        return out;
+    }
+
+    // ---- the frame ----
+    // Runs one frame that lasted `realDeltaSeconds` of real time.
+    void tick(double realDeltaSeconds);
+    [[nodiscard]] std::uint64_t frameCount() const { return frameCount_; }
+
+    // Where packaged resources are read from (resources/ of the build tree or the installed copy).
+    void setResourceRoot(std::string root);
+    [[nodiscard]] const std::string& resourceRoot() const { return resourceRoot_; }
+    // A packaged JSON resource by path without extension, parsed once and cached; nullptr when missing.
+    [[nodiscard]] const nlohmann::json* loadJsonResource(const std::string& path);
+
+    void setRenderer(Renderer* renderer) { renderer_ = renderer; }
+    [[nodiscard]] Renderer* renderer() const { return renderer_; }
+
+    // Engine-internal bookkeeping, called by GameObject.
+    void rememberComponent(Component& c);
+    void forgetComponent(Component& c);
+    // Brings a freshly built tree up: awake and enable hooks in tree order.
+    void activateNew(GameObject& root);
+
+private:
+    bool replaceActiveScene(const std::string& name);
+    void placeTops(BuiltObjects& built, GameObject* parent, Scene* scene, std::vector<GameObject*>& placed);
+    void runStartHooks();
+    void runUpdateHooks();
+    void runLateUpdateHooks();
+    void runPendingDestroys();
+    void completeSceneLoads();
+    void tearDown(GameObject& object);
+    void compactComponents();
+
+    static Engine* current_;
+
+    ComponentRegistry registry_;
+    std::unique_ptr<Scene> active_;
+    std::unique_ptr<Scene> persistent_;
+    std::vector<Component*> all_;  // creation order; nullptr where one was removed
+    std::size_t removedCount_ = 0;
+    std::vector<Ref<GameObject>> pendingObjectDestroys_;
+    std::vector<Ref<Component>> pendingComponentDestroys_;
+    std::vector<std::shared_ptr<SceneLoadState>> pendingLoads_;
+    Renderer* renderer_ = nullptr;
+    std::string resourceRoot_ = "resources";
+    std::map<std::string, std::unique_ptr<nlohmann::json>, std::less<>> jsonCache_;
+    std::uint64_t frameCount_ = 0;
+};
+
+}  // namespace engine

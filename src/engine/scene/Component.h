@@ -1,0 +1,89 @@
+#pragma once
+// Components are the behaviour attached to scene objects. The engine calls their hooks in one fixed
+// order, written here once and never changed:
+//
+//   creation   awake()        when the component exists on an object that is active in the hierarchy
+//                             (right after a stored object or scene is built, or when added); once.
+//   enable     onEnable()     after awake, and whenever the component becomes active and enabled again.
+//   disable    onDisable()    when it stops being active and enabled (deactivation, disable, destroy).
+//   start      start()        once, in the start phase of the first frame in which it is active and enabled.
+//   per frame  update()       every frame while active and enabled, after the physics step.
+//   after frame lateUpdate()  every frame while active and enabled, after routines and tweens.
+//   triggers   onTriggerEnter(other) / onTriggerExit(other)  during the physics step.
+//   destroy    onDestroy()    when the deferred destroy is carried out at the end of the frame; once.
+//
+// The frame itself (Engine::tick): time -> input -> finished scene loads -> main-thread queue ->
+// start hooks -> physics and triggers -> update -> routines -> tweens -> lateUpdate -> render ->
+// end-of-frame routines -> pending destroys.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Object.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Engine;
+class Collider;
+class FieldReader;
+
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override = default;
+
+    [[nodiscard]] GameObject& gameObject() const { return *gameObject_; }
+    [[nodiscard]] Transform& transform() const;
+    [[nodiscard]] Engine& engine() const;
+
+    [[nodiscard]] bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    // Active in the hierarchy and enabled: the state in which hooks run.
+    [[nodiscard]] bool isActiveAndEnabled() const;
+    [[nodiscard]] bool isDestroyRequested() const { return destroyRequested_; }
+
+    // The registered type name ("Board", "BoxCollider", ...), empty for unregistered types.
+    [[nodiscard]] std::string_view typeName() const;
+
+    template <class T>
+    [[nodiscard]] T* getComponent() const;
+
+    // Reads this component's fields from a stored object; called before awake().
+    virtual void readFields(FieldReader& /*reader*/) {}
+
+protected:
+    virtual void awake() {}
+    virtual void onEnable() {}
+    virtual void onDisable() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual void lateUpdate() {}
+    virtual void onTriggerEnter(Collider& /*other*/) {}
+    virtual void onTriggerExit(Collider& /*other*/) {}
+    virtual void onDestroy() {}
+
+    // Lets an engine subclass (colliders) learn that it left the active-and-enabled state.
+    virtual void engineOnActiveChanged(bool /*active*/) {}
+
+private:
+    friend class GameObject;
+    friend class Engine;
+
+    // Brings the enable state in line with isActiveAndEnabled(), calling awake/onEnable/onDisable as due.
+    void refreshActiveState();
+
+    GameObject* gameObject_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool enabledState_ = false;  // onEnable ran and onDisable has not yet
+    bool started_ = false;
+    bool destroyRequested_ = false;
+    bool destroyed_ = false;
+    bool inConstruction_ = true;  // fields still being read: no hooks yet
+    std::size_t engineSlot_ = static_cast<std::size_t>(-1);  // index in the engine's component list
+};
+
+}  // namespace engine

@@ -1,0 +1,237 @@
+#include "engine/scene/GameObject.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+// ---- Component -------------------------------------------------------------------------------
+
+Transform& Component::transform() const { return gameObject_->transform(); }
+
+Engine& Component::engine() const { return Engine::current(); }
+
+void Component::setEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    refreshActiveState();
+}
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroyed_ && !inConstruction_ && gameObject_ && gameObject_->activeInHierarchy();
+}
+
+std::string_view Component::typeName() const { return Engine::current().components().nameOf(*this); }
+
+void Component::refreshActiveState() {
+    if (inConstruction_ || destroyed_ || !gameObject_) return;
+    Ref<Component> self = this;
+    if (!awoken_ && gameObject_->activeInHierarchy()) {
+        awoken_ = true;
+        awake();
+        if (!self) return;
+    }
+    bool want = isActiveAndEnabled() && awoken_;
+    if (want && !enabledState_) {
+        enabledState_ = true;
+        onEnable();
+        if (!self) return;
+        engineOnActiveChanged(true);
+    } else if (!want && enabledState_) {
+        enabledState_ = false;
+        onDisable();
+        if (!self) return;
+        engineOnActiveChanged(false);
+    }
+}
+
+// ---- Transform -------------------------------------------------------------------------------
+
+Transform* Transform::parent() const {
+    GameObject* p = owner_.parent();
+    return p ? &p->transform() : nullptr;
+}
+
+Vec3 Transform::position() const {
+    const Transform* p = parent();
+    return p ? p->localToWorld().transformPoint(localPosition_) : localPosition_;
+}
+
+void Transform::setPosition(const Vec3& world) {
+    const Transform* p = parent();
+    localPosition_ = p ? p->worldToLocal().transformPoint(world) : world;
+}
+
+Quat Transform::rotation() const {
+    const Transform* p = parent();
+    return p ? (p->rotation() * localRotation_).normalized() : localRotation_;
+}
+
+void Transform::setRotation(const Quat& world) {
+    const Transform* p = parent();
+    localRotation_ = p ? (p->rotation().inverse() * world).normalized() : world.normalized();
+}
+
+Vec3 Transform::lossyScale() const {
+    const Transform* p = parent();
+    return p ? scale(p->lossyScale(), localScale_) : localScale_;
+}
+
+Mat4 Transform::localToWorld() const {
+    Mat4 local = Mat4::trs(localPosition_, localRotation_, localScale_);
+    const Transform* p = parent();
+    return p ? p->localToWorld() * local : local;
+}
+
+// ---- GameObject ------------------------------------------------------------------------------
+
+GameObject::GameObject(std::string name) : name_(std::move(name)), transform_(*this) {}
+
+GameObject::~GameObject() {
+    // Children first, then own components, so that no component outlives the object it belongs to.
+    children_.clear();
+    if (Engine* e = Engine::currentOrNull()) {
+        for (auto& c : components_) e->forgetComponent(*c);
+    }
+    components_.clear();
+}
+
+bool GameObject::activeInHierarchy() const {
+    for (const GameObject* g = this; g; g = g->parent_)
+        if (!g->activeSelf_) return false;
+    return true;
+}
+
+void GameObject::setActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    refreshComponentsActiveState();
+}
+
+void GameObject::refreshComponentsActiveState() {
+    Ref<GameObject> self = this;
+    // Index loops: hooks may add components or children while we walk.
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        components_[i]->refreshActiveState();
+        if (!self) return;
+    }
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        children_[i]->refreshComponentsActiveState();
+        if (!self) return;
+    }
+}
+
+Scene* GameObject::scene() const {
+    const GameObject* g = this;
+    while (g->parent_) g = g->parent_;
+    return g->scene_;
+}
+
+GameObject* GameObject::findChild(std::string_view path) const {
+    const GameObject* cur = this;
+    while (!path.empty()) {
+        std::size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const GameObject* next = nullptr;
+        for (const auto& ch : cur->children_)
+            if (ch->name_ == part) {
+                next = ch.get();
+                break;
+            }
+        if (!next) return nullptr;
+        cur = next;
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return const_cast<GameObject*>(cur);
+}
+
+std::size_t GameObject::siblingIndex() const {
+    const auto& list = parent_ ? parent_->children_ : (scene_ ? scene_->roots_ : children_);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == this) return i;
+    return 0;
+}
+
+void GameObject::setAsLastSibling() {
+    auto& list = parent_ ? parent_->children_ : scene_->roots_;
+    auto it = std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
+    if (it == list.end()) return;
+    std::rotate(it, it + 1, list.end());
+}
+
+void GameObject::setAsFirstSibling() {
+    auto& list = parent_ ? parent_->children_ : scene_->roots_;
+    auto it = std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
+    if (it == list.end()) return;
+    std::rotate(list.begin(), it, it + 1);
+}
+
+std::unique_ptr<GameObject> GameObject::detachFromOwner() {
+    auto& list = parent_ ? parent_->children_ : scene_->roots_;
+    auto it = std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
+    assert(it != list.end() && "object is not in its owner's list");
+    std::unique_ptr<GameObject> self = std::move(*it);
+    list.erase(it);
+    parent_ = nullptr;
+    scene_ = nullptr;
+    return self;
+}
+
+void GameObject::adopt(std::unique_ptr<GameObject> child) {
+    child->parent_ = this;
+    child->scene_ = nullptr;
+    children_.push_back(std::move(child));
+}
+
+void GameObject::setParent(GameObject* newParent, bool keepWorld) {
+    if (newParent == parent_) return;
+    for (GameObject* g = newParent; g; g = g->parent_)
+        assert(g != this && "setParent would make an object its own ancestor");
+    Vec3 worldPos = transform_.position();
+    Quat worldRot = transform_.rotation();
+    Vec3 worldScale = transform_.lossyScale();
+    Scene* oldScene = scene();
+    std::unique_ptr<GameObject> self = detachFromOwner();
+    if (newParent) {
+        newParent->adopt(std::move(self));
+    } else {
+        Scene* target = oldScene ? oldScene : Engine::current().activeScene();
+        scene_ = target;
+        target->roots_.push_back(std::move(self));
+    }
+    if (keepWorld) {
+        transform_.setPosition(worldPos);
+        transform_.setRotation(worldRot);
+        Vec3 ps = parent_ ? parent_->transform_.lossyScale() : Vec3::one();
+        auto div = [](float a, float b) { return b != 0 ? a / b : a; };
+        transform_.setLocalScale({div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)});
+    }
+    refreshComponentsActiveState();
+}
+
+Component& GameObject::attachComponent(std::unique_ptr<Component> component, bool runHooks) {
+    Component& c = *component;
+    c.gameObject_ = this;
+    components_.push_back(std::move(component));
+    Engine::current().rememberComponent(c);
+    if (runHooks) {
+        c.inConstruction_ = false;
+        c.refreshActiveState();
+    }
+    return c;
+}
+
+bool GameObject::survivesSceneLoad() const {
+    const Scene* s = scene();
+    return s && s == Engine::current().persistentScene();
+}
+
+Scene::~Scene() {
+    // Roots are released last-first so later objects, which may refer to earlier ones, go first.
+    while (!roots_.empty()) roots_.pop_back();
+}
+
+}  // namespace engine

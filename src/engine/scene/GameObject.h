@@ -1,0 +1,207 @@
+#pragma once
+// Scene objects: a name, a tag, an active flag, a transform, components and children.
+// A parent owns its children; a scene owns its root objects. Destruction is deferred to the end of the
+// frame (Engine::destroy), so pointers taken during a frame stay valid until then; across frames hold
+// a Ref<GameObject>.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/math/Math.h"
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+class GameObject;
+class Scene;
+
+// Local placement relative to the parent, and the world values derived from it.
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    [[nodiscard]] const Vec3& localPosition() const { return localPosition_; }
+    [[nodiscard]] const Quat& localRotation() const { return localRotation_; }
+    [[nodiscard]] const Vec3& localScale() const { return localScale_; }
+    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void setLocalRotation(const Quat& q) { localRotation_ = q.normalized(); }
+    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    [[nodiscard]] Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+    void setLocalEulerAngles(const Vec3& deg) { setLocalRotation(Quat::euler(deg)); }
+
+    [[nodiscard]] Vec3 position() const;
+    void setPosition(const Vec3& world);
+    [[nodiscard]] Quat rotation() const;
+    void setRotation(const Quat& world);
+    [[nodiscard]] Vec3 eulerAngles() const { return rotation().eulerAngles(); }
+    void setEulerAngles(const Vec3& deg) { setRotation(Quat::euler(deg)); }
+    // Product of the scales up the hierarchy (exact when no parent is rotated relative to a scaled child).
+    [[nodiscard]] Vec3 lossyScale() const;
+
+    [[nodiscard]] Vec3 forward() const { return rotation() * Vec3::forward(); }
+    [[nodiscard]] Vec3 right() const { return rotation() * Vec3::right(); }
+    [[nodiscard]] Vec3 up() const { return rotation() * Vec3::up(); }
+
+    void translate(const Vec3& worldDelta) { setPosition(position() + worldDelta); }
+
+    [[nodiscard]] Mat4 localToWorld() const;
+    [[nodiscard]] Mat4 worldToLocal() const { return localToWorld().inverse(); }
+    [[nodiscard]] Vec3 transformPoint(const Vec3& local) const { return localToWorld().transformPoint(local); }
+    [[nodiscard]] Vec3 inverseTransformPoint(const Vec3& world) const { return worldToLocal().transformPoint(world); }
+
+    [[nodiscard]] GameObject& gameObject() const { return owner_; }
+    [[nodiscard]] Transform* parent() const;
+
+private:
+    GameObject& owner_;
+    Vec3 localPosition_{};
+    Quat localRotation_{};
+    Vec3 localScale_{1, 1, 1};
+};
+
+class GameObject : public Object {
+public:
+    explicit GameObject(std::string name = "GameObject");
+    ~GameObject() override;
+
+    [[nodiscard]] const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    [[nodiscard]] const std::string& tag() const { return tag_; }
+    void setTag(std::string tag) { tag_ = std::move(tag); }
+    [[nodiscard]] bool compareTag(std::string_view tag) const { return tag_ == tag; }
+    [[nodiscard]] int layer() const { return layer_; }
+    void setLayer(int layer) { layer_ = layer; }
+
+    [[nodiscard]] Transform& transform() { return transform_; }
+    [[nodiscard]] const Transform& transform() const { return transform_; }
+
+    // The own flag, and whether this object and all its parents are active.
+    [[nodiscard]] bool activeSelf() const { return activeSelf_; }
+    [[nodiscard]] bool activeInHierarchy() const;
+    // Activating or deactivating runs the enable/disable hooks of every affected component.
+    void setActive(bool active);
+
+    [[nodiscard]] GameObject* parent() const { return parent_; }
+    [[nodiscard]] Scene* scene() const;
+    [[nodiscard]] std::size_t childCount() const { return children_.size(); }
+    [[nodiscard]] GameObject* child(std::size_t i) const { return children_[i].get(); }
+    [[nodiscard]] const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+    // Direct child by name, or a path "A/B/C" below this object; inactive objects are found too.
+    [[nodiscard]] GameObject* findChild(std::string_view path) const;
+    [[nodiscard]] std::size_t siblingIndex() const;
+    void setAsLastSibling();
+    void setAsFirstSibling();
+
+    // Moves this object under `newParent` (nullptr: a root of its scene). By default the local
+    // placement is kept; with keepWorld the world placement is kept instead.
+    void setParent(GameObject* newParent, bool keepWorld = false);
+
+    template <class T, class... Args>
+    T& addComponent(Args&&... args) {
+        static_assert(std::is_base_of_v<Component, T>, "addComponent<T> needs T to derive from Component");
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *c;
+        attachComponent(std::move(c));
+        return ref;
+    }
+    // Attaches an already made component (used by the stored-object reader). With runHooks false the
+    // caller brings the component up later with Engine::activateNew.
+    Component& attachComponent(std::unique_ptr<Component> component, bool runHooks = true);
+
+    template <class T>
+    [[nodiscard]] T* getComponent() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+        return nullptr;
+    }
+    template <class T>
+    [[nodiscard]] std::vector<T*> getComponents() const {
+        std::vector<T*> out;
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+        return out;
+    }
+    // First component of type T on this object or its descendants (depth first, in child order).
+    template <class T>
+    [[nodiscard]] T* getComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy()) return nullptr;
+        if (T* t = getComponent<T>()) return t;
+        for (const auto& ch : children_)
+            if (T* t = ch->template getComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    void getComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy()) return;
+        for (T* t : getComponents<T>()) out.push_back(t);
+        for (const auto& ch : children_) ch->template getComponentsInChildren<T>(out, includeInactive);
+    }
+    template <class T>
+    [[nodiscard]] T* getComponentInParent() const {
+        for (const GameObject* g = this; g; g = g->parent_)
+            if (T* t = g->getComponent<T>()) return t;
+        return nullptr;
+    }
+    [[nodiscard]] const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    [[nodiscard]] bool isDestroyRequested() const { return destroyRequested_; }
+
+    // For building objects from files: places a detached child and sets the active flag without hooks.
+    void adopt(std::unique_ptr<GameObject> child);
+    void initActiveFlag(bool active) { activeSelf_ = active; }
+
+    // Kept when another scene is loaded.
+    [[nodiscard]] bool survivesSceneLoad() const;
+
+private:
+    friend class Engine;
+    friend class Scene;
+    friend class Component;
+
+    void refreshComponentsActiveState();
+    std::unique_ptr<GameObject> detachFromOwner();
+
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool destroyRequested_ = false;
+    Transform transform_;
+    GameObject* parent_ = nullptr;
+    Scene* scene_ = nullptr;  // set on roots; children ask their root
+    std::vector<std::unique_ptr<Component>> components_;
+    std::vector<std::unique_ptr<GameObject>> children_;
+};
+
+template <class T>
+T* Component::getComponent() const {
+    return gameObject_->getComponent<T>();
+}
+
+// A scene: a named list of root objects.
+class Scene {
+public:
+    explicit Scene(std::string name) : name_(std::move(name)) {}
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    ~Scene();
+
+    [[nodiscard]] const std::string& name() const { return name_; }
+    [[nodiscard]] const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+    [[nodiscard]] std::size_t rootCount() const { return roots_.size(); }
+
+private:
+    friend class GameObject;
+    friend class Engine;
+
+    std::string name_;
+    std::vector<std::unique_ptr<GameObject>> roots_;
+};
+
+}  // namespace engine

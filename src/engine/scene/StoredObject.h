@@ -1,0 +1,30 @@
+#pragma once
+// Building scene objects from the JSON of a scene or stored-object file (format in FieldReader.h).
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/GameObject.h"
+
+namespace engine {
+
+struct BuiltObjects {
+    // Detached trees: components exist and their fields are read, but no hook has run yet.
+    std::vector<std::unique_ptr<GameObject>> tops;
+    int errors = 0;
+};
+
+// `objects` is the file's list of top-level objects. Problems are logged naming `file`, the object
+// path and the field; a broken part is skipped, never a crash.
+[[nodiscard]] BuiltObjects buildObjects(const nlohmann::json& objects, const std::string& file,
+                                        const ComponentRegistry& registry);
+
+// The list of top-level objects of a file: a scene's "objects", a stored object's "object", or a bare
+// object or list. nullptr (with a log line) when the file has none.
+[[nodiscard]] const nlohmann::json* topObjectsOf(const nlohmann::json& file, nlohmann::json& scratch,
+                                                 const std::string& fileName);
+
+}  // namespace engine
