@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/io/Log.h"
+#include "support/Probe.h"
+
+using namespace engine;
+using testsupport::hookLog;
+using testsupport::Probe;
+
+namespace {
+class StoredObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hookLog().clear();
+        engine.components().add<Probe>("Probe");
+        engine.setResourceRoot(KESTREL_TESTDATA_DIR "/engine/resources");
+    }
+    Engine engine;
+};
+}  // namespace
+
+TEST_F(StoredObjectTest, SceneLoadResolvesReferencesAndRunsHooksInTreeOrder) {
+    ASSERT_TRUE(engine.loadSceneNow("Small"));
+    EXPECT_EQ(hookLog(), (std::vector<std::string>{"keeper.awake", "keeper.enable", "child.awake", "child.enable"}))
+        << "an inactive object's components are not awoken";
+    GameObject* child = engine.find("World/Child");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->tag(), "Player");
+    EXPECT_NEAR(child->transform().position().x, 1, 1e-5f);
+    EXPECT_NEAR(child->transform().forward().x, 1, 1e-5f);
+    Probe* keeper = engine.find("Keeper")->getComponent<Probe>();
+    EXPECT_EQ(keeper->other.get(), child);
+    EXPECT_EQ(engine.activeScene()->name(), "Small");
+}
+
+TEST_F(StoredObjectTest, AsyncLoadCompletesInALaterFrameAndKeepsSurvivors) {
+    ASSERT_TRUE(engine.loadSceneNow("Small"));
+    GameObject& kept = engine.createObject("Hub");
+    kept.addComponent<Probe>().label = "hub";
+    engine.dontDestroyOnLoad(kept);
+    hookLog().clear();
+    auto state = engine.loadSceneAsync("Other");
+    EXPECT_FALSE(state->done);
+    EXPECT_NE(engine.find("Keeper"), nullptr) << "the old scene stays until the load completes";
+    engine.tick(0.016);
+    EXPECT_TRUE(state->done);
+    EXPECT_FALSE(state->failed);
+    EXPECT_EQ(engine.find("Keeper"), nullptr);
+    EXPECT_NE(engine.find("OtherRoot"), nullptr);
+    EXPECT_EQ(engine.find("Hub"), &kept);
+    EXPECT_TRUE(kept.survivesSceneLoad());
+    // The old scene's components were disabled and destroyed before the new ones came up.
+    const auto& log = hookLog();
+    auto at = [&](const std::string& s) { return std::find(log.begin(), log.end(), s) - log.begin(); };
+    EXPECT_LT(at("keeper.destroy"), at("other.awake"));
+    EXPECT_LT(at("child.destroy"), at("other.awake"));
+}
+
+TEST_F(StoredObjectTest, InstantiateMakesIndependentCopies) {
+    GameObject& parent = engine.createObject("Parent");
+    GameObject* a = engine.instantiate("prefabs/Thing", &parent);
+    GameObject* b = engine.instantiate("prefabs/Thing", Vec3{5, 0, 0}, Quat::identity());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->parent(), &parent);
+    EXPECT_NE(a, b);
+    // Each copy's reference points into its own copy.
+    EXPECT_EQ(a->getComponent<Probe>()->other.get(), a->findChild("Part"));
+    EXPECT_EQ(b->getComponent<Probe>()->other.get(), b->findChild("Part"));
+    EXPECT_NEAR(b->findChild("Part")->transform().position().x, 5, 1e-5f);
+}
+
+TEST_F(StoredObjectTest, BrokenFilesAreLoggedNotFatal) {
+    ScopedLogCapture capture;
+    ASSERT_TRUE(engine.loadSceneNow("Broken"));
+    EXPECT_TRUE(capture->contains("scenes/Broken: object 'Ok', component Probe, field 'label': expected a text"));
+    EXPECT_TRUE(capture->contains("unknown component type 'NoSuchComponent'"));
+    EXPECT_TRUE(capture->contains("field 'other': no object at '#Missing/Path'"));
+    EXPECT_TRUE(capture->contains("unknown field 'colour'"));
+    EXPECT_TRUE(capture->contains("BadTransform: field 'position': expected [x, y, z]"));
+    GameObject* ok = engine.find("Ok");
+    ASSERT_NE(ok, nullptr);
+    auto probes = ok->getComponents<Probe>();
+    ASSERT_EQ(probes.size(), 2u);
+    EXPECT_EQ(probes[0]->label, "probe") << "a field of the wrong type keeps its default";
+    EXPECT_EQ(probes[1]->label, "fine");
+}
+
+TEST_F(StoredObjectTest, MissingOrUnparsableSceneKeepsTheCurrentOne) {
+    ASSERT_TRUE(engine.loadSceneNow("Small"));
+    ScopedLogCapture capture;
+    EXPECT_FALSE(engine.loadSceneNow("NotJson"));
+    EXPECT_TRUE(capture->contains("NotJson"));
+    auto state = engine.loadSceneAsync("DoesNotExist");
+    engine.tick(0.016);
+    EXPECT_TRUE(state->done && state->failed);
+    EXPECT_EQ(engine.activeScene()->name(), "Small");
+    EXPECT_NE(engine.find("Keeper"), nullptr);
+    EXPECT_EQ(engine.instantiate("prefabs/Nothing"), nullptr);
+}
