@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cassert>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/SoundFile.h"
+#include "engine/audio/TimingAudioBackend.h"
+#include "engine/core/EngineComponents.h"
 #include "engine/io/Log.h"
+#include "engine/io/Preferences.h"
+#include "engine/io/Resources.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/StoredObject.h"
 
@@ -13,10 +17,21 @@ namespace engine {
 
 Engine* Engine::current_ = nullptr;
 
-Engine::Engine()
-    : active_(std::make_unique<Scene>("Untitled")), persistent_(std::make_unique<Scene>("DontDestroyOnLoad")) {
+namespace {
+DataDirectory chooseDataDirectory(const std::filesystem::path& given) {
+    return given.empty() ? DataDirectory::fromEnvironment(DataEnvironment::fromProcess()) : DataDirectory(given);
+}
+}  // namespace
+
+Engine::Engine(EngineOptions options)
+    : active_(std::make_unique<Scene>("Untitled")),
+      persistent_(std::make_unique<Scene>("DontDestroyOnLoad")),
+      resources_(std::make_unique<Resources>(options.resourceRoot)),
+      dataDirectory_(chooseDataDirectory(options.dataDirectory)),
+      audio_(std::make_unique<TimingAudioBackend>()) {
     assert(current_ == nullptr && "only one Engine may exist at a time; destroy the previous one first");
     current_ = this;
+    registerEngineComponents(registry_);
 }
 
 Engine::~Engine() {
@@ -29,6 +44,7 @@ Engine::~Engine() {
     }
     active_.reset();
     persistent_.reset();
+    if (preferences_) preferences_->save();
     current_ = nullptr;
 }
 
@@ -325,7 +341,7 @@ GameObject* Engine::instantiateJson(const nlohmann::json& file, const std::strin
 }
 
 GameObject* Engine::instantiate(const std::string& storedObjectPath, GameObject* parent) {
-    const nlohmann::json* file = loadJsonResource(storedObjectPath);
+    std::shared_ptr<const nlohmann::json> file = resources_->loadJson(storedObjectPath);
     if (!file) {
         log::error("instantiate: no stored object '" + storedObjectPath + "'");
         return nullptr;
@@ -345,7 +361,7 @@ GameObject* Engine::instantiate(const std::string& storedObjectPath, const Vec3&
 
 bool Engine::replaceActiveScene(const std::string& name) {
     const std::string path = "scenes/" + name;
-    const nlohmann::json* file = loadJsonResource(path);
+    std::shared_ptr<const nlohmann::json> file = resources_->loadJson(path);
     if (!file) {
         log::error("scene '" + name + "' could not be loaded from resources/" + path);
         return false;
@@ -391,23 +407,34 @@ void Engine::completeSceneLoads() {
 
 namespace engine {
 
-void Engine::setResourceRoot(std::string root) {
-    resourceRoot_ = std::move(root);
-    jsonCache_.clear();
+void Engine::setResourceRoot(const std::filesystem::path& root) {
+    resources_ = std::make_unique<Resources>(root);
+    clips_.clear();
 }
 
-const nlohmann::json* Engine::loadJsonResource(const std::string& path) {
-    if (auto it = jsonCache_.find(path); it != jsonCache_.end()) return it->second.get();
-    std::ifstream in(resourceRoot_ + "/" + path + ".json");
-    if (!in) return nullptr;
-    auto parsed = std::make_unique<nlohmann::json>(nlohmann::json::parse(in, nullptr, false));
-    if (parsed->is_discarded()) {
-        log::error("resources/" + path + ".json is not valid JSON");
-        return nullptr;
+Preferences& Engine::preferences() {
+    if (!preferences_) {
+        dataDirectory_.ensureCreated();
+        preferences_ = std::make_unique<Preferences>(dataDirectory_.file(Preferences::kDefaultFileName));
     }
-    const nlohmann::json* out = parsed.get();
-    jsonCache_.emplace(path, std::move(parsed));
-    return out;
+    return *preferences_;
+}
+
+void Engine::setAudioBackend(std::unique_ptr<AudioBackend> backend) {
+    audio_ = backend ? std::move(backend) : std::make_unique<TimingAudioBackend>();
+}
+
+const AudioClip& Engine::audioClip(const std::string& id) {
+    if (auto it = clips_.find(id); it != clips_.end()) return it->second;
+    AudioClip clip;
+    clip.name = id;
+    if (auto file = resources_->resolveFile("sounds/" + id, Resources::kSoundExtensions)) {
+        clip.file = *file;
+        clip.length = soundFileLength(*file);
+    } else {
+        log::warning("sound '" + id + "' has no file under resources/sounds; it plays silent");
+    }
+    return clips_.emplace(id, std::move(clip)).first->second;
 }
 
 }  // namespace engine

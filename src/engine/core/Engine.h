@@ -2,6 +2,7 @@
 // The engine instance: scenes and their objects, the frame loop and the services components use.
 // One engine exists at a time (the game's, or a test's); components reach it through Engine::current().
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,14 +13,25 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/audio/AudioBackend.h"
+#include "engine/input/Input.h"
+#include "engine/io/DataDirectory.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/GameObject.h"
 
 namespace engine {
 
 class Renderer;
+class Resources;
+class Preferences;
 class SceneLoader;
 struct BuiltObjects;
+
+struct EngineOptions {
+    std::filesystem::path resourceRoot = "resources";
+    // Empty: the player's data directory from the environment (XDG rules).
+    std::filesystem::path dataDirectory;
+};
 
 // Completion state of an asynchronous scene load.
 struct SceneLoadState {
@@ -31,7 +43,7 @@ struct SceneLoadState {
 
 class Engine {
 public:
-    Engine();
+    explicit Engine(EngineOptions options = {});
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -96,11 +108,18 @@ public:
     void tick(double realDeltaSeconds);
     [[nodiscard]] std::uint64_t frameCount() const { return frameCount_; }
 
+    // ---- services ----
     // Where packaged resources are read from (resources/ of the build tree or the installed copy).
-    void setResourceRoot(std::string root);
-    [[nodiscard]] const std::string& resourceRoot() const { return resourceRoot_; }
-    // A packaged JSON resource by path without extension, parsed once and cached; nullptr when missing.
-    [[nodiscard]] const nlohmann::json* loadJsonResource(const std::string& path);
+    void setResourceRoot(const std::filesystem::path& root);
+    [[nodiscard]] Resources& resources() { return *resources_; }
+    [[nodiscard]] DataDirectory& dataDirectory() { return dataDirectory_; }
+    // Opened on first use from the data directory's "prefs.json".
+    [[nodiscard]] Preferences& preferences();
+    [[nodiscard]] Input& input() { return input_; }
+    [[nodiscard]] AudioBackend& audio() { return *audio_; }
+    void setAudioBackend(std::unique_ptr<AudioBackend> backend);
+    // A clip by its sound id ("sfx_button" -> resources/sounds/sfx_button.wav), its length read once.
+    [[nodiscard]] const AudioClip& audioClip(const std::string& id);
 
     void setRenderer(Renderer* renderer) { renderer_ = renderer; }
     [[nodiscard]] Renderer* renderer() const { return renderer_; }
@@ -133,8 +152,12 @@ private:
     std::vector<Ref<Component>> pendingComponentDestroys_;
     std::vector<std::shared_ptr<SceneLoadState>> pendingLoads_;
     Renderer* renderer_ = nullptr;
-    std::string resourceRoot_ = "resources";
-    std::map<std::string, std::unique_ptr<nlohmann::json>, std::less<>> jsonCache_;
+    std::unique_ptr<Resources> resources_;
+    DataDirectory dataDirectory_;
+    std::unique_ptr<Preferences> preferences_;
+    std::unique_ptr<AudioBackend> audio_;
+    std::map<std::string, AudioClip, std::less<>> clips_;
+    Input input_;
     std::uint64_t frameCount_ = 0;
 };
 

@@ -1,0 +1,16 @@
+#include "engine/core/EngineComponents.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/render/Camera.h"
+#include "engine/render/PathLine.h"
+#include "engine/scene/ComponentRegistry.h"
+
+namespace engine {
+
+void registerEngineComponents(ComponentRegistry& registry) {
+    registry.add<Camera>("Camera");
+    registry.add<PathLine>("PathLine");
+    registry.add<AudioSource>("AudioSource");
+}
+
+}  // namespace engine
