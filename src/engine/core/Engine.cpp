@@ -295,14 +295,16 @@ void Engine::runLateUpdateHooks() {
 }
 
 void Engine::tick(double realDeltaSeconds) {
-    (void)realDeltaSeconds;
+    timer_.advance(realDeltaSeconds);
     ++frameCount_;
+    input_.beginFrame();
     completeSceneLoads();
     runStartHooks();
     runUpdateHooks();
     runLateUpdateHooks();
     if (renderer_) renderer_->render(*this);
     runPendingDestroys();
+    audio_->update(time().unscaledDeltaTime);
 }
 
 }  // namespace engine

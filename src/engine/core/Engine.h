@@ -18,6 +18,7 @@
 #include "engine/io/DataDirectory.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/GameObject.h"
+#include "engine/time/Time.h"
 
 namespace engine {
 
@@ -107,6 +108,10 @@ public:
     // Runs one frame that lasted `realDeltaSeconds` of real time.
     void tick(double realDeltaSeconds);
     [[nodiscard]] std::uint64_t frameCount() const { return frameCount_; }
+    // This frame's time record: frame time, time scale, real time.
+    [[nodiscard]] const Time& time() const { return timer_.time(); }
+    // 0 pauses game time; delayed calls and tweens that ignore the scale go on.
+    void setTimeScale(float scale) { timer_.setTimeScale(scale); }
 
     // ---- services ----
     // Where packaged resources are read from (resources/ of the build tree or the installed copy).
@@ -158,6 +163,7 @@ private:
     std::unique_ptr<AudioBackend> audio_;
     std::map<std::string, AudioClip, std::less<>> clips_;
     Input input_;
+    FrameTimer timer_;
     std::uint64_t frameCount_ = 0;
 };
 

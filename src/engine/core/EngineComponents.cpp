@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ParticleEffect.h"
 #include "engine/render/PathLine.h"
 #include "engine/scene/ComponentRegistry.h"
 
@@ -11,6 +12,7 @@ void registerEngineComponents(ComponentRegistry& registry) {
     registry.add<Camera>("Camera");
     registry.add<PathLine>("PathLine");
     registry.add<AudioSource>("AudioSource");
+    registry.add<ParticleEffect>("ParticleEffect");
 }
 
 }  // namespace engine

@@ -1,0 +1,67 @@
+#include "engine/render/ParticleEffect.h"
+
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/scene/FieldReader.h"
+
+namespace engine {
+
+namespace {
+// Small, fast and the same on every platform, unlike std's distributions.
+float nextUnit(std::uint32_t& state) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+}
+}  // namespace
+
+void ParticleEffect::play() {
+    ++timesPlayed_;
+    if (seed_ == 0) seed_ = objectId().index * 2654435761u + 1u;
+    particles_.clear();
+    Vec3 origin = transform().position();
+    for (int i = 0; i < count; ++i) {
+        float a = nextUnit(seed_) * 2.0f * kPi;
+        float s = speed * (0.4f + 0.6f * nextUnit(seed_));
+        Vec3 v{std::cos(a) * s, 0.5f * nextUnit(seed_) * s, std::sin(a) * s};
+        particles_.push_back({origin, v, 0.0f, size * (0.6f + 0.8f * nextUnit(seed_))});
+    }
+}
+
+Color ParticleEffect::colorAt(const Particle& p) const {
+    float t = lifetime > 0 ? clamp01(p.age / lifetime) : 1.0f;
+    return {lerp(startColor.r, endColor.r, t), lerp(startColor.g, endColor.g, t), lerp(startColor.b, endColor.b, t),
+            lerp(startColor.a, endColor.a, t)};
+}
+
+void ParticleEffect::awake() {
+    if (playOnAwake) play();
+}
+
+void ParticleEffect::update() {
+    if (particles_.empty()) return;
+    float dt = engine().time().deltaTime;
+    float slow = std::max(0.0f, 1.0f - drag * dt);
+    std::size_t w = 0;
+    for (Particle& p : particles_) {
+        p.age += dt;
+        if (p.age >= lifetime) continue;
+        p.position += p.velocity * dt;
+        p.velocity *= slow;
+        particles_[w++] = p;
+    }
+    particles_.resize(w);
+}
+
+void ParticleEffect::readFields(FieldReader& r) {
+    r.read("count", count);
+    r.read("lifetime", lifetime);
+    r.read("speed", speed);
+    r.read("size", size);
+    r.read("drag", drag);
+    r.read("startColor", startColor);
+    r.read("endColor", endColor);
+    r.read("playOnAwake", playOnAwake);
+}
+
+}  // namespace engine

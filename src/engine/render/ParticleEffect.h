@@ -1,0 +1,52 @@
+#pragma once
+// A burst of particles (explosions): play() throws `count` particles out from the object's position;
+// each lives for `lifetime` seconds of game time, slowing down and fading from startColor to endColor.
+// The simulation is deterministic for a given object, so simulator runs repeat exactly.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/math/Math.h"
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+class ParticleEffect : public Component {
+public:
+    struct Particle {
+        Vec3 position;
+        Vec3 velocity;
+        float age = 0.0f;
+        float size = 0.0f;
+    };
+
+    int count = 24;
+    float lifetime = 1.0f;
+    float speed = 6.0f;
+    float size = 0.6f;
+    float drag = 2.5f;  // per second
+    Color startColor{1.0f, 0.85f, 0.3f, 1.0f};
+    Color endColor{0.35f, 0.35f, 0.35f, 0.0f};
+    bool playOnAwake = false;
+
+    void play();
+    void stop() { particles_.clear(); }
+    [[nodiscard]] bool isPlaying() const { return !particles_.empty(); }
+    [[nodiscard]] int timesPlayed() const { return timesPlayed_; }
+    [[nodiscard]] const std::vector<Particle>& particles() const { return particles_; }
+    // The colour of a particle at its age, for the renderer.
+    [[nodiscard]] Color colorAt(const Particle& p) const;
+
+    void readFields(FieldReader& reader) override;
+
+protected:
+    void awake() override;
+    void update() override;
+
+private:
+    std::vector<Particle> particles_;
+    std::uint32_t seed_ = 0;
+    int timesPlayed_ = 0;
+};
+
+}  // namespace engine
