@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/io/Log.h"
+#include "engine/math/Math.h"
+#include "engine/tween/TweenService.h"
+
+using namespace engine;
+
+namespace {
+
+struct Node : Object {};
+
+class TweenServiceTest : public ::testing::Test {
+protected:
+    // Runs `frames` frames of `dt` seconds, scaled and real time alike.
+    void run(int frames, float dt) {
+        for (int i = 0; i < frames; ++i) tweens.update(dt, dt);
+    }
+    Tween floatTween(float& value, float end, float duration) {
+        return tweens.to([&value] { return value; }, [&value](float v) { value = v; }, end, duration);
+    }
+
+    TweenService tweens;
+    std::vector<std::string> events;
+};
+
+}  // namespace
+
+TEST_F(TweenServiceTest, FloatTweenEndsExactlyOnItsEndValueAndCompletesOnce) {
+    float value = 0.1f;
+    int completions = 0;
+    Tween t = floatTween(value, 0.3f, 1.0f).setEase(Ease::Linear).onComplete([&] { ++completions; });
+    run(1, 0.5f);
+    EXPECT_NEAR(value, 0.2f, 1e-6f);
+    run(1, 0.3f);
+    EXPECT_TRUE(t.isActive());
+    run(1, 5.0f);  // a long last frame must not carry the value past the end
+    EXPECT_EQ(value, 0.3f);
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(t.isActive());
+    value = 7.0f;
+    run(3, 0.5f);
+    EXPECT_EQ(value, 7.0f);
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(TweenServiceTest, DefaultEaseIsOutQuad) {
+    float value = 0.0f;
+    floatTween(value, 1.0f, 1.0f);
+    run(1, 0.5f);
+    EXPECT_NEAR(value, 0.75f, 1e-6f);
+}
+
+TEST_F(TweenServiceTest, StartValueIsReadWhenTheDelayEnds) {
+    float value = 0.0f;
+    floatTween(value, 20.0f, 1.0f).setEase(Ease::Linear).setDelay(0.5f);
+    run(1, 0.25f);
+    EXPECT_EQ(value, 0.0f);
+    value = 10.0f;  // changed during the delay: the tween starts from here
+    run(1, 0.25f);
+    EXPECT_EQ(value, 10.0f);
+    run(1, 0.5f);
+    EXPECT_NEAR(value, 15.0f, 1e-5f);
+    run(1, 0.5f);
+    EXPECT_EQ(value, 20.0f);
+}
+
+TEST_F(TweenServiceTest, LoopsRestartYoyoAndEndless) {
+    float restart = 0.0f, yoyo = 1.0f, endless = 0.0f;
+    int restartDone = 0, yoyoDone = 0, endlessDone = 0;
+    floatTween(restart, 1.0f, 1.0f).setEase(Ease::Linear).setLoops(3).onComplete([&] { ++restartDone; });
+    floatTween(yoyo, 2.0f, 1.0f).setEase(Ease::Linear).setLoops(2, LoopType::Yoyo).onComplete([&] { ++yoyoDone; });
+    Tween forever = floatTween(endless, 1.0f, 1.0f).setEase(Ease::Linear).setLoops(-1, LoopType::Yoyo).onComplete([&] {
+        ++endlessDone;
+    });
+
+    run(5, 0.25f);  // 1.25 s
+    EXPECT_NEAR(restart, 0.25f, 1e-5f);
+    EXPECT_NEAR(yoyo, 1.75f, 1e-5f);  // on the way back
+    run(3, 0.25f);                    // 2 s
+    EXPECT_EQ(yoyo, 1.0f);            // there and back: ends where it began
+    EXPECT_EQ(yoyoDone, 1);
+    EXPECT_EQ(restartDone, 0);
+    run(1, 1.5f);  // 3.5 s
+    EXPECT_EQ(restart, 1.0f);
+    EXPECT_EQ(restartDone, 1);
+    EXPECT_NEAR(endless, 0.5f, 1e-5f);  // fourth pass, backwards, half way
+
+    run(400, 0.25f);
+    EXPECT_TRUE(forever.isActive());
+    EXPECT_EQ(endlessDone, 0);
+}
+
+TEST_F(TweenServiceTest, DelayedCallFiresOnceAndDropsLeftoverTime) {
+    int fired = 0;
+    std::function<void()> again = [&] {
+        ++fired;
+        if (fired < 2) tweens.delayedCall(1.0f, again);
+    };
+    Tween call = tweens.delayedCall(1.0f, again);
+    run(1, 0.7f);
+    EXPECT_EQ(fired, 0);
+    run(1, 0.7f);  // 1.4 s: fires; the 0.4 s over is not given to the next call
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(call.isActive());
+    run(1, 0.7f);
+    EXPECT_EQ(fired, 1);
+    run(1, 0.7f);
+    EXPECT_EQ(fired, 2);
+    run(5, 0.7f);
+    EXPECT_EQ(fired, 2);
+}
+
+TEST_F(TweenServiceTest, KillStopsWithoutCompletingUnlessAsked) {
+    float a = 0.0f, b = 0.0f;
+    int aDone = 0, bDone = 0, callDone = 0;
+    Tween ta = floatTween(a, 1.0f, 1.0f).setEase(Ease::Linear).onComplete([&] { ++aDone; });
+    Tween tb = floatTween(b, 1.0f, 1.0f).setEase(Ease::Linear).onComplete([&] { ++bDone; });
+    Tween call = tweens.delayedCall(1.0f, [&] { ++callDone; });
+    run(1, 0.5f);
+    ta.kill();
+    tb.kill(true);
+    call.kill();
+    EXPECT_FALSE(ta.isActive());
+    EXPECT_EQ(b, 1.0f);
+    EXPECT_EQ(bDone, 1);
+    run(4, 0.5f);
+    EXPECT_NEAR(a, 0.5f, 1e-6f);
+    EXPECT_EQ(aDone, 0);
+    EXPECT_EQ(callDone, 0);
+    EXPECT_EQ(tweens.activeCount(), 0u);
+}
+
+TEST_F(TweenServiceTest, StaleHandleDoesNotReachTheTweenThatReusedItsSlot) {
+    float value = 0.0f;
+    Tween old = tweens.delayedCall(0.1f, [] {});
+    run(1, 0.2f);  // old completes; its slot is freed
+    Tween fresh = floatTween(value, 1.0f, 1.0f);
+    EXPECT_EQ(fresh.handle().index, old.handle().index);
+    old.kill();
+    tweens.kill(old);
+    EXPECT_TRUE(fresh.isActive());
+}
+
+TEST_F(TweenServiceTest, PauseHoldsATweenUntilPlay) {
+    float value = 0.0f;
+    Tween t = floatTween(value, 1.0f, 1.0f).setEase(Ease::Linear);
+    run(1, 0.25f);
+    t.pause();
+    EXPECT_FALSE(t.isPlaying());
+    run(4, 0.25f);
+    EXPECT_NEAR(value, 0.25f, 1e-6f);
+    t.play();
+    run(1, 0.25f);
+    EXPECT_NEAR(value, 0.5f, 1e-6f);
+}
+
+TEST_F(TweenServiceTest, TweenDiesSilentlyWithItsTarget) {
+    auto node = std::make_unique<Node>();
+    float value = 0.0f;
+    int done = 0;
+    Tween t =
+        floatTween(value, 1.0f, 1.0f).setEase(Ease::Linear).setTarget(node->objectId()).onComplete([&] { ++done; });
+    run(1, 0.5f);
+    node.reset();
+    run(2, 0.5f);
+    EXPECT_NEAR(value, 0.5f, 1e-6f);
+    EXPECT_EQ(done, 0);
+    EXPECT_FALSE(t.isActive());
+}
+
+TEST_F(TweenServiceTest, KillTargetTakesItsTweensAndSequencesAndNothingElse) {
+    Node button, other;
+    float scale = 1.0f, unrelated = 0.0f, inSequence = 0.0f;
+    floatTween(scale, 2.0f, 1.0f).setTarget(button.objectId());
+    tweens.delayedCall(1.0f, [] {}).setTarget(button.objectId());
+    Tween keep = floatTween(unrelated, 1.0f, 1.0f).setTarget(other.objectId());
+    Sequence seq = tweens.sequence();
+    seq.append(floatTween(inSequence, 1.0f, 1.0f).setTarget(button.objectId())).play();
+
+    EXPECT_EQ(tweens.killTarget(button.objectId()), 3);
+    run(2, 0.5f);
+    EXPECT_EQ(scale, 1.0f);
+    EXPECT_EQ(inSequence, 0.0f);
+    EXPECT_FALSE(seq.isActive());
+    EXPECT_TRUE(!keep.isActive() && unrelated == 1.0f);
+}
+
+TEST_F(TweenServiceTest, RealTimeTweensRunWhileTimeScaleIsZero) {
+    float scaled = 0.0f, real = 0.0f;
+    int fired = 0;
+    tweens.delayedCall(1.0f, [&] { ++fired; });  // real time by default
+    floatTween(scaled, 1.0f, 1.0f);
+    floatTween(real, 1.0f, 1.0f).setIgnoreTimeScale();
+    Tween scaledCall = tweens.delayedCall(
+        1.0f, [&] { ++fired; }, false);
+    for (int i = 0; i < 5; ++i) tweens.update(0.0f, 0.25f);
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(scaledCall.isActive());
+    EXPECT_EQ(scaled, 0.0f);
+    EXPECT_EQ(real, 1.0f);
+}
+
+TEST_F(TweenServiceTest, RotationTurnsTheShortWayToEulerTargets) {
+    Quat rotation = Quat::identity();
+    auto get = [&] { return rotation; };
+    auto set = [&](const Quat& q) { rotation = q; };
+    tweens.to(get, set, Quat::euler(0, 0, 180), 1.0f).setEase(Ease::Linear);
+    run(1, 0.5f);
+    // Half a turn has no shorter side; either way, half way is a quarter turn about z.
+    EXPECT_NEAR(angle(rotation, Quat::identity()), 90.0f, 0.05f);
+    EXPECT_EQ(rotation * Vec3::forward(), Vec3::forward());
+    run(1, 0.5f);
+    EXPECT_TRUE(rotation == Quat::euler(0, 0, 180));
+
+    rotation = Quat::euler(0, 0, 350);
+    tweens.to(get, set, Quat::euler(0, 0, 10), 1.0f).setEase(Ease::Linear);
+    run(1, 0.5f);
+    EXPECT_NEAR(angle(rotation, Quat::identity()), 0.0f, 0.05f);  // through 0 degrees, not 180
+}
+
+TEST_F(TweenServiceTest, SequenceTimesAppendJoinIntervalAndCallbacks) {
+    Vec3 position{0, 0, 0};
+    float alpha = 0.0f;
+    double now = 0.0;
+    auto log = [&](std::string what) { events.push_back(what + "@" + std::to_string(static_cast<int>(now * 100))); };
+    Sequence seq = tweens.sequence();
+    seq.append(tweens.to([&] { return position; }, [&](const Vec3& p) { position = p; }, Vec3{1, 0, 0}, 1.0f)
+                   .setEase(Ease::Linear)
+                   .onComplete([&] { log("move"); }))
+        .join(tweens.fromTo([&](float a) { alpha = a; }, 0.0f, 1.0f, 0.5f).onComplete([&] { log("fade"); }))
+        .appendInterval(0.5f)
+        .appendCallback([&] { log("call"); })
+        .append(tweens.to([&] { return position; }, [&](const Vec3& p) { position = p; }, Vec3{1, 2, 0}, 1.0f)
+                    .setEase(Ease::Linear)
+                    .onComplete([&] { log("up"); }))
+        .onComplete([&] { log("done"); });
+
+    for (int i = 0; i < 4; ++i) tweens.update(0.25f, 0.25f);
+    EXPECT_EQ(position, (Vec3{0, 0, 0}));  // built paused: the pieces don't run on their own
+    EXPECT_TRUE(events.empty());
+
+    seq.play();
+    for (int i = 0; i < 12; ++i) {
+        now += 0.25;
+        tweens.update(0.25f, 0.25f);
+        if (i == 1) {
+            EXPECT_EQ(position, (Vec3{0.5f, 0, 0}));
+        } else if (i == 5) {
+            EXPECT_EQ(position, (Vec3{1, 0, 0}));  // the interval holds
+        } else if (i == 7) {
+            EXPECT_EQ(position, (Vec3{1, 1, 0}));  // the last piece starts from where the first ended
+        }
+    }
+    EXPECT_EQ(position, (Vec3{1, 2, 0}));
+    EXPECT_EQ(alpha, 1.0f);
+    EXPECT_EQ(events, (std::vector<std::string>{"fade@50", "move@100", "call@150", "up@250", "done@250"}));
+    EXPECT_FALSE(seq.isActive());
+}
+
+TEST_F(TweenServiceTest, SequenceJumpedByOneLongFrameLandsOnEveryStepInOrder) {
+    Vec3 scale{1, 1, 1};
+    auto get = [&] { return scale; };
+    auto set = [&](const Vec3& s) { scale = s; };
+    Sequence seq = tweens.sequence();
+    const Vec3 steps[] = {{1.14f, 0.92f, 1}, {0.9f, 1.1f, 1}, {1, 1, 1}};
+    for (int i = 0; i < 3; ++i)
+        seq.append(tweens.to(get, set, steps[i], 0.06f).onComplete([&, i] {
+            events.push_back(std::to_string(i) + (scale == steps[i] ? " at end" : " early"));
+        }));
+    seq.play();
+    run(1, 1.0f);
+    EXPECT_EQ(events, (std::vector<std::string>{"0 at end", "1 at end", "2 at end"}));
+    EXPECT_EQ(scale, (Vec3{1, 1, 1}));
+}
+
+TEST_F(TweenServiceTest, SequenceLoopsReplayTheTimeline) {
+    float value = 0.0f;
+    int pieceDone = 0, seqDone = 0;
+    Sequence restart = tweens.sequence();
+    restart.append(floatTween(value, 1.0f, 1.0f).setEase(Ease::Linear).onComplete([&] { ++pieceDone; }))
+        .setLoops(2)
+        .onComplete([&] { ++seqDone; })
+        .play();
+    run(5, 0.25f);
+    EXPECT_NEAR(value, 0.25f, 1e-5f);  // second pass starts over from the start value
+    run(3, 0.25f);
+    EXPECT_EQ(value, 1.0f);
+    EXPECT_EQ(pieceDone, 2);
+    EXPECT_EQ(seqDone, 1);
+
+    float back = 0.0f;
+    tweens.sequence().append(floatTween(back, 1.0f, 1.0f).setEase(Ease::Linear)).setLoops(2, LoopType::Yoyo).play();
+    run(6, 0.25f);
+    EXPECT_NEAR(back, 0.5f, 1e-5f);
+    run(2, 0.25f);
+    EXPECT_EQ(back, 0.0f);
+}
+
+TEST_F(TweenServiceTest, CallbacksMayKillAndCreateTweensDuringUpdate) {
+    float a = 0.0f, b = 0.0f, c = 0.0f;
+    int bDone = 0, updates = 0;
+    Tween tb;
+    Tween created;
+    // A kills B, which comes after it in the same update, and itself from its own onUpdate.
+    Tween ta = floatTween(a, 1.0f, 1.0f).onUpdate([&] {
+        ++updates;
+        tb.kill();
+        ta.kill();
+        created = floatTween(c, 1.0f, 1.0f).setEase(Ease::Linear);
+    });
+    tb = floatTween(b, 1.0f, 1.0f).onComplete([&] { ++bDone; });
+    run(1, 0.5f);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(b, 0.0f);
+    EXPECT_EQ(c, 0.0f);  // a tween made during an update starts with the next one
+    run(1, 0.5f);
+    EXPECT_EQ(updates, 1);
+    EXPECT_NEAR(c, 0.5f, 1e-6f);
+    EXPECT_EQ(bDone, 0);
+
+    // A completion that kills everything, itself included, and one that completes another tween.
+    float d = 0.0f;
+    int dDone = 0;
+    Tween td = floatTween(d, 1.0f, 5.0f).onComplete([&] { ++dDone; });
+    tweens.delayedCall(0.1f, [&] { td.kill(true); });
+    tweens.delayedCall(0.1f, [&] { tweens.killAll(); });
+    run(1, 0.2f);
+    EXPECT_EQ(d, 1.0f);
+    EXPECT_EQ(dDone, 1);
+    EXPECT_FALSE(created.isActive());
+    EXPECT_EQ(tweens.activeCount(), 0u);
+}
+
+TEST_F(TweenServiceTest, AppendRefusesTweensThatCannotBelongToTheSequence) {
+    ScopedLogCapture capture;
+    float value = 0.0f;
+    Tween running = floatTween(value, 1.0f, 1.0f);
+    run(1, 0.1f);
+    Sequence seq = tweens.sequence();
+    seq.append(running).play();
+    EXPECT_TRUE(capture->contains("Sequence append"));
+    EXPECT_EQ(tweens.isPlaying(running), true);
+}
