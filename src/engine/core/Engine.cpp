@@ -28,7 +28,10 @@ Engine::Engine(EngineOptions options)
       persistent_(std::make_unique<Scene>("DontDestroyOnLoad")),
       resources_(std::make_unique<Resources>(options.resourceRoot)),
       dataDirectory_(chooseDataDirectory(options.dataDirectory)),
-      audio_(std::make_unique<TimingAudioBackend>()) {
+      audio_(std::make_unique<TimingAudioBackend>()),
+      tweens_(std::make_unique<TweenService>()),
+      routines_(std::make_unique<RoutineScheduler>()),
+      physics_(std::make_unique<PhysicsSystem>()) {
     assert(current_ == nullptr && "only one Engine may exist at a time; destroy the previous one first");
     current_ = this;
     registerEngineComponents(registry_);
@@ -44,6 +47,8 @@ Engine::~Engine() {
     }
     active_.reset();
     persistent_.reset();
+    routines_->stopEverything();
+    tweens_->killAll();
     if (preferences_) preferences_->save();
     current_ = nullptr;
 }
@@ -109,6 +114,7 @@ void Engine::tearDown(GameObject& object) {
             c.destroyRequested_ = true;
             if (c.enabledState_) {
                 c.enabledState_ = false;
+                c.stopAllRoutines();
                 c.onDisable();
                 c.engineOnActiveChanged(false);
             }
@@ -144,6 +150,7 @@ void Engine::runPendingDestroys() {
             if (!c || c->destroyed_) continue;
             if (c->enabledState_) {
                 c->enabledState_ = false;
+                c->stopAllRoutines();
                 c->onDisable();
                 c->engineOnActiveChanged(false);
             }
@@ -238,6 +245,10 @@ void forEachActive(const Scene& scene, Fn&& fn) {
 }
 }  // namespace
 
+std::optional<RaycastHit> Engine::raycast(const Ray& ray, float maxDistance) const {
+    return physics_->raycast(ray, maxDistance);
+}
+
 GameObject* Engine::find(std::string_view nameOrPath) const {
     if (GameObject* g = findIn(*active_, nameOrPath)) return g;
     return findIn(*persistent_, nameOrPath);
@@ -297,12 +308,18 @@ void Engine::runLateUpdateHooks() {
 void Engine::tick(double realDeltaSeconds) {
     timer_.advance(realDeltaSeconds);
     ++frameCount_;
+    const Time& t = timer_.time();
     input_.beginFrame();
     completeSceneLoads();
+    mainThread_.drain();
     runStartHooks();
+    physics_->step(t.deltaTime);
     runUpdateHooks();
+    routines_->update(t.deltaTime, t.unscaledDeltaTime);
+    tweens_->update(t.deltaTime, t.unscaledDeltaTime);
     runLateUpdateHooks();
     if (renderer_) renderer_->render(*this);
+    routines_->runEndOfFrame();
     runPendingDestroys();
     audio_->update(time().unscaledDeltaTime);
 }

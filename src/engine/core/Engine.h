@@ -14,11 +14,15 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/audio/AudioBackend.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/input/Input.h"
 #include "engine/io/DataDirectory.h"
+#include "engine/physics/Collider.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/GameObject.h"
+#include "engine/routine/RoutineScheduler.h"
 #include "engine/time/Time.h"
+#include "engine/tween/TweenService.h"
 
 namespace engine {
 
@@ -121,6 +125,23 @@ public:
     // Opened on first use from the data directory's "prefs.json".
     [[nodiscard]] Preferences& preferences();
     [[nodiscard]] Input& input() { return input_; }
+    [[nodiscard]] TweenService& tweens() { return *tweens_; }
+    [[nodiscard]] PhysicsSystem& physics() { return *physics_; }
+    // The nearest collider the ray enters (triggers included), or nothing.
+    [[nodiscard]] std::optional<RaycastHit> raycast(const Ray& ray, float maxDistance = physics::kUnlimited) const;
+    // The window's drawable size in pixels (the front end sets it; 540 x 960 otherwise).
+    void setScreenSize(float width, float height) {
+        screenWidth_ = width;
+        screenHeight_ = height;
+    }
+    [[nodiscard]] float screenWidth() const { return screenWidth_; }
+    [[nodiscard]] float screenHeight() const { return screenHeight_; }
+    // The sky drawn behind the level (a resource path), set by the game.
+    void setSky(std::string sky) { sky_ = std::move(sky); }
+    [[nodiscard]] const std::string& sky() const { return sky_; }
+    [[nodiscard]] RoutineScheduler& routines() { return *routines_; }
+    // Safe to post to from any thread; runs on the frame loop early in the next frame.
+    [[nodiscard]] MainThreadQueue& mainThread() { return mainThread_; }
     [[nodiscard]] AudioBackend& audio() { return *audio_; }
     void setAudioBackend(std::unique_ptr<AudioBackend> backend);
     // A clip by its sound id ("sfx_button" -> resources/sounds/sfx_button.wav), its length read once.
@@ -164,6 +185,13 @@ private:
     std::map<std::string, AudioClip, std::less<>> clips_;
     Input input_;
     FrameTimer timer_;
+    MainThreadQueue mainThread_;
+    std::unique_ptr<TweenService> tweens_;
+    std::unique_ptr<RoutineScheduler> routines_;
+    std::unique_ptr<PhysicsSystem> physics_;
+    float screenWidth_ = 540.0f;
+    float screenHeight_ = 960.0f;
+    std::string sky_;
     std::uint64_t frameCount_ = 0;
 };
 

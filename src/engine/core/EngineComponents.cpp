@@ -1,6 +1,7 @@
 #include "engine/core/EngineComponents.h"
 
 #include "engine/audio/AudioSource.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/PathLine.h"
@@ -13,6 +14,9 @@ void registerEngineComponents(ComponentRegistry& registry) {
     registry.add<PathLine>("PathLine");
     registry.add<AudioSource>("AudioSource");
     registry.add<ParticleEffect>("ParticleEffect");
+    registry.add<BoxCollider>("BoxCollider");
+    registry.add<SphereCollider>("SphereCollider");
+    registry.add<Rigidbody>("Rigidbody");
 }
 
 }  // namespace engine

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "engine/core/Object.h"
+#include "engine/routine/RoutineScheduler.h"
 
 namespace engine {
 
@@ -51,6 +52,12 @@ public:
     template <class T>
     [[nodiscard]] T* getComponent() const;
 
+    // Runs `routine` on the engine's scheduler until it finishes, or until this component is disabled,
+    // deactivated or destroyed. It runs synchronously up to its first co_await.
+    RoutineHandle startRoutine(Routine routine);
+    void stopRoutine(RoutineHandle handle);
+    void stopAllRoutines();
+
     // Reads this component's fields from a stored object; called before awake().
     virtual void readFields(FieldReader& /*reader*/) {}
 
@@ -71,6 +78,7 @@ protected:
 private:
     friend class GameObject;
     friend class Engine;
+    friend class PhysicsSystem;
 
     // Brings the enable state in line with isActiveAndEnabled(), calling awake/onEnable/onDisable as due.
     void refreshActiveState();

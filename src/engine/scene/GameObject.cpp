@@ -23,6 +23,16 @@ bool Component::isActiveAndEnabled() const {
     return enabled_ && !destroyed_ && !inConstruction_ && gameObject_ && gameObject_->activeInHierarchy();
 }
 
+RoutineHandle Component::startRoutine(Routine routine) {
+    return engine().routines().start(objectId(), std::move(routine));
+}
+
+void Component::stopRoutine(RoutineHandle handle) { engine().routines().stop(handle); }
+
+void Component::stopAllRoutines() {
+    if (Engine* e = Engine::currentOrNull()) e->routines().stopAll(objectId());
+}
+
 std::string_view Component::typeName() const { return Engine::current().components().nameOf(*this); }
 
 void Component::refreshActiveState() {
@@ -41,6 +51,7 @@ void Component::refreshActiveState() {
         engineOnActiveChanged(true);
     } else if (!want && enabledState_) {
         enabledState_ = false;
+        stopAllRoutines();
         onDisable();
         if (!self) return;
         engineOnActiveChanged(false);

@@ -1,0 +1,108 @@
+// One physics step of a busy field: 1,000 moving trigger spheres (airplanes) and 100 static trigger
+// boxes (zones and obstacles) over the 30 x 52 play field, everything moving every frame.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine/physics/CollisionWorld.h"
+
+using namespace engine;
+using namespace engine::physics;
+
+namespace {
+
+constexpr float kHalfWidth = 15.0f;
+constexpr float kHalfLength = 26.0f;
+constexpr float kDt = 1.0f / 60.0f;
+
+struct Mover {
+    Vec3 position;
+    Vec3 velocity;
+    ProxyHandle handle;
+};
+
+class Field {
+public:
+    explicit Field(int spheres = 1000, int boxes = 100) {
+        std::mt19937 rng(12345);
+        std::uniform_real_distribution<float> x(-kHalfWidth, kHalfWidth), z(-kHalfLength, kHalfLength);
+        std::uniform_real_distribution<float> half(0.3f, 1.5f), yaw(0, 360), speed(2, 5), heading(0, 2 * kPi);
+        std::uint64_t key = 1;
+        for (int i = 0; i < boxes; ++i) {
+            Box b{{x(rng), 0, z(rng)}, {half(rng), 0.5f, half(rng)}, Quat::euler(0, yaw(rng), 0)};
+            statics.push_back({key++, b, true, true, true});
+            world.add(statics.back());
+        }
+        for (int i = 0; i < spheres; ++i) {
+            float h = heading(rng);
+            float s = speed(rng);
+            Mover m{{x(rng), 0, z(rng)}, {std::cos(h) * s, 0, std::sin(h) * s}, {}};
+            m.handle = world.add({key++, Sphere{m.position, kRadius}, true, true, false});
+            movers.push_back(m);
+        }
+    }
+
+    // Flies every sphere on and bounces it off the field's borders.
+    void move() {
+        for (Mover& m : movers) {
+            m.position += m.velocity * kDt;
+            if (std::fabs(m.position.x) > kHalfWidth) m.velocity.x = -std::copysign(m.velocity.x, m.position.x);
+            if (std::fabs(m.position.z) > kHalfLength) m.velocity.z = -std::copysign(m.velocity.z, m.position.z);
+        }
+    }
+
+    static constexpr float kRadius = 0.6f;
+    CollisionWorld world;
+    std::vector<Mover> movers;
+    std::vector<Proxy> statics;
+};
+
+// The preferred glue: proxies stay, their shapes are updated in place.
+void BM_StepUpdateInPlace(benchmark::State& state) {
+    Field field;
+    std::size_t changes = 0;
+    for (auto _ : state) {
+        field.move();
+        for (const Mover& m : field.movers) field.world.setShape(m.handle, Sphere{m.position, Field::kRadius});
+        const ContactChanges& c = field.world.step();
+        changes += c.began.size() + c.ended.size();
+        benchmark::DoNotOptimize(c.began.data());
+    }
+    state.counters["contacts"] = static_cast<double>(field.world.contacts().size());
+    state.counters["changes/step"] =
+        benchmark::Counter(static_cast<double>(changes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_StepUpdateInPlace)->Unit(benchmark::kMicrosecond);
+
+// The other glue: the proxy list is rebuilt from scratch every step.
+void BM_StepRebuildList(benchmark::State& state) {
+    Field field;
+    for (auto _ : state) {
+        field.move();
+        field.world.clear();
+        for (const Proxy& p : field.statics) field.world.add(p);
+        std::uint64_t key = field.statics.size() + 1;
+        for (const Mover& m : field.movers)
+            field.world.add({key++, Sphere{m.position, Field::kRadius}, true, true, false});
+        benchmark::DoNotOptimize(field.world.step().began.data());
+    }
+}
+BENCHMARK(BM_StepRebuildList)->Unit(benchmark::kMicrosecond);
+
+// The path-drawing ray: straight down from the camera at a random screen point.
+void BM_RaycastDown(benchmark::State& state) {
+    Field field;
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> x(-kHalfWidth, kHalfWidth), z(-kHalfLength, kHalfLength);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(field.world.raycast({x(rng), 30, z(rng)}, {0, -1, 0}));
+    }
+}
+BENCHMARK(BM_RaycastDown)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

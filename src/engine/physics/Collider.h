@@ -1,0 +1,108 @@
+#pragma once
+// Collider and rigid-body components over the collision world.
+//
+// Trigger contacts: a pair is reported when both colliders are active and enabled, at least one is a
+// trigger, and not both are static. A collider is static when neither its object nor any parent
+// carries a Rigidbody. On contact start every active component of each side's object gets
+// onTriggerEnter(other collider); on contact end onTriggerExit(other). The end is reported once, also
+// when one side is deactivated or destroyed: the survivor hears it at once, while the collider going
+// away still exists.
+//
+// Physics runs once per frame, after the start hooks and before update(): non-kinematic bodies move by
+// their velocity, then contacts are found at the new positions.
+
+#include <optional>
+
+#include "engine/math/Math.h"
+#include "engine/physics/CollisionWorld.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+class Collider : public Component {
+public:
+    Vec3 center{};
+    bool isTrigger = false;
+
+    // The collider's shape in world space, from its object's transform.
+    [[nodiscard]] virtual physics::Shape worldShape() const = 0;
+    [[nodiscard]] bool isStatic() const;
+
+    void readFields(FieldReader& reader) override;
+
+protected:
+    void engineOnActiveChanged(bool active) override;
+
+private:
+    friend class PhysicsSystem;
+    physics::ProxyHandle proxy_;
+};
+
+class BoxCollider : public Collider {
+public:
+    Vec3 size{1, 1, 1};
+    [[nodiscard]] physics::Shape worldShape() const override;
+    void readFields(FieldReader& reader) override;
+};
+
+class SphereCollider : public Collider {
+public:
+    float radius = 0.5f;
+    [[nodiscard]] physics::Shape worldShape() const override;
+    void readFields(FieldReader& reader) override;
+};
+
+class Rigidbody : public Component {
+public:
+    physics::RigidBodyState state;
+
+    [[nodiscard]] bool isKinematic() const { return state.isKinematic; }
+    void setKinematic(bool k) { state.isKinematic = k; }
+    [[nodiscard]] Vec3 velocity() const { return state.velocity; }
+    void setVelocity(const Vec3& v) { state.velocity = v; }
+    // An explosion of `force` centred on `position`, fading to nothing at `radius`, applied as a force
+    // over the next physics step.
+    void addExplosionForce(float force, const Vec3& position, float radius);
+
+    void readFields(FieldReader& reader) override;
+
+protected:
+    void onEnable() override;
+    void onDisable() override;
+};
+
+struct RaycastHit {
+    Collider* collider = nullptr;
+    Vec3 point;
+    float distance = 0;
+};
+
+// The engine's physics: owns the collision world, moves bodies, reports contacts, answers ray casts.
+class PhysicsSystem {
+public:
+    void add(Collider& c);
+    void remove(Collider& c);
+    void add(Rigidbody& b);
+    void remove(Rigidbody& b);
+
+    void step(float dt);
+
+    [[nodiscard]] std::optional<RaycastHit> raycast(const Ray& ray, float maxDistance = physics::kUnlimited,
+                                                    bool hitTriggers = true) const;
+    [[nodiscard]] const physics::CollisionWorld& world() const { return world_; }
+
+private:
+    void sendEnter(Collider& a, Collider& b);
+    void sendExit(Collider& a, Collider& b);
+    static Collider* colliderOf(std::uint64_t key);
+
+    physics::CollisionWorld world_;
+    std::vector<Collider*> colliders_;
+    std::vector<Rigidbody*> bodies_;
+    // Pairs whose end was already told because one side went away before the step noticed.
+    std::vector<physics::ContactPair> endedEarly_;
+};
+
+}  // namespace engine

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "engine/physics/BroadPhase.h"
+#include "engine/physics/CollisionWorld.h"
+
+using namespace engine;
+using namespace engine::physics;
+
+namespace {
+
+using Pairs = std::vector<ContactPair>;
+
+Proxy trigger(std::uint64_t key, Vec3 at, float radius = 1) {
+    return {key, Sphere{at, radius}, true, true, false};
+}
+Proxy solid(std::uint64_t key, Shape shape, bool isStatic = false) {
+    return {key, shape, false, true, isStatic};
+}
+
+Pairs began(CollisionWorld& w) {
+    return w.step().began;
+}
+
+// A trigger moving through the world over several steps, the way an airplane meets zones.
+class PhysicsContacts : public ::testing::Test {
+protected:
+    CollisionWorld world;
+    ProxyHandle plane = world.add(trigger(1, {-10, 0, 0}));
+    ProxyHandle zone = world.add(solid(2, Box{{0, 0, 0}, {2, 1, 2}, Quat::identity()}, true));
+
+    void movePlaneTo(Vec3 at) { world.setShape(plane, Sphere{at, 1}); }
+};
+
+}  // namespace
+
+TEST_F(PhysicsContacts, EnterAndExitAreEachReportedOnce) {
+    struct Frame {
+        float x;
+        Pairs began, ended;
+    };
+    const Frame frames[] = {
+        {-10, {}, {}},         {-3.25f, {}, {}},
+        {-3, {{1, 2}}, {}},  // touching the zone's face at zero distance counts
+        {0, {}, {}},         // still inside: no repeat
+        {3, {}, {}},         // touching the far face still counts
+        {3.25f, {}, {{1, 2}}}, {10, {}, {}},
+        {0, {{1, 2}}, {}},  // a new contact after leaving is a new enter
+    };
+    for (const Frame& f : frames) {
+        movePlaneTo({f.x, 0, 0});
+        const ContactChanges& c = world.step();
+        EXPECT_EQ(c.began, f.began) << "x = " << f.x;
+        EXPECT_EQ(c.ended, f.ended) << "x = " << f.x;
+    }
+}
+
+TEST_F(PhysicsContacts, RemovingOrDisablingEitherSideEndsTheContactOnce) {
+    struct Case {
+        const char* name;
+        void (*leave)(CollisionWorld&, ProxyHandle plane, ProxyHandle zone);
+    };
+    const Case cases[] = {
+        {"plane destroyed", [](CollisionWorld& w, ProxyHandle p, ProxyHandle) { w.remove(p); }},
+        {"zone destroyed", [](CollisionWorld& w, ProxyHandle, ProxyHandle z) { w.remove(z); }},
+        {"plane deactivated", [](CollisionWorld& w, ProxyHandle p, ProxyHandle) { w.setEnabled(p, false); }},
+        {"zone deactivated", [](CollisionWorld& w, ProxyHandle, ProxyHandle z) { w.setEnabled(z, false); }},
+    };
+    for (const Case& c : cases) {
+        CollisionWorld w;
+        ProxyHandle p = w.add(trigger(1, {0, 0, 0}));
+        ProxyHandle z = w.add(solid(2, Box{{0, 0, 0}, {2, 1, 2}, Quat::identity()}, true));
+        ASSERT_EQ(w.step().began, (Pairs{{1, 2}})) << c.name;
+        c.leave(w, p, z);
+        const ContactChanges& ch = w.step();
+        EXPECT_EQ(ch.ended, (Pairs{{1, 2}})) << c.name;
+        EXPECT_TRUE(ch.began.empty()) << c.name;
+        EXPECT_TRUE(w.contacts().empty()) << c.name;
+        const ContactChanges& later = w.step();
+        EXPECT_TRUE(later.ended.empty() && later.began.empty()) << c.name;
+    }
+}
+
+TEST_F(PhysicsContacts, EndingNowReportsOnceAndNotAgainInTheNextStep) {
+    ProxyHandle other = world.add(trigger(5, {0, 0, 0}));
+    movePlaneTo({0, 0, 0});
+    ASSERT_EQ(began(world), (Pairs{{1, 2}, {1, 5}, {2, 5}}));
+
+    Pairs ended;
+    world.removeNow(plane, ended);
+    EXPECT_EQ(ended, (Pairs{{1, 2}, {1, 5}}));
+    EXPECT_EQ(std::vector<ContactPair>(world.contacts().begin(), world.contacts().end()), (Pairs{{2, 5}}));
+    const ContactChanges& next = world.step();
+    EXPECT_TRUE(next.ended.empty() && next.began.empty());
+
+    // Disabled now and enabled again before the step: it left, so it enters again.
+    ended.clear();
+    world.disableNow(other, ended);
+    world.disableNow(other, ended);  // already disabled: nothing more to end
+    EXPECT_EQ(ended, (Pairs{{2, 5}}));
+    world.setEnabled(other, true);
+    EXPECT_EQ(began(world), (Pairs{{2, 5}}));
+}
+
+TEST_F(PhysicsContacts, ReenablingStartsANewContact) {
+    movePlaneTo({0, 0, 0});
+    ASSERT_EQ(began(world), (Pairs{{1, 2}}));
+    world.setEnabled(plane, false);
+    ASSERT_EQ(world.step().ended, (Pairs{{1, 2}}));
+    world.setEnabled(plane, true);
+    EXPECT_EQ(began(world), (Pairs{{1, 2}}));
+}
+
+TEST_F(PhysicsContacts, StaleHandlesAreIgnoredAndDoNotTouchTheSlotsNewOwner) {
+    world.remove(plane);
+    EXPECT_EQ(world.find(plane), nullptr);
+    ProxyHandle next = world.add(trigger(3, {-10, 0, 0}));
+    EXPECT_EQ(next.index, plane.index);           // the slot is reused...
+    world.setShape(plane, Sphere{{0, 0, 0}, 1});  // ...so this must not move key 3 into the zone
+    world.remove(plane);
+    EXPECT_EQ(world.size(), 2u);
+    EXPECT_TRUE(world.step().began.empty());
+    ASSERT_NE(world.find(next), nullptr);
+    EXPECT_EQ(world.find(next)->key, 3u);
+}
+
+TEST(PhysicsContactRules, OnlyPairsWithATriggerAndAMovingSideAreReported) {
+    const Box ground{{0, -1, 0}, {15, 1, 26}, Quat::identity()};
+    CollisionWorld w;
+    w.add(solid(10, ground, true));                                              // static ground
+    w.add(solid(11, Box{{0, 0, 0}, {1, 1, 1}, Quat::identity()}, true));         // static obstacle on it
+    w.add({12, Box{{0, 0, 0}, {3, 1, 3}, Quat::identity()}, true, true, true});  // static trigger zone
+    w.add(solid(20, Sphere{{5, 0, 5}, 1}));                                      // moving solid body
+    w.add(trigger(30, {5, 0, 5}));                                               // moving trigger
+    // 10-11, 10-12, 11-12: static pairs. 10-20: no trigger. The rest involve the trigger 30 or
+    // pair the zone 12 with the moving solid 20 (12 reaches x = 3, 20 starts at x = 4: apart).
+    EXPECT_EQ(began(w), (Pairs{{10, 30}, {20, 30}}));
+}
+
+TEST(PhysicsContactRules, ChangesAreSortedByKeysWhateverTheInsertionOrder) {
+    CollisionWorld w;
+    for (std::uint64_t key : {7u, 3u, 9u, 1u, 5u}) w.add(trigger(key, {0, 0, 0}));
+    Pairs expected;
+    for (std::uint64_t a : {1u, 3u, 5u, 7u, 9u})
+        for (std::uint64_t b : {1u, 3u, 5u, 7u, 9u})
+            if (a < b) expected.push_back({a, b});
+    EXPECT_EQ(began(w), expected);
+}
+
+TEST(PhysicsContactRules, RebuildingTheListEachStepKeepsContactsByKey) {
+    CollisionWorld w;
+    auto fill = [&w](bool withZone, float planeX) {
+        w.clear();
+        w.add(trigger(1, {planeX, 0, 0}));
+        if (withZone) w.add(solid(2, Box{{0, 0, 0}, {2, 1, 2}, Quat::identity()}, true));
+        w.add(trigger(3, {50, 0, 0}));
+    };
+    fill(true, 0);
+    EXPECT_EQ(w.step().began, (Pairs{{1, 2}}));
+    fill(true, 0.5f);
+    const ContactChanges& same = w.step();
+    EXPECT_TRUE(same.began.empty() && same.ended.empty());
+    fill(false, 0.5f);  // the zone was destroyed
+    EXPECT_EQ(w.step().ended, (Pairs{{1, 2}}));
+    EXPECT_EQ(w.size(), 2u);
+}
+
+// --- Broad phase against brute force --------------------------------------------------------------
+
+namespace {
+
+Shape randomShape(std::mt19937& rng) {
+    std::uniform_real_distribution<float> x(-15, 15), y(-2, 2), z(-26, 26), size(0.05f, 1.2f), angle(0, 360);
+    std::bernoulli_distribution isBox(0.4);
+    Vec3 at{x(rng), y(rng), z(rng)};
+    if (isBox(rng)) {
+        return Box{at, {size(rng), size(rng), size(rng) * 2}, Quat::euler(angle(rng), angle(rng), angle(rng))};
+    }
+    return Sphere{at, size(rng)};
+}
+
+}  // namespace
+
+TEST(PhysicsBroadPhase, FindsExactlyTheOverlappingBoundsOfBruteForce) {
+    std::mt19937 rng(20240611);
+    std::vector<Aabb> boxes;
+    for (int i = 0; i < 3000; ++i) boxes.push_back(bounds(randomShape(rng)));
+    SweepAndPrune sap;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
+    // Second round: everything moved a little, which goes through the reuse-the-order path; third:
+    // a few jumped across the field.
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0) {
+            std::uniform_real_distribution<float> nudge(-0.3f, 0.3f);
+            for (std::size_t i = 0; i < boxes.size(); ++i) {
+                Vec3 d = round == 2 && i % 10 == 0 ? Vec3{0, 0, boxes[i].min.z > 0 ? -30.0f : 30.0f}
+                                                   : Vec3{nudge(rng), 0, nudge(rng)};
+                boxes[i].min += d;
+                boxes[i].max += d;
+            }
+        }
+        sap.build(boxes);
+        sap.findPairs(found);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
+        for (std::uint32_t i = 0; i < boxes.size(); ++i)
+            for (std::uint32_t j = i + 1; j < boxes.size(); ++j)
+                if (boxes[i].overlaps(boxes[j])) expected.emplace_back(i, j);
+        ASSERT_GT(expected.size(), 100u) << "the fixture should produce plenty of pairs";
+        EXPECT_EQ(found, expected) << "round " << round;
+    }
+    EXPECT_EQ(sap.axis(), 2) << "the field is longest along z";
+}
+
+TEST(PhysicsBroadPhase, WorldReportsTheSamePairsAsTestingEveryPair) {
+    std::mt19937 rng(7);
+    std::vector<Proxy> proxies;
+    std::bernoulli_distribution coin(0.5);
+    for (std::uint64_t key = 1; key <= 2500; ++key) {
+        proxies.push_back({key * 3, randomShape(rng), coin(rng), true, coin(rng)});
+    }
+    CollisionWorld w;
+    for (const Proxy& p : proxies) w.add(p);
+
+    Pairs expected;
+    for (std::size_t i = 0; i < proxies.size(); ++i)
+        for (std::size_t j = i + 1; j < proxies.size(); ++j) {
+            const Proxy& a = proxies[i];
+            const Proxy& b = proxies[j];
+            if ((a.isTrigger || b.isTrigger) && !(a.isStatic && b.isStatic) && overlaps(a.shape, b.shape))
+                expected.push_back(ContactPair::of(a.key, b.key));
+        }
+    std::sort(expected.begin(), expected.end());
+    ASSERT_GT(expected.size(), 100u);
+    EXPECT_EQ(began(w), expected);
+    EXPECT_TRUE(w.step().began.empty());
+}
+
+// --- World ray casts ------------------------------------------------------------------------------
+
+TEST(PhysicsWorldRaycast, ReturnsTheNearestHit) {
+    // A top-down camera ray (straight down) over an airplane standing above the ground.
+    CollisionWorld w;
+    w.add(solid(1, Box{{0, -1, 0}, {15, 0.5f, 26}, Quat::identity()}, true));  // ground, top at y = -0.5
+    ProxyHandle plane = w.add(trigger(2, {0, 0, 0}, 0.5f));                    // top at y = 0.5
+    ProxyHandle zone = w.add({3, Box{{0, 0, 0}, {2, 0.2f, 2}, Quat::identity()}, true, true, true});  // y = 0.2
+    const Vec3 eye{0, 20, 0};
+    const Vec3 down{0, -1, 0};
+    struct Case {
+        const char* name;
+        float maxDistance;
+        bool hitTriggers;
+        std::optional<std::uint64_t> key;
+        float distance;
+    };
+    const Case cases[] = {
+        {"nearest of three", kUnlimited, true, 2, 19.5f},
+        {"beyond max distance", 19.0f, true, std::nullopt, 0},
+        {"max distance reaches exactly", 19.5f, true, 2, 19.5f},
+        {"triggers skipped", kUnlimited, false, 1, 20.5f},
+    };
+    for (const Case& c : cases) {
+        std::optional<RaycastHit> hit = w.raycast(eye, down, c.maxDistance, c.hitTriggers);
+        ASSERT_EQ(hit.has_value(), c.key.has_value()) << c.name;
+        if (!hit) continue;
+        EXPECT_EQ(hit->key, *c.key) << c.name;
+        EXPECT_NEAR(hit->distance, c.distance, 1e-4f) << c.name;
+        EXPECT_NEAR(hit->point.y, 20 - c.distance, 1e-4f) << c.name;
+    }
+
+    // Disabled or removed proxies are not hit; the next one below is.
+    w.setEnabled(plane, false);
+    EXPECT_EQ(w.raycast(eye, down)->key, 3u);
+    w.remove(zone);
+    EXPECT_EQ(w.raycast(eye, down)->key, 1u);
+    // From inside the ground the ray hits it at once, at its own origin.
+    std::optional<RaycastHit> inside = w.raycast({1, -1, 1}, {0, 0, 5});
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside->distance, 0.0f);
+    EXPECT_TRUE(inside->point == Vec3(1, -1, 1));
+}
+
+TEST(PhysicsWorldRaycast, EqualDistancesGoToTheSmallerKey) {
+    CollisionWorld w;
+    w.add(trigger(9, {0, 0, 0}));
+    w.add(trigger(4, {0, 0, 0}));
+    w.add(trigger(6, {0, 0, 0}));
+    std::optional<RaycastHit> hit = w.raycast({0, 10, 0}, {0, -1, 0});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->key, 4u);
+}
