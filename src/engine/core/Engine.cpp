@@ -31,7 +31,8 @@ Engine::Engine(EngineOptions options)
       audio_(std::make_unique<TimingAudioBackend>()),
       tweens_(std::make_unique<TweenService>()),
       routines_(std::make_unique<RoutineScheduler>()),
-      physics_(std::make_unique<PhysicsSystem>()) {
+      physics_(std::make_unique<PhysicsSystem>()),
+      ui_(std::make_unique<UiEventSystem>()) {
     assert(current_ == nullptr && "only one Engine may exist at a time; destroy the previous one first");
     current_ = this;
     registerEngineComponents(registry_);
@@ -311,6 +312,7 @@ void Engine::tick(double realDeltaSeconds) {
     const Time& t = timer_.time();
     input_.beginFrame();
     completeSceneLoads();
+    ui_->process(*this, input_);
     mainThread_.drain();
     runStartHooks();
     physics_->step(t.deltaTime);

@@ -23,6 +23,7 @@
 #include "engine/routine/RoutineScheduler.h"
 #include "engine/time/Time.h"
 #include "engine/tween/TweenService.h"
+#include "engine/ui/UiEventSystem.h"
 
 namespace engine {
 
@@ -127,6 +128,8 @@ public:
     [[nodiscard]] Input& input() { return input_; }
     [[nodiscard]] TweenService& tweens() { return *tweens_; }
     [[nodiscard]] PhysicsSystem& physics() { return *physics_; }
+    // Pointer presses on the canvases, processed right after input each frame.
+    [[nodiscard]] UiEventSystem& ui() { return *ui_; }
     // The nearest collider the ray enters (triggers included), or nothing.
     [[nodiscard]] std::optional<RaycastHit> raycast(const Ray& ray, float maxDistance = physics::kUnlimited) const;
     // The window's drawable size in pixels (the front end sets it; 540 x 960 otherwise).
@@ -189,6 +192,7 @@ private:
     std::unique_ptr<TweenService> tweens_;
     std::unique_ptr<RoutineScheduler> routines_;
     std::unique_ptr<PhysicsSystem> physics_;
+    std::unique_ptr<UiEventSystem> ui_;
     float screenWidth_ = 540.0f;
     float screenHeight_ = 960.0f;
     std::string sky_;

@@ -6,6 +6,7 @@
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/PathLine.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/ui/UiComponents.h"
 
 namespace engine {
 
@@ -17,6 +18,7 @@ void registerEngineComponents(ComponentRegistry& registry) {
     registry.add<BoxCollider>("BoxCollider");
     registry.add<SphereCollider>("SphereCollider");
     registry.add<Rigidbody>("Rigidbody");
+    registerUiComponents(registry);
 }
 
 }  // namespace engine

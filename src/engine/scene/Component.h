@@ -12,7 +12,8 @@
 //   triggers   onTriggerEnter(other) / onTriggerExit(other)  during the physics step.
 //   destroy    onDestroy()    when the deferred destroy is carried out at the end of the frame; once.
 //
-// The frame itself (Engine::tick): time -> input -> finished scene loads -> main-thread queue ->
+// The frame itself (Engine::tick): time -> input -> finished scene loads -> UI pointer events ->
+// main-thread queue ->
 // start hooks -> physics and triggers -> update -> routines -> tweens -> lateUpdate -> render ->
 // end-of-frame routines -> pending destroys.
 
