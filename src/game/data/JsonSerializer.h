@@ -1,0 +1,15 @@
+#pragma once
+// The save serializer over the JSON codec: compact JSON text after the encoding's byte-order mark.
+
+#include "game/data/ISerializerSave.h"
+
+class JsonSerializer final : public ISerializerSave {
+public:
+    using ISerializerSave::Deserialize;
+    using ISerializerSave::Serialize;
+
+    bool SerializeJson(const std::function<nlohmann::ordered_json()>& toJson, std::ostream& stream,
+                       TextEncoding encoding) override;
+    bool DeserializeJson(std::istream& stream, TextEncoding encoding,
+                         const std::function<void(const nlohmann::json&)>& fromJson) override;
+};
