@@ -205,10 +205,13 @@ TEST(HouseAdNetworkThreaded, DestroyingTheShownAdTakesItOffScreenSilently) {
     ASSERT_TRUE(log.waitFor("loaded"));
     ad->show();
     ad->destroy();
+    // The worker may already have told "opened" before destroy() ran; nothing may come after it.
+    const std::vector<std::string> atDestroy = log.events();
     EXPECT_FALSE(network.currentPresentation().has_value());
     EXPECT_FALSE(network.closePresentation());
     ASSERT_TRUE(network.waitIdle(std::chrono::seconds(10)));
-    EXPECT_EQ(log.count("opened"), 0);
+    EXPECT_EQ(log.events(), atDestroy);
+    EXPECT_EQ(log.count("closed"), 0);
 }
 
 TEST(HouseAdNetworkThreaded, NoCallbackComesAfterTheNetworkIsDestroyed) {

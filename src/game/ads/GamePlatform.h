@@ -1,0 +1,41 @@
+#pragma once
+// The outside services the game's modules talk to, as one bundle the hub owns.
+//
+//   Before the hub's init(): GamePlatform::install(makeDesktopPlatform(engine));   // the app, the simulator
+//                            GamePlatform::install(std::move(scripted));            // tests
+//   makeGameModules (GameModules.cpp) takes the installed bundle, hands it to the hub to own, and gives
+//   each module the services it needs. With nothing installed it makes the desktop bundle itself.
+//
+// The application-state notifier (foreground/background) is the ad network's: adNetwork->appState().
+//
+// The hub destroys its services before its modules, so the network's thread is joined before any
+// controller goes; the controllers never call the network from their destructors.
+
+#include <memory>
+#include <string>
+
+#include "platform/adid/AdvertisingIdProvider.h"
+#include "platform/ads/AdNetwork.h"
+#include "platform/analytics/AnalyticsBackend.h"
+#include "platform/launcher/AppLauncher.h"
+
+namespace engine {
+class Engine;
+}
+
+struct GamePlatform {
+    std::unique_ptr<platform::AdNetwork> adNetwork;
+    std::unique_ptr<platform::AnalyticsBackend> analytics;
+    std::unique_ptr<platform::AdvertisingIdProvider> advertisingId;
+    std::unique_ptr<platform::AppLauncher> launcher;
+    std::string partnerPackage{platform::kPartnerPackage};
+
+    // Frame-loop thread. A later install replaces one that was not taken yet.
+    static void install(std::unique_ptr<GamePlatform> platform);
+    // The installed bundle, once; none when nothing is installed.
+    [[nodiscard]] static std::unique_ptr<GamePlatform> take();
+};
+
+// The desktop services: the house-ad network from the packaged resources, the JSON-lines analytics file
+// and the advertising identifier in the data directory, and the posix_spawn launcher. Frame-loop thread.
+[[nodiscard]] std::unique_ptr<GamePlatform> makeDesktopPlatform(engine::Engine& engine);

@@ -1,0 +1,61 @@
+// The one place that knows every service the hub starts. Services join here as they are built.
+#include "game/core/GameModules.h"
+
+#include <memory>
+
+#include "engine/core/Engine.h"
+#include "engine/io/Log.h"
+#include "game/ads/AdManager.h"
+#include "game/ads/GamePlatform.h"
+#include "game/analytics/FirebaseAnalyticsManager.h"
+#include "game/core/GameManager.h"
+#include "game/data/DatabaseManagerMobile.h"
+#include "game/data/LocalizationManager.h"
+#include "game/data/SaveState.h"
+#include "game/data/UserData.h"
+#include "game/level/Config.h"
+
+void findSceneServices(GameManager& /*hub*/) {}
+
+void makeGameModules(GameManager& hub) {
+    engine::Engine& e = hub.engine();
+
+    std::unique_ptr<GamePlatform> installed = GamePlatform::take();
+    if (!installed) {
+        engine::log::info("no platform services installed; using the desktop ones");
+        installed = makeDesktopPlatform(e);
+    }
+    GamePlatform& services = hub.own(std::move(installed));
+
+    hub.config = &hub.addModule(std::make_unique<Config>(e.resources(), [&hub] { return hub.userData->level; }));
+    hub.analyticsManager = &hub.addModule(std::make_unique<FirebaseAnalyticsManager>(
+        *services.analytics, e.mainThread(), [&hub] { return hub.userData; }));
+
+    AdEnvironment ads;
+    ads.engine = &e;
+    ads.network = services.adNetwork.get();
+    ads.adUnits = [&hub]() -> const AdUnits* {
+        return hub.config && hub.config->adUnits ? &*hub.config->adUnits : nullptr;
+    };
+    ads.referrer = [&hub]() -> ReffererInfo* { return hub.userData ? hub.userData->reffererInfo.get() : nullptr; };
+    ads.routineOwner = hub.objectId();
+    hub.adManager = &hub.addModule(std::make_unique<AdManager>(std::move(ads), *services.advertisingId,
+                                                               *services.launcher, services.partnerPackage));
+
+    // The store fills the profile that UserData then applies, so the new profile object exists first.
+    hub.database = &hub.addModule(
+        std::make_unique<DatabaseManagerMobile>(*hub.saver, [&hub]() -> UserData& { return *hub.userData; }));
+    hub.localization = &hub.addModule(std::make_unique<LocalizationManager>(e.resources()));
+    UserData& user = hub.addModule(std::make_unique<UserData>());
+    user.setNewUserFlag(&hub.isNewUser);
+    hub.userData = &user;
+}
+
+void onModulesReady(GameManager& hub) {
+    if (hub.adManager) hub.adManager->checkADID();
+    if (!hub.isNewUser && hub.userData && hub.userData->reffererInfo) hub.userData->reffererInfo->setUserProperties();
+}
+
+void onExitDialogClosed(GameManager& hub) {
+    if (hub.adManager) hub.adManager->AdNative()->LoadAd();
+}

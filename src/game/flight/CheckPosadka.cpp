@@ -1,0 +1,10 @@
+#include "game/flight/CheckPosadka.h"
+
+#include "engine/core/Engine.h"
+#include "engine/physics/Collider.h"
+#include "game/flight/Airplane.h"
+
+void CheckPosadka::onTriggerEnter(engine::Collider& other) {
+    Airplane* plane = other.gameObject().getComponent<Airplane>();
+    if (plane && plane->isIdemNaPosadky) engine().destroy(&plane->rootObject());
+}

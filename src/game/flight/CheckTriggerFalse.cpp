@@ -1,0 +1,13 @@
+#include "game/flight/CheckTriggerFalse.h"
+
+#include "engine/physics/Collider.h"
+#include "engine/scene/GameObject.h"
+#include "game/flight/Airplane.h"
+
+void CheckTriggerFalse::onTriggerEnter(engine::Collider& other) {
+    if (Airplane* plane = other.gameObject().getComponent<Airplane>()) plane->detected(false);
+}
+
+void CheckTriggerFalse::onTriggerExit(engine::Collider& other) {
+    if (Airplane* plane = other.gameObject().getComponent<Airplane>()) plane->detected(true);
+}

@@ -1,0 +1,103 @@
+#include "game/flight/PathMover.h"
+
+#include "engine/core/Engine.h"
+#include "engine/scene/FieldReader.h"
+
+using engine::PathPoint;
+using engine::Quat;
+using engine::Vec3;
+
+PathPoint PathMover::makePoint(const Vec3& position, float width) {
+    PathPoint p;
+    p.position = position;
+    p.width = width;
+    p.color = engine::Color::white();
+    p.rounded = kRounded;
+    return p;
+}
+
+void PathMover::fly(const Vec3& to) {
+    isCheckFinish = false;
+    ResetPath();
+    pathPoints.push_back(makePoint(to, kFlyInWidth));
+}
+
+void PathMover::idemnaposadky(const Vec3& position) {
+    isCheckFinish = false;
+    ResetPath();
+    // The drawn path stays on the line on purpose: the player sees it while the airplane turns away.
+    pathPoints.push_back(makePoint(position, kLandingWidth));
+}
+
+void PathMover::ResetPath() {
+    isMoveForward = false;
+    target = Vec3::zero();
+    pathPoints.clear();
+}
+
+void PathMover::addPath(const PathPoint& point) {
+    isPathCreate = true;
+    pathPoints.push_back(point);
+    if (engine::PathLine* line = fastLineRenderer.get()) {
+        line->points.push_back(point);
+        line->rebuild();
+    }
+}
+
+Quat PathMover::LookRotation(const Vec3& fwd, const Vec3& up) {
+    if (fwd == Vec3::zero()) return Quat::identity();
+    return Quat::lookRotation(fwd, up);
+}
+
+void PathMover::setTarget() {
+    currentPoint = pathPoints.front();
+    pathPoints.pop_front();
+    target = currentPoint.position;
+}
+
+void PathMover::showQueueOnLine() {
+    engine::PathLine* line = fastLineRenderer.get();
+    if (!line) return;
+    line->points.assign(pathPoints.begin(), pathPoints.end());
+    line->rebuild();
+}
+
+bool PathMover::ShouldSetDestination() {
+    if (pathPoints.empty() || distance(transform().position(), target) >= kArrivalTolerance) return false;
+    showQueueOnLine();
+    return true;
+}
+
+bool PathMover::checkFinishPath() {
+    if (distance(transform().position(), target) >= kArrivalTolerance || !pathPoints.empty()) return false;
+    if (engine::PathLine* line = fastLineRenderer.get()) line->clearPoints();
+    return true;
+}
+
+void PathMover::step(float dt) {
+    engine::Transform& t = transform();
+    if (target == Vec3::zero()) {
+        if (pathPoints.empty()) return;
+        setTarget();
+    }
+    if (isMoveForward) {
+        t.translate(t.forward() * (kSpeed * dt));
+        return;
+    }
+    if (ShouldSetDestination()) setTarget();
+    const Vec3 position = t.position();
+    target.y = position.y;
+    const Vec3 moved = engine::moveTowards(position, target, kSpeed * dt);
+    t.setPosition(moved);
+    const Quat wanted = LookRotation(target - moved, Vec3::up());
+    if (!(wanted == Quat::identity())) t.setRotation(engine::nlerp(t.rotation(), wanted, kTurnFactor * dt));
+    if (isCheckFinish && checkFinishPath()) isMoveForward = true;
+}
+
+void PathMover::update() {
+    step(engine().time().deltaTime);
+}
+
+void PathMover::readFields(engine::FieldReader& reader) {
+    reader.read("fastLineRenderer", fastLineRenderer);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Flies the airplane's root object over the field, one queued point after another, and keeps the
+// airplane's path line showing only the points still ahead.
+
+#include <deque>
+
+#include "engine/math/Math.h"
+#include "engine/render/PathLine.h"
+#include "engine/render/PathPoint.h"
+#include "engine/scene/Component.h"
+#include "game/core/Notification.h"
+
+class PathMover : public engine::Component {
+public:
+    static constexpr float kSpeed = 4.0f;
+    static constexpr float kTurnFactor = 3.0f;
+    static constexpr float kArrivalTolerance = 0.001f;
+    static constexpr float kFlyInWidth = 0.5f;
+    static constexpr float kLandingWidth = 0.3f;
+    static constexpr int kRounded = 5;
+
+    std::deque<engine::PathPoint> pathPoints;
+    bool isCheckFinish = false;
+    bool isPathCreate = false;
+    engine::PathPoint currentPoint;
+    engine::Vec3 target{};
+    bool isMoveForward = false;
+    engine::Ref<engine::PathLine> fastLineRenderer;
+
+    // Declared for listeners but never raised: raising either would change play (an extra airplane from
+    // the spawner's listener, an airplane that vanishes through Airplane's).
+    Notification<> onSetPoints;
+    Notification<> onCompletePath;
+
+    // A white point with the smoothing every path of the game uses.
+    [[nodiscard]] static engine::PathPoint makePoint(const engine::Vec3& position, float width);
+
+    void fly(const engine::Vec3& to);
+    void idemnaposadky(const engine::Vec3& position);
+    void ResetPath();
+    void addPath(const engine::PathPoint& point);
+    void SetChekedFinish() { isCheckFinish = true; }
+    [[nodiscard]] static engine::Quat LookRotation(const engine::Vec3& fwd, const engine::Vec3& up);
+    void setTarget();
+    bool ShouldSetDestination();
+    bool checkFinishPath();
+
+    // One frame of flight lasting `dt` seconds; update() runs it with the frame time.
+    void step(float dt);
+
+    void readFields(engine::FieldReader& reader) override;
+
+protected:
+    void update() override;
+
+private:
+    void showQueueOnLine();
+};
