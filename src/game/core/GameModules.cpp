@@ -14,8 +14,31 @@
 #include "game/data/SaveState.h"
 #include "game/data/UserData.h"
 #include "game/level/Config.h"
+#include "game/sound/SoundManager.h"
 
+// The sound manager registers itself with the hub (and leaves again) as scenes come and go; the profile
+// applies its switches to whichever one is there when it starts.
 void findSceneServices(GameManager& /*hub*/) {}
+
+namespace {
+class HubSoundSwitches final : public ISoundSwitches {
+public:
+    explicit HubSoundSwitches(GameManager& hub) : hub_(hub) {}
+    void setPlayMusic(bool on) override {
+        if (SoundManager* s = current()) s->setPlayMusic(on);
+    }
+    void setPlaySound(bool on) override {
+        if (SoundManager* s = current()) s->setPlaySound(on);
+    }
+
+private:
+    SoundManager* current() {
+        if (!hub_._soundManager) engine::log::warning("UserData: no sound manager in this scene for the sound switches");
+        return hub_._soundManager;
+    }
+    GameManager& hub_;
+};
+}  // namespace
 
 void makeGameModules(GameManager& hub) {
     engine::Engine& e = hub.engine();
@@ -48,6 +71,7 @@ void makeGameModules(GameManager& hub) {
     hub.localization = &hub.addModule(std::make_unique<LocalizationManager>(e.resources()));
     UserData& user = hub.addModule(std::make_unique<UserData>());
     user.setNewUserFlag(&hub.isNewUser);
+    user.setSoundSwitches(&hub.own(std::make_unique<HubSoundSwitches>(hub)));
     hub.userData = &user;
 }
 

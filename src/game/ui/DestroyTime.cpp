@@ -1,0 +1,14 @@
+#include "game/ui/DestroyTime.h"
+
+#include "engine/core/Engine.h"
+
+void DestroyTime::start() {
+    engine::Ref<engine::GameObject> self = &gameObject();
+    engine()
+        .tweens()
+        .delayedCall(kDelay,
+                     [self] {
+                         if (engine::GameObject* g = self.get()) engine::Engine::current().destroy(g);
+                     })
+        .setTarget(gameObject().objectId());
+}
