@@ -1,0 +1,372 @@
+#include "game/level/Board.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/io/Log.h"
+#include "engine/io/Resources.h"
+#include "engine/scene/FieldReader.h"
+#include "game/ads/AdManager.h"
+#include "game/analytics/AnalyticsEvents.h"
+#include "game/analytics/AnalyticsParametr.h"
+#include "game/analytics/FirebaseAnalyticsManager.h"
+#include "game/core/BoardEvent.h"
+#include "game/core/GameEvents.h"
+#include "game/core/GameManager.h"
+#include "game/data/DatabaseManager.h"
+#include "game/data/UserData.h"
+#include "game/flight/Airplane.h"
+#include "game/flight/CheckBoxCollider.h"
+#include "game/flight/PathMover.h"
+#include "game/level/FactoryBlock.h"
+#include "game/level/FactoryPanel.h"
+#include "game/level/TopPanel.h"
+#include "game/level/UIManager.h"
+#include "game/ui/PopUpManager.h"
+
+Board::Board() {
+    airplanes.reserve(32);
+}
+
+std::string Board::sceneryPath(std::int32_t level) {
+    return std::string(kSceneryPrefix) + std::to_string(level) + kScenerySuffix;
+}
+
+void Board::seedRandom(std::uint32_t seed) {
+    random_.seed(seed);
+    if (FactoryBlock* factory = factoryBlock.get()) factory->seed(seed ^ 0x9e3779b9u);
+}
+
+std::int32_t Board::profileLevel() const {
+    const UserData* profile = GameManager::Instance().userData;
+    return profile ? profile->level : 1;
+}
+
+void Board::awake() {
+    if (engine::GameObject* host = engine().find(PopUpManager::kObjectName)) {
+        popUpManager = host->getComponent<PopUpManager>();
+    }
+    if (!popUpManager) engine::log::error("Board: no PopUpManager on the object \"PopUpManager\"; no window can open");
+
+    EventDispatcher& bus = GameManager::Instance()._GlobalEventDispatcher;
+    bus.addEventListener<&Board::onPause>(BoardEvent::BOARD_PAUSE, this);
+    bus.addEventListener<&Board::onRemovePause>(BoardEvent::BOARD_REMOVE_PAUSE, this);
+    bus.addEventListener<&Board::onContinue>(GameEvents::CONTINUE, this);
+    bus.addEventListener<&Board::onNoThanks>(GameEvents::ONNOTHNAKS, this);
+    bus.addEventListener<&Board::onPlaneCrash>(GameEvents::PLANE_CRASH, this);
+    bus.addEventListener<&Board::onHeroDie>(GameEvents::HERO_DIE, this);
+    bus.addEventListener<&Board::onNextStage>(GameEvents::NEXT_STAGE, this);
+    bus.addEventListener<&Board::LoadNextLevel>(GameEvents::LOADNEXTLEVEL, this);
+
+    if (UIManager* display = uiManager.get()) display->HideAll();
+
+    if (AdManager* ads = GameManager::Instance().adManager) {
+        ads->LoadBanner();
+        ads->preLoadAd();
+    }
+}
+
+void Board::start() {
+    setupLevel();
+}
+
+// ---- set-up ----
+
+void Board::setupLevel() {
+    if (TopPanel* bar = topPanel.get()) bar->init();
+    ResetLevel();
+    loadLevelBack();
+    if (GameManager::Instance().checkMaxLevel()) {
+        openWindow(FactoryPanel::NO_MORE_LEVELS);
+        return;
+    }
+    PopUpManager* windows = popUpManager.get();
+    if (!windows) return;
+    BaseWindow* window = nullptr;
+    try {
+        window = windows->show(FactoryPanel::START_LEVEL_PANEL);
+    } catch (const std::out_of_range&) {
+        return;  // logged by the manager
+    }
+    if (window) window->addOnHide(Delegate<>::make<&Board::Panel_onHide>(this));
+}
+
+void Board::ResetLevel() {
+    countDeath = 0;
+    countPosadka = 0;
+    engine().tweens().kill(delayAirplaneCreate);
+    delayAirplaneCreate = {};
+    // A replay or a new level must not be switched to PLAY by the previous start's pending call.
+    engine().tweens().kill(delayPlay_);
+    delayPlay_ = {};
+    clearAirplans();
+}
+
+void Board::clearAirplans() {
+    for (const engine::Ref<engine::GameObject>& plane : airplanes) {
+        if (engine::GameObject* object = plane.get()) engine().destroy(object);
+    }
+    airplanes.clear();
+}
+
+void Board::DesTroyBlock() {
+    engine::GameObject* root = rootLevelBoard.get();
+    if (!root) return;
+    for (std::size_t i = root->childCount(); i-- > 0;) engine().destroy(root->child(i));
+}
+
+void Board::loadLevelBack() {
+    const std::int32_t level = profileLevel();
+    DesTroyBlock();
+    engine::GameObject* root = rootLevelBoard.get();
+    if (!root) {
+        engine::log::error("Board: 'rootLevelBoard' is not set; the level scenery has nowhere to go");
+        return;
+    }
+    const std::string path = sceneryPath(level);
+    // Past the last level there is no scenery; the flow goes on to its window with an empty field.
+    if (!engine().resources().exists(path)) {
+        engine::log::info("Board: no scenery " + path + "; the field stays empty");
+        return;
+    }
+    engine::GameObject* scenery = engine().instantiate(path, root);
+    if (!scenery) return;
+    std::vector<CheckBoxCollider*> watchers;
+    scenery->getComponentsInChildren(watchers, true);
+    for (CheckBoxCollider* watcher : watchers) {
+        if (!watcher->board) watcher->board = this;
+    }
+}
+
+std::string Board::getSkybox(std::int32_t level) {
+    const std::size_t n = skyboxs.size();
+    if (n == 0) return {};
+    if (level >= 1 && n >= static_cast<std::size_t>(level)) return skyboxs[static_cast<std::size_t>(level - 1)];
+    std::uniform_int_distribution<std::size_t> pick(0, n - 1);
+    return skyboxs[pick(random_)];
+}
+
+// ---- play ----
+
+void Board::Panel_onHide() {
+    createStage();
+    if (UIManager* display = uiManager.get()) display->ShowAll();
+    engine().tweens().kill(delayPlay_);
+    engine::Ref<Board> self = this;
+    delayPlay_ = engine().tweens().delayedCall(kPlayDelaySeconds, [self] {
+        if (Board* board = self.get()) board->levelStatus = LevelStatus::PLAY;
+    });
+}
+
+bool Board::createStage() {
+    const std::int32_t level = profileLevel();
+    Config* config = GameManager::Instance().config;
+    if (!config || !config->checkLevel()) return false;
+    engine().setSky(getSkybox(level));
+    if (!currentLevel) {
+        currentLevel = config->loadLevel(level);
+        if (!currentLevel) return false;
+        addCounter(AnalyticsParametr::TotalLevelSeen);
+        logLevelEvent(AnalyticsEvents::LevelStart);
+    }
+    createAirplane();
+    if (UIManager* display = uiManager.get()) display->UpdateUI(*this);
+    levelStatus = LevelStatus::PLAY;
+    return true;
+}
+
+float Board::uniform(float low, float high) {
+    // The closed interval: the upper end is reachable too.
+    std::uniform_real_distribution<float> draw(low, std::nextafter(high, high + 1.0f));
+    return draw(random_);
+}
+
+FlyCoord Board::getRandomPosition() {
+    int side = 0;
+    const std::vector<std::int32_t>* sides = currentLevel ? &currentLevel->direction : nullptr;
+    if (sides && !sides->empty()) {
+        std::uniform_int_distribution<std::size_t> pick(0, sides->size() - 1);
+        side = (*sides)[pick(random_)];
+    } else {
+        std::uniform_int_distribution<int> pick(1, 4);
+        side = pick(random_);
+    }
+    FlyCoord coord{};
+    switch (side) {
+        case 1:
+        case 3: {
+            const float z = uniform(-23.0f, 23.0f);
+            coord.from = {side == 1 ? -14.0f : 14.0f, 0.0f, z};
+            coord.to = {side == 1 ? 15.0f : -15.0f, 0.0f, z >= 0.0f ? uniform(-25.0f, 0.0f) : uniform(0.0f, 25.0f)};
+            break;
+        }
+        case 2:
+        case 4: {
+            const float x = uniform(-12.0f, 12.0f);
+            coord.from = {x, 0.0f, side == 2 ? -25.0f : 25.0f};
+            coord.to = {x >= 0.0f ? uniform(-14.0f, 0.0f) : uniform(0.0f, 14.0f), 0.0f, side == 2 ? 26.0f : -26.0f};
+            break;
+        }
+        default:
+            engine::log::warning("Board: side " + std::to_string(side) +
+                                 " is not 1 to 4; airplane placed at the origin");
+            break;
+    }
+    return coord;
+}
+
+void Board::createAirplane() {
+    delayAirplaneCreate = {};
+    FactoryBlock* factory = factoryBlock.get();
+    engine::GameObject* plane = factory ? factory->createEnemy() : nullptr;
+    if (!plane) {
+        // Nothing to spawn: ending the wave here beats retrying forever on a broken factory.
+        engine::log::error("Board: the airplane factory gave no airplane; the wave ends");
+        return;
+    }
+    airplanes.push_back(plane);
+    const FlyCoord coord = getRandomPosition();
+    plane->setParent(rootForAirplane.get());
+    currentAirplane = plane->getComponentInChildren<Airplane>(true);
+    PathMover* mover = currentAirplane ? currentAirplane->airplane.get() : nullptr;
+    if (mover) {
+        mover->transform().setPosition(coord.from);
+        mover->fly(coord.to);
+    } else {
+        engine::log::error("Board: the spawned airplane '" + plane->name() + "' has no Airplane with its PathMover");
+    }
+    if (currentLevel && static_cast<std::int32_t>(airplanes.size()) < currentLevel->count_start) {
+        engine::Ref<Board> self = this;
+        delayAirplaneCreate = engine().tweens().delayedCall(static_cast<float>(currentLevel->time_spawn), [self] {
+            if (Board* board = self.get()) board->createAirplane();
+        });
+    }
+}
+
+void Board::stopWave() {
+    clearAirplans();
+    engine().tweens().kill(delayAirplaneCreate);
+    delayAirplaneCreate = {};
+    engine().tweens().kill(delayPlay_);
+    delayPlay_ = {};
+}
+
+// ---- results ----
+
+void Board::onHeroDie() {
+    ++countPosadka;
+    checkWinLevel();
+    if (UIManager* display = uiManager.get()) display->UpdateUI(*this);
+}
+
+void Board::checkWinLevel() {
+    if (currentLevel && countPosadka >= currentLevel->count_complete) winLevel();
+}
+
+void Board::winLevel() {
+    if (levelStatus != LevelStatus::PLAY) return;
+    addCounter(AnalyticsParametr::TotalLevelWon);
+    logLevelEvent(AnalyticsEvents::LevelWin);
+    levelStatus = LevelStatus::WIN;
+    stopWave();
+    nextLevel();
+    openWindow(FactoryPanel::AREA_COMPLETE);
+}
+
+void Board::nextLevel() {
+    GameManager& hub = GameManager::Instance();
+    if (hub.userData) hub.userData->nextLevel();
+    if (hub.database) hub.database->SaveUserData(false, {}, {});
+}
+
+void Board::onPlaneCrash() {
+    ++countDeath;
+    Levelfail();
+}
+
+void Board::Levelfail() {
+    if (levelStatus != LevelStatus::PLAY) return;
+    if (!currentLevel || countDeath <= currentLevel->count_start - currentLevel->count_complete) return;
+    levelStatus = LevelStatus::LOOSE;
+    stopWave();
+    logLevelEvent(AnalyticsEvents::LevelFailed);
+    openWindow(FactoryPanel::LOOSE_LEVEL);
+}
+
+void Board::onContinue() {
+    addCounter(AnalyticsParametr::TotalLevelSeen);
+    logLevelEvent(AnalyticsEvents::LevelContinue);
+    countDeath = 0;
+    stopWave();
+    Panel_onHide();
+    levelStatus = LevelStatus::PLAY;
+}
+
+void Board::onNoThanks() {
+    logLevelEvent(AnalyticsEvents::LevelReplay);
+    currentLevel.reset();
+    clearAirplans();
+    ResetLevel();
+    setupLevel();
+}
+
+void Board::onNextStage() {
+    GameManager& hub = GameManager::Instance();
+    const std::int32_t level = profileLevel();
+    const ReffererInfo* referrer = hub.userData ? hub.userData->reffererInfo.get() : nullptr;
+    if (referrer && referrer->isOfferwall() && (level - 1) % 10 == 0) {
+        openWindow(hub.checkMaxLevel() ? FactoryPanel::OFFER_NO_MORE_LEVELS : FactoryPanel::OFFER_MORE_LEVELS);
+        return;
+    }
+    LoadNextLevel();
+}
+
+void Board::LoadNextLevel() {
+    if (GameManager::Instance().checkMaxLevel()) {
+        openWindow(FactoryPanel::NO_MORE_LEVELS);
+        return;
+    }
+    currentLevel.reset();
+    setupLevel();
+}
+
+void Board::onPause() {
+    levelStatus = LevelStatus::PAUSE;
+}
+void Board::onRemovePause() {
+    levelStatus = LevelStatus::PLAY;
+}
+
+// ---- helpers ----
+
+void Board::openWindow(const char* name) {
+    PopUpManager* windows = popUpManager.get();
+    if (!windows) return;
+    try {
+        windows->show(name);
+    } catch (const std::out_of_range&) {
+        // The manager has logged the missing template; play must not stop over a window.
+    }
+}
+
+void Board::logLevelEvent(const char* name) const {
+    FirebaseAnalyticsManager::LogEvent(
+        name, {platform::AnalyticsParam::integer(AnalyticsParams::ParameterLevel, profileLevel())});
+}
+
+void Board::addCounter(const char* name) const {
+    const UserData* profile = GameManager::Instance().userData;
+    if (profile && profile->reffererInfo) profile->reffererInfo->AddParametr(name);
+}
+
+void Board::readFields(engine::FieldReader& reader) {
+    reader.read("factoryBlock", factoryBlock);
+    reader.read("uiManager", uiManager);
+    reader.read("topPanel", topPanel);
+    reader.read("skyboxs", skyboxs);
+    reader.read("rootForAirplane", rootForAirplane);
+    reader.read("rootLevelBoard", rootLevelBoard);
+}

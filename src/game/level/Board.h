@@ -1,0 +1,108 @@
+#pragma once
+// The level flow controller of the main scene: sets a level up (scenery, level-start window), starts play
+// when that window closes, spawns the airplanes, counts landings and crashes from the bus, decides win
+// and loss, advances and saves the player's level on a win, and follows the player's choices in the
+// result windows (continue after a rewarded ad, replay, next level).
+//
+// Scene fields: "factoryBlock", "uiManager", "topPanel", "skyboxs" (sky resource paths),
+// "rootForAirplane", "rootLevelBoard". The window manager is found on the object "PopUpManager".
+//
+// The level scenery is a stored object placed under rootLevelBoard; it cannot name the board in its own
+// file, so every CheckBoxCollider in it whose "board" is empty is pointed at this controller when the
+// scenery is placed.
+//
+// The bus listeners are never removed: they hold the controller weakly and die with the main scene.
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+#include "engine/tween/TweenService.h"
+#include "game/core/GameEvent.h"
+#include "game/flight/ILevelLossCounter.h"
+#include "game/level/Config.h"
+#include "game/level/FlyCoord.h"
+#include "game/level/LevelStatus.h"
+
+class Airplane;
+class FactoryBlock;
+class PopUpManager;
+class TopPanel;
+class UIManager;
+
+class Board : public engine::Component, public ILevelLossCounter {
+public:
+    static constexpr float kPlayDelaySeconds = 1.0f;
+    static constexpr const char* kSceneryPrefix = "prefabs/Levels/Level";
+    static constexpr const char* kScenerySuffix = "_new";
+
+    Board();
+
+    engine::Ref<FactoryBlock> factoryBlock;
+    engine::Ref<PopUpManager> popUpManager;
+    LevelStatus levelStatus = LevelStatus::LOAD;
+    engine::Ref<UIManager> uiManager;
+    std::optional<RootLevel> currentLevel;
+    engine::Ref<TopPanel> topPanel;
+    std::vector<std::string> skyboxs;
+    engine::Ref<Airplane> currentAirplane;
+    engine::Ref<engine::GameObject> rootForAirplane;
+    engine::Ref<engine::GameObject> rootLevelBoard;
+    std::int32_t countDeath = 0;
+    std::int32_t countPosadka = 0;
+    std::vector<engine::Ref<engine::GameObject>> airplanes;
+    engine::TweenHandle delayAirplaneCreate;
+
+    void setupLevel();
+    void ResetLevel();
+    void loadLevelBack();
+    void DesTroyBlock();
+    [[nodiscard]] std::string getSkybox(std::int32_t level);
+    void Panel_onHide();
+    bool createStage();
+    void createAirplane();
+    [[nodiscard]] FlyCoord getRandomPosition();
+    void checkWinLevel();
+    void winLevel();
+    void Levelfail() override;
+    void clearAirplans();
+    void nextLevel();
+
+    // ILevelLossCounter: the border watcher counts a lost airplane.
+    void addDeath() override { ++countDeath; }
+
+    void onHeroDie();
+    void onPlaneCrash();
+    void onContinue();
+    void onNoThanks();
+    void onNextStage();
+    void LoadNextLevel();
+    void onPause();
+    void onRemovePause();
+
+    // Fixes the spawn draws (sides, points, airplane kinds), for the simulator's --seed and for tests.
+    void seedRandom(std::uint32_t seed);
+
+    [[nodiscard]] static std::string sceneryPath(std::int32_t level);
+
+    void readFields(engine::FieldReader& reader) override;
+
+protected:
+    void awake() override;
+    void start() override;
+
+private:
+    [[nodiscard]] std::int32_t profileLevel() const;
+    void openWindow(const char* name);
+    void logLevelEvent(const char* name) const;
+    void addCounter(const char* name) const;
+    void stopWave();
+    [[nodiscard]] float uniform(float low, float high);
+
+    std::mt19937 random_{std::random_device{}()};
+    engine::TweenHandle delayPlay_;
+};

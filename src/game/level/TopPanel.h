@@ -1,0 +1,66 @@
+#pragma once
+// The bar at the top of the screen: the player's level, and a settings button that slides an options
+// panel with the sound-effects switch in and out. It follows the profile's level by itself while active.
+//
+// Buttons reach it by handler name (IClickTarget): "onClickOptions", "onClickSound".
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UiGraphic.h"
+#include "game/core/Notification.h"
+#include "game/ui/ClickTarget.h"
+
+class UserData;
+
+class TopPanel : public engine::Component, public IClickTarget {
+public:
+    // Local y of the options panel: out of view until first opened, open, and closed (then hidden by
+    // its opacity).
+    static constexpr float kRestY = 683.0f;
+    static constexpr float kOpenY = 155.0f;
+    static constexpr float kClosedY = 371.0f;
+    static constexpr float kTurnSeconds = 1.0f;
+    static constexpr float kMoveSeconds = 1.0f;
+    static constexpr float kFadeSeconds = 0.2f;
+
+    TopPanel();
+
+    engine::Ref<engine::UiText> level;
+    engine::Ref<engine::GameObject> Options;
+    bool isAnimation = false;
+    bool isShow = false;
+    engine::Ref<engine::CanvasGroup> optionsCanvas;
+    engine::Ref<engine::UiImage> sound;
+    engine::Ref<engine::GameObject> settingButton;
+    std::string soundoff;  // sprite resource paths
+    std::string soundon;
+    UserData* _userData = nullptr;
+
+    void init();
+    void UserData_OnChangeLevel();
+    void onClickOptions();
+    void onClickSound();
+    void soundCheck();
+
+    [[nodiscard]] std::function<void()> clickHandler(std::string_view name) override { return handlers_.find(name); }
+
+    // Fields: "level", "Options", "optionsCanvas", "sound", "settingButton", "soundoff", "soundon".
+    void readFields(engine::FieldReader& reader) override;
+
+protected:
+    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    void start() override;
+
+private:
+    [[nodiscard]] Delegate<> levelListener() { return Delegate<>::make<&TopPanel::UserData_OnChangeLevel>(this); }
+    void setOptionsY(float y);
+
+    ClickHandlers handlers_;
+};

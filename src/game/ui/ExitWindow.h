@@ -1,0 +1,53 @@
+#pragma once
+// The exit dialog ("ExitWindow") that the hub opens on the back key: it asks whether to leave and shows
+// the native ad when there is one (filled as soon as it loads, if it wasn't loaded yet). "Yes" leaves
+// the game, "No" closes the dialog.
+//
+// Leaving is the application's business: ExitWindow::setLeaveHandler installs what "Yes" does (the
+// desktop app quits its loop, a phone build sends the task to the background). Without one, "Yes"
+// only closes the dialog, with a warning.
+//
+// Template fields: "_adChoices", "_bodyImage" (UiRawImage with an AspectRatioFitter), "_headlineText",
+// "_callActionText". Button handlers: "onClickYes", "onClickNo".
+
+#include <functional>
+#include <memory>
+
+#include "engine/ui/UiGraphic.h"
+#include "game/ui/BaseWindow.h"
+
+namespace platform {
+class NativeAd;
+}
+
+class ExitWindow : public BaseWindow {
+public:
+    using NativeAdPtr = std::shared_ptr<platform::NativeAd>;
+    using LeaveHandler = std::function<void()>;
+
+    ExitWindow();
+
+    engine::Ref<engine::UiRawImage> _adChoices;
+    engine::Ref<engine::UiRawImage> _bodyImage;
+    engine::Ref<engine::UiText> _headlineText;
+    engine::Ref<engine::UiText> _callActionText;
+
+    void init(const WindowParams& prms) override;
+    void removeListener() override;
+    void fillWindow(NativeAdPtr nativeAd);
+    void onClickNo();
+    void onClickYes();
+
+    static void setLeaveHandler(LeaveHandler handler);
+
+    void readFields(engine::FieldReader& reader) override;
+
+private:
+    void onNativeLoaded(NativeAdPtr& nativeAd) { fillWindow(nativeAd); }
+    [[nodiscard]] Delegate<NativeAdPtr> loadedListener() {
+        return Delegate<NativeAdPtr>::make<&ExitWindow::onNativeLoaded>(this);
+    }
+    static LeaveHandler& leaveHandler();
+
+    bool listening_ = false;
+};
