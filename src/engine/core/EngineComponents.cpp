@@ -5,6 +5,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/PathLine.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/UiComponents.h"
 
@@ -13,6 +14,7 @@ namespace engine {
 void registerEngineComponents(ComponentRegistry& registry) {
     registry.add<Camera>("Camera");
     registry.add<PathLine>("PathLine");
+    registry.add<SpriteRenderer>("SpriteRenderer");
     registry.add<AudioSource>("AudioSource");
     registry.add<ParticleEffect>("ParticleEffect");
     registry.add<BoxCollider>("BoxCollider");
