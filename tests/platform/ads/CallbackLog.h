@@ -16,11 +16,11 @@ namespace platform::test {
 class CallbackLog {
 public:
     void add(std::string event) {
-        {
-            std::lock_guard lock(mutex_);
-            events_.push_back(std::move(event));
-            threads_.insert(std::this_thread::get_id());
-        }
+        // Notify while holding the lock: a waiter that wakes may end the test and destroy this log at once,
+        // so the worker must be done with the condition variable before the waiter can return.
+        std::lock_guard lock(mutex_);
+        events_.push_back(std::move(event));
+        threads_.insert(std::this_thread::get_id());
         changed_.notify_all();
     }
 
