@@ -1,0 +1,45 @@
+// The game on the desktop: an SDL2 window in portrait playing the game's scenes.
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/Engine.h"
+#include "engine/io/Log.h"
+#include "frontend/App.h"
+#include "game/flight/FlightComponents.h"
+#include "game/level/LevelComponents.h"
+#include "game/sound/SoundComponents.h"
+#include "game/ui/UiComponents.h"
+
+namespace {
+
+std::filesystem::path executableDir(const char* argv0) {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec && argv0) self = std::filesystem::absolute(argv0, ec);
+    return ec ? std::filesystem::path{} : self.parent_path();
+}
+
+}  // namespace
+
+int main(int /*argc*/, char** argv) {
+#ifdef KESTREL_RESOURCE_DIR
+    const std::filesystem::path buildTree = KESTREL_RESOURCE_DIR;
+#else
+    const std::filesystem::path buildTree;
+#endif
+    auto root = frontend::findResourceRoot(executableDir(argv[0]), buildTree);
+    if (!root) {
+        engine::log::error(
+            "kestrel: the game's resources were found neither next to the program nor in the build tree");
+        return 1;
+    }
+    frontend::AppOptions options;
+    options.resourceRoot = *root;
+    options.setup = [](engine::Engine& engine) {
+        registerFlightComponents(engine.components());
+        registerLevelComponents(engine.components());
+        registerUiComponents(engine.components());
+        registerSoundComponents(engine.components());
+    };
+    return frontend::runApp(options);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The desktop application around the engine: the window, the frame loop and the way out.
+//
+// Quitting: closing the window, or the game asking for it. The game knows nothing of SDL; its exit dialog
+// reaches requestQuit() through whatever hook the app wires up (see runApp's `setup`).
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Engine;
+class Resources;
+}  // namespace engine
+
+namespace frontend {
+
+// Ends the frame loop after the present frame. Safe to call from the frame-loop thread at any time.
+void requestQuit();
+[[nodiscard]] bool quitRequested();
+
+// The packaged resources: <exeDir>/../share/kestrel/resources when installed, else the build tree's copy
+// (`buildTree`, empty when unknown). None when neither exists.
+[[nodiscard]] std::optional<std::filesystem::path> findResourceRoot(const std::filesystem::path& exeDir,
+                                                                    const std::filesystem::path& buildTree);
+
+// The first of `candidates` that exists under scenes/, or none.
+[[nodiscard]] std::optional<std::string> firstScene(const engine::Resources& resources,
+                                                    const std::vector<std::string>& candidates);
+
+struct AppOptions {
+    std::filesystem::path resourceRoot;
+    // Scenes tried in order for the first one.
+    std::vector<std::string> firstScenes{"Splash", "Main", "TestField"};
+    // Registers the game's components and wires its hooks; runs before the first scene loads.
+    std::function<void(engine::Engine&)> setup;
+    int windowWidth = 540;
+    int windowHeight = 960;
+    std::string title = "Kestrel";
+};
+
+// Opens the window and plays until quit. The exit status: 0 after a normal quit, 1 when the window or the
+// first scene could not be made.
+int runApp(const AppOptions& options);
+
+}  // namespace frontend

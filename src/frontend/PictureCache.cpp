@@ -1,0 +1,242 @@
+#include "frontend/PictureCache.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engine/io/Log.h"
+#include "engine/io/Resources.h"
+
+namespace frontend {
+
+namespace {
+constexpr std::array<std::string_view, 2> kFontExtensions = {".ttf", ".otf"};
+constexpr std::string_view kDefaultFont = "fonts/DejaVuSans";
+constexpr int kStepsPerOctave = 8;
+constexpr int kGeneratedSize = 64;
+
+SurfacePtr makeRgbaSurface(int w, int h) {
+    return SurfacePtr(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+}
+
+// A white disc whose alpha is shaped by `alphaAt(distance from centre in 0..1)`.
+SurfacePtr generated(float (*alphaAt)(float)) {
+    SurfacePtr s = makeRgbaSurface(kGeneratedSize, kGeneratedSize);
+    if (!s) return nullptr;
+    SDL_LockSurface(s.get());
+    for (int y = 0; y < kGeneratedSize; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < kGeneratedSize; ++x) {
+            float dx = (x + 0.5f) / kGeneratedSize * 2.0f - 1.0f;
+            float dy = (y + 0.5f) / kGeneratedSize * 2.0f - 1.0f;
+            float a = std::clamp(alphaAt(std::sqrt(dx * dx + dy * dy)), 0.0f, 1.0f);
+            row[x] = SDL_MapRGBA(s->format, 255, 255, 255, static_cast<Uint8>(a * 255.0f + 0.5f));
+        }
+    }
+    SDL_UnlockSurface(s.get());
+    return s;
+}
+
+float dotAlpha(float d) {
+    return d >= 1.0f ? 0.0f : (1.0f - d * d) * (1.0f - d * d);
+}
+float ringAlpha(float d) {
+    float off = (d - 0.78f) / 0.2f;  // peak a little inside the edge, soft on both sides
+    return std::exp(-off * off * 2.5f);
+}
+
+int wrapAlignOf(engine::UiText::Alignment a) {
+    using A = engine::UiText::Alignment;
+    switch (a) {
+        case A::TopLeft:
+        case A::Left:
+        case A::BottomLeft:
+            return TTF_WRAPPED_ALIGN_LEFT;
+        case A::TopRight:
+        case A::Right:
+        case A::BottomRight:
+            return TTF_WRAPPED_ALIGN_RIGHT;
+        default:
+            return TTF_WRAPPED_ALIGN_CENTER;
+    }
+}
+}  // namespace
+
+int bucketPixels(float pixels) {
+    if (!(pixels > 8.0f)) return std::max(1, static_cast<int>(std::ceil(std::isfinite(pixels) ? pixels : 1.0f)));
+    float step = std::ceil(std::log2(pixels) * kStepsPerOctave - 1e-4f);
+    return static_cast<int>(std::ceil(std::exp2(step / kStepsPerOctave) - 1e-3f));
+}
+
+PictureCache::PictureCache(SDL_Renderer* renderer, engine::Resources& resources)
+    : renderer_(renderer), resources_(resources) {
+    // Counted by SDL_ttf, so several caches (a window and a screenshot) can live side by side.
+    if (TTF_Init() != 0) engine::log::error(std::string("SDL_ttf did not start: ") + TTF_GetError());
+}
+
+PictureCache::~PictureCache() {
+    entries_.clear();
+    fonts_.clear();
+    TTF_Quit();
+}
+
+void PictureCache::beginFrame() {
+    ++frame_;
+    if (frame_ % 60 != 0) return;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (frame_ - it->second.lastUsed > kKeepFrames)
+            it = entries_.erase(it);
+        else
+            ++it;
+    }
+    for (auto it = sizesSeen_.begin(); it != sizesSeen_.end();) {
+        if (frame_ - it->second > kKeepFrames)
+            it = sizesSeen_.erase(it);
+        else
+            ++it;
+    }
+}
+
+void PictureCache::warnOnce(const std::string& what) {
+    if (warned_.insert(what).second) engine::log::warning(what);
+}
+
+CachedTexture PictureCache::lookup(const std::string& key) {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return {};
+    it->second.lastUsed = frame_;
+    return {it->second.texture.get(), it->second.width, it->second.height};
+}
+
+CachedTexture PictureCache::store(std::string key, SurfacePtr surface) {
+    Entry e;
+    e.lastUsed = frame_;
+    if (surface && surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        // The offscreen target's own layout: the software renderer then blits without converting each
+        // pixel, and every GPU renderer takes it as it is.
+        surface.reset(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    }
+    if (surface) {
+        e.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
+        e.width = surface->w;
+        e.height = surface->h;
+        if (e.texture) SDL_SetTextureBlendMode(e.texture.get(), SDL_BLENDMODE_BLEND);
+    }
+    // A failed load is remembered too, so a missing file is not searched for on every frame.
+    auto& stored = entries_[std::move(key)] = std::move(e);
+    return {stored.texture.get(), stored.width, stored.height};
+}
+
+const std::string* PictureCache::svgText(const std::filesystem::path& file) {
+    auto key = file.string();
+    if (auto it = svgTexts_.find(key); it != svgTexts_.end()) return &it->second;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return nullptr;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return &(svgTexts_[key] = text.str());
+}
+
+CachedTexture PictureCache::picture(std::string_view path, float width, float height, bool exact) {
+    int w = std::max(1, static_cast<int>(std::lround(width)));
+    int h = std::max(1, static_cast<int>(std::lround(height)));
+    auto keyOf = [&](int kw, int kh) {
+        return std::string(path) + '@' + std::to_string(kw) + 'x' + std::to_string(kh);
+    };
+    std::string key = keyOf(w, h);
+    if (!exact) {
+        // A size asked for in two frames running is at rest: rasterise it exactly, so it is copied one to
+        // one (sharpest, and the software renderer's fastest copy). A size seen once is likely part of a
+        // scale tween and shares the rounded-up step.
+        auto [seen, fresh] = sizesSeen_.try_emplace(key, frame_);
+        bool atRest = !fresh && seen->second + 1 >= frame_;
+        seen->second = frame_;
+        if (!atRest) {
+            w = bucketPixels(width);
+            h = bucketPixels(height);
+            key = keyOf(w, h);
+        }
+    }
+    if (auto it = entries_.find(key); it != entries_.end()) return lookup(key);
+    std::string bitmapKey = std::string(path) + "@bitmap";
+    if (entries_.count(bitmapKey)) return lookup(bitmapKey);
+
+    auto file = resources_.resolveFile(path, engine::Resources::kPictureExtensions);
+    if (!file) {
+        warnOnce("picture '" + std::string(path) + "' has no file under resources; drawn as a plain shape");
+        return store(std::move(key), nullptr);
+    }
+    if (file->extension() != ".svg") {
+        SurfacePtr s(IMG_Load(file->string().c_str()));
+        if (!s) warnOnce("picture '" + file->string() + "' did not load: " + IMG_GetError());
+        return store(std::move(bitmapKey), std::move(s));
+    }
+    const std::string* text = svgText(*file);
+    SurfacePtr s;
+    if (text) {
+        SDL_RWops* rw = SDL_RWFromConstMem(text->data(), static_cast<int>(text->size()));
+        s.reset(IMG_LoadSizedSVG_RW(rw, w, h));
+        SDL_RWclose(rw);
+    }
+    if (!s) warnOnce("picture '" + file->string() + "' did not rasterise: " + IMG_GetError());
+    return store(std::move(key), std::move(s));
+}
+
+TTF_Font* PictureCache::font(std::string_view path, int pixelSize) {
+    std::string key = std::string(path) + '@' + std::to_string(pixelSize);
+    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second.get();
+    FontPtr f;
+    if (auto file = resources_.resolveFile(path, kFontExtensions)) {
+        f.reset(TTF_OpenFont(file->string().c_str(), pixelSize));
+        if (!f) warnOnce("font '" + file->string() + "' did not open: " + TTF_GetError());
+    } else {
+        warnOnce("font '" + std::string(path) + "' has no file under resources");
+    }
+    TTF_Font* raw = f.get();
+    fonts_.emplace(std::move(key), std::move(f));
+    return raw;
+}
+
+PictureCache::Text PictureCache::text(std::string_view utf8, std::string_view fontPath, float pixelSize,
+                                      float wrapWidth, engine::UiText::Alignment alignment) {
+    Text out;
+    if (utf8.empty() || !(pixelSize >= 1.0f)) return out;
+    int bucket = bucketPixels(pixelSize);
+    out.scale = pixelSize / static_cast<float>(bucket);
+    int wrap = wrapWidth > 0 ? std::max(1, static_cast<int>(wrapWidth / out.scale)) : 0;
+    std::string path(fontPath.empty() ? kDefaultFont : fontPath);
+    int align = wrapAlignOf(alignment);
+    std::string key = "text:" + path + '@' + std::to_string(bucket) + '/' + std::to_string(wrap) + '/' +
+                      std::to_string(align) + ':' + std::string(utf8);
+    if (entries_.count(key)) {
+        out.texture = lookup(key);
+        return out;
+    }
+    SurfacePtr s;
+    if (TTF_Font* f = font(path, bucket); f) {
+        TTF_SetFontWrappedAlign(f, align);
+        std::string text(utf8);
+        s.reset(
+            TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(wrap)));
+    }
+    out.texture = store(std::move(key), std::move(s));
+    return out;
+}
+
+CachedTexture PictureCache::softDot() {
+    static const std::string key = "generated:dot";
+    if (entries_.count(key)) return lookup(key);
+    return store(key, generated(&dotAlpha));
+}
+
+CachedTexture PictureCache::ring() {
+    static const std::string key = "generated:ring";
+    if (entries_.count(key)) return lookup(key);
+    return store(key, generated(&ringAlpha));
+}
+
+}  // namespace frontend

@@ -1,0 +1,93 @@
+#pragma once
+// Textures for one SDL renderer: vector pictures rasterised at the size they are drawn, texts, and a few
+// generated shapes. Sizes are rounded up to steps of about 9 percent, so a picture that pulses or pops in
+// with a scale tween is rasterised a handful of times instead of every frame, and is never drawn more
+// than one step larger than it was rasterised (nothing looks blurry). Entries not used for a while are
+// dropped, so resizing the window does not keep every old size alive.
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/ui/UiGraphic.h"
+#include "frontend/SdlHandles.h"
+
+namespace engine {
+class Resources;
+}
+
+namespace frontend {
+
+// The smallest size step >= pixels (at least 1).
+[[nodiscard]] int bucketPixels(float pixels);
+
+struct CachedTexture {
+    SDL_Texture* texture = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+class PictureCache {
+public:
+    PictureCache(SDL_Renderer* renderer, engine::Resources& resources);
+    ~PictureCache();
+    PictureCache(const PictureCache&) = delete;
+    PictureCache& operator=(const PictureCache&) = delete;
+
+    // Marks the start of a frame; entries unused for kKeepFrames frames are freed here.
+    void beginFrame();
+
+    // A picture resource ("art/field/runway") for drawing at width x height pixels. Vector pictures come
+    // back at that size rounded, or while the size keeps changing at its bucketed step; bitmaps at their
+    // own size. Empty texture when the picture is missing
+    // (logged once per path).
+    // `exact` skips the rounding to size steps, for pictures whose size only changes with the window (the
+    // sky): drawn one to one, they are copied without scaling.
+    [[nodiscard]] CachedTexture picture(std::string_view path, float width, float height, bool exact = false);
+
+    // White text (colour it with the texture's colour mod) at `pixelSize`, wrapped at `wrapWidth` pixels
+    // (0: no wrapping). The texture is made at the bucketed size; scale = pixelSize / bucket.
+    struct Text {
+        CachedTexture texture;
+        float scale = 1.0f;
+    };
+    [[nodiscard]] Text text(std::string_view utf8, std::string_view font, float pixelSize, float wrapWidth,
+                            engine::UiText::Alignment alignment);
+
+    // A soft round dot (explosions) and a soft ring (the collision halo), white.
+    [[nodiscard]] CachedTexture softDot();
+    [[nodiscard]] CachedTexture ring();
+
+    [[nodiscard]] std::size_t size() const { return entries_.size(); }
+
+    static constexpr std::uint64_t kKeepFrames = 180;
+
+private:
+    struct Entry {
+        TexturePtr texture;
+        int width = 0;
+        int height = 0;
+        std::uint64_t lastUsed = 0;
+    };
+    CachedTexture store(std::string key, SurfacePtr surface);
+    CachedTexture lookup(const std::string& key);
+    TTF_Font* font(std::string_view path, int pixelSize);
+    const std::string* svgText(const std::filesystem::path& file);
+    void warnOnce(const std::string& what);
+
+    SDL_Renderer* renderer_;
+    engine::Resources& resources_;
+    std::uint64_t frame_ = 0;
+    std::unordered_map<std::string, Entry> entries_;
+    std::map<std::string, FontPtr, std::less<>> fonts_;
+    std::unordered_map<std::string, std::string> svgTexts_;
+    std::unordered_map<std::string, std::uint64_t> sizesSeen_;  // exact size key -> last frame asked for
+    std::unordered_set<std::string> warned_;
+};
+
+}  // namespace frontend

@@ -1,0 +1,557 @@
+#include "frontend/SdlRenderer.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "engine/core/Engine.h"
+#include "engine/io/Log.h"
+#include "engine/io/Resources.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/render/PathLine.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/UiEventSystem.h"
+
+namespace frontend {
+
+using engine::Color;
+using engine::UiBox;
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+
+constexpr Color kDefaultGround{0.36f, 0.58f, 0.32f, 1.0f};
+constexpr Color kHaloColor{1.0f, 0.16f, 0.12f, 1.0f};
+constexpr float kHaloScale = 1.7f;     // of the airplane's picture
+constexpr float kPressedShade = 0.8f;  // a held button darkens, on top of the game's own press tween
+constexpr int kRadialSegments = 64;
+
+Uint8 channel(float v) {
+    return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+SDL_Color sdlColor(const Color& c) {
+    return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+}
+
+void modulate(SDL_Texture* t, const SDL_Color& c) {
+    SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(t, c.a);
+}
+
+float length(SDL_FPoint p) {
+    return std::sqrt(p.x * p.x + p.y * p.y);
+}
+
+// A picture drawn at the size it was rasterised is put on whole pixels, so the copy is one to one rather
+// than a resampling by a fraction of a pixel.
+SDL_FRect snapped(SDL_FRect dst, int srcW, int srcH) {
+    if (std::abs(dst.w - static_cast<float>(srcW)) < 1.0f && std::abs(dst.h - static_cast<float>(srcH)) < 1.0f)
+        return {std::round(dst.x), std::round(dst.y), static_cast<float>(srcW), static_cast<float>(srcH)};
+    return dst;
+}
+
+// "#rrggbb" or "#rrggbbaa".
+std::optional<Color> parseHexColor(const std::string& s) {
+    if ((s.size() != 7 && s.size() != 9) || s.front() != '#') return std::nullopt;
+    auto digit = [](char ch) -> int {
+        if (ch >= '0' && ch <= '9') return ch - '0';
+        if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+        if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+        return -1;
+    };
+    int v[4] = {0, 0, 0, 255};
+    for (std::size_t k = 0; 1 + k * 2 < s.size(); ++k) {
+        int hi = digit(s.at(1 + k * 2)), lo = digit(s.at(2 + k * 2));
+        if (hi < 0 || lo < 0) return std::nullopt;
+        v[k] = hi * 16 + lo;
+    }
+    return Color{v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, v[3] / 255.0f};
+}
+
+// Walks active objects depth first, in scene order.
+template <class F>
+void forEachActive(const engine::GameObject& object, F&& f) {
+    if (!object.activeSelf() || object.isDestroyRequested()) return;
+    f(object);
+    for (const auto& child : object.children()) forEachActive(*child, f);
+}
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* target, engine::Resources& resources)
+    : renderer_(target), pictures_(std::make_unique<PictureCache>(target, resources)) {}
+
+SdlRenderer::SdlRenderer(SurfacePtr surface, RendererPtr owned, engine::Resources& resources)
+    : surface_(std::move(surface)),
+      owned_(std::move(owned)),
+      renderer_(owned_.get()),
+      pictures_(std::make_unique<PictureCache>(renderer_, resources)) {}
+
+SdlRenderer::~SdlRenderer() {
+    pictures_.reset();  // textures go before the renderer that made them
+    owned_.reset();
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int width, int height, engine::Resources& resources) {
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!surface) {
+        engine::log::error(std::string("offscreen surface not made: ") + SDL_GetError());
+        return nullptr;
+    }
+    RendererPtr renderer(SDL_CreateSoftwareRenderer(surface.get()));
+    if (!renderer) {
+        engine::log::error(std::string("software renderer not made: ") + SDL_GetError());
+        return nullptr;
+    }
+    return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(surface), std::move(renderer), resources));
+}
+
+void SdlRenderer::render(engine::Engine& engine) {
+    pictures_->beginFrame();
+    width_ = engine.screenWidth();
+    height_ = engine.screenHeight();
+    SDL_RenderSetViewport(renderer_, nullptr);
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    bool bars = viewport_ && (viewport_->x > 0 || viewport_->y > 0 || viewport_->w < outW || viewport_->h < outH);
+    if (bars || width_ < static_cast<float>(outW) || height_ < static_cast<float>(outH)) {
+        // Only where the game area leaves bars: the sky covers the rest, and a full-screen clear costs as
+        // much as a picture on the software renderer.
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
+    if (viewport_) SDL_RenderSetViewport(renderer_, &*viewport_);
+
+    drawSky(engine);
+    drawWorld(engine);
+    drawCanvas(engine);
+    if (overlay_) overlay_(*this, engine);
+    if (surface_) SDL_RenderFlush(renderer_);
+}
+
+// ---- helpers ----
+
+void SdlRenderer::fillRect(const UiBox& box, const Color& color) {
+    SDL_Color c = sdlColor(color);
+    if (c.a == 0) return;
+    SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_FRect r = toSdl(box);
+    SDL_RenderFillRectF(renderer_, &r);
+}
+
+void SdlRenderer::drawPicture(std::string_view path, const UiBox& box, const Color& color) {
+    CachedTexture t = pictures_->picture(path, box.width(), box.height());
+    if (!t.texture) {
+        fillRect(box, color);
+        return;
+    }
+    modulate(t.texture, sdlColor(color));
+    SDL_FRect dst = snapped(toSdl(box), t.width, t.height);
+    SDL_RenderCopyF(renderer_, t.texture, nullptr, &dst);
+}
+
+void SdlRenderer::drawText(std::string_view utf8, const UiBox& box, float pixelSize, const Color& color,
+                           engine::UiText::Alignment alignment, std::string_view font) {
+    PictureCache::Text text = pictures_->text(utf8, font, pixelSize, box.width(), alignment);
+    if (!text.texture.texture) return;
+    float w = text.texture.width * text.scale;
+    float h = text.texture.height * text.scale;
+    using A = engine::UiText::Alignment;
+    int column = 1, row = 1;  // 0 left/top, 1 centre, 2 right/bottom
+    switch (alignment) {
+        case A::TopLeft:
+            column = 0, row = 0;
+            break;
+        case A::Top:
+            row = 0;
+            break;
+        case A::TopRight:
+            column = 2, row = 0;
+            break;
+        case A::Left:
+            column = 0;
+            break;
+        case A::Center:
+            break;
+        case A::Right:
+            column = 2;
+            break;
+        case A::BottomLeft:
+            column = 0, row = 2;
+            break;
+        case A::Bottom:
+            row = 2;
+            break;
+        case A::BottomRight:
+            column = 2, row = 2;
+            break;
+    }
+    SDL_FRect r = toSdl(box);
+    SDL_FRect dst{r.x + (r.w - w) * 0.5f * column, r.y + (r.h - h) * 0.5f * row, w, h};
+    modulate(text.texture.texture, sdlColor(color));
+    SDL_RenderCopyF(renderer_, text.texture.texture, nullptr, &dst);
+}
+
+bool SdlRenderer::savePng(const std::filesystem::path& file) const {
+    if (!surface_) {
+        engine::log::error("savePng: this renderer draws into a window, not an offscreen surface");
+        return false;
+    }
+    if (IMG_SavePNG(surface_.get(), file.string().c_str()) != 0) {
+        engine::log::error("screenshot '" + file.string() + "' not written: " + IMG_GetError());
+        return false;
+    }
+    return true;
+}
+
+// ---- sky ----
+
+void SdlRenderer::drawSky(engine::Engine& engine) {
+    const std::string& sky = engine.sky();
+    Color base = kDefaultGround;
+    if (auto* cam = engine::Camera::main(); cam && sky.empty()) base = cam->background;
+    if (auto c = parseHexColor(sky)) base = *c;
+    base.a = 1.0f;
+    UiBox all{{0, 0}, {width_, height_}};
+    CachedTexture t;
+    if (!sky.empty() && sky[0] != '#') t = pictures_->picture(sky, width_, height_, true);
+    if (!t.texture) {
+        fillRect(all, base);
+        return;
+    }
+    // Opaque and full-screen: skipping the blend halves its cost on the software renderer.
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
+    modulate(t.texture, {255, 255, 255, 255});
+    SDL_FRect dst = toSdl(all);
+    SDL_RenderCopyF(renderer_, t.texture, nullptr, &dst);
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+}
+
+// ---- world ----
+
+Vec3 SdlRenderer::worldToSdl(const Vec3& world) const {
+    engine::Vec4 clip = viewProjection_ * engine::Vec4{world.x, world.y, world.z, 1.0f};
+    float w = std::fabs(clip.w) > 1e-12f ? clip.w : 1e-12f;
+    return {(clip.x / w + 1.0f) * 0.5f * width_, height_ - (clip.y / w + 1.0f) * 0.5f * height_, clip.w};
+}
+
+SdlRenderer::Projected SdlRenderer::project(const Vec3& center, const Vec3& halfRight, const Vec3& halfUp) const {
+    Projected q;
+    Vec3 c = worldToSdl(center);
+    if (c.z <= 0) return q;  // behind the camera
+    Vec3 r = worldToSdl(center + halfRight);
+    Vec3 u = worldToSdl(center + halfUp);
+    q.center = {c.x, c.y};
+    q.halfRight = {r.x - c.x, r.y - c.y};
+    q.halfUp = {u.x - c.x, u.y - c.y};
+    float reach = std::abs(q.halfRight.x) + std::abs(q.halfRight.y) + std::abs(q.halfUp.x) + std::abs(q.halfUp.y);
+    q.visible = c.x + reach >= 0 && c.x - reach <= width_ && c.y + reach >= 0 && c.y - reach <= height_;
+    return q;
+}
+
+void SdlRenderer::drawQuad(SDL_Texture* texture, const Projected& q, const SDL_Color& color) {
+    float hw = length(q.halfRight), hh = length(q.halfUp);
+    if (hw < 0.25f || hh < 0.25f || color.a == 0) return;
+    float orthogonality = (q.halfRight.x * q.halfUp.x + q.halfRight.y * q.halfUp.y) / (hw * hh);
+    bool rectangle = std::abs(orthogonality) < 0.02f;
+    if (rectangle && texture) {
+        SDL_FRect dst{q.center.x - hw, q.center.y - hh, hw * 2, hh * 2};
+        double angle = std::atan2(q.halfRight.y, q.halfRight.x) * engine::kRad2Deg;
+        // The picture's top is the object's forward: its texture rows run against halfUp.
+        float downX = -std::sin(static_cast<float>(angle) * engine::kDeg2Rad);
+        float downY = std::cos(static_cast<float>(angle) * engine::kDeg2Rad);
+        bool mirrored = downX * -q.halfUp.x + downY * -q.halfUp.y < 0;
+        modulate(texture, color);
+        if (std::abs(angle) < 0.01 && !mirrored) {
+            int tw = 0, th = 0;
+            SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+            dst = snapped(dst, tw, th);
+            SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+        } else {
+            SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, angle, nullptr,
+                              mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+        }
+        return;
+    }
+    if (rectangle && std::abs(q.halfRight.y) < 0.01f && std::abs(q.halfUp.x) < 0.01f) {
+        SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+        SDL_FRect r{q.center.x - hw, q.center.y - hh, hw * 2, hh * 2};
+        SDL_RenderFillRectF(renderer_, &r);
+        return;
+    }
+    // A trapezoid (perspective) or a turned plain rectangle.
+    auto corner = [&](float sr, float su, float u, float v) {
+        return SDL_Vertex{
+            {q.center.x + q.halfRight.x * sr + q.halfUp.x * su, q.center.y + q.halfRight.y * sr + q.halfUp.y * su},
+            color,
+            {u, v}};
+    };
+    SDL_Vertex v[4] = {corner(-1, 1, 0, 0), corner(1, 1, 1, 0), corner(1, -1, 1, 1), corner(-1, -1, 0, 1)};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    if (texture) modulate(texture, {255, 255, 255, 255});
+    SDL_RenderGeometry(renderer_, texture, v, 4, idx, 6);
+}
+
+void SdlRenderer::drawWorld(engine::Engine& engine) {
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam) return;
+    viewProjection_ = cam->viewProjection(width_, height_);
+
+    enum class Kind { Picture, Path, Explosion, Halo };
+    struct Item {
+        int order;
+        Kind kind;
+        WorldPicture picture;
+        const engine::PathLine* path = nullptr;
+        const engine::ParticleEffect* explosion = nullptr;
+    };
+    std::vector<Item> items;
+    std::vector<CollisionWarning::Plane> planes;
+    std::vector<std::size_t> planeItems;
+    PictureExists exists = [&](std::string_view path) {
+        return engine.resources().resolveFile(path, engine::Resources::kPictureExtensions).has_value();
+    };
+
+    auto visit = [&](const engine::GameObject& object) {
+        if (auto picture = pictureFor(object, exists)) {
+            if (picture->airplane) {
+                planes.push_back({object.objectId(), picture->center, touchRadius(object)});
+                planeItems.push_back(items.size());
+            }
+            int order = picture->order;
+            items.push_back({order, Kind::Picture, std::move(*picture)});
+        }
+        for (const auto& c : object.components()) {
+            if (!c->isActiveAndEnabled() || c->isDestroyRequested()) continue;
+            if (auto* line = dynamic_cast<const engine::PathLine*>(c.get()); line && !line->mesh().empty())
+                items.push_back({order::kPath, Kind::Path, {}, line});
+            else if (auto* fx = dynamic_cast<const engine::ParticleEffect*>(c.get()); fx && fx->isPlaying())
+                items.push_back({order::kExplosion, Kind::Explosion, {}, nullptr, fx});
+        }
+    };
+    for (engine::Scene* scene : {engine.activeScene(), engine.persistentScene()})
+        if (scene)
+            for (const auto& root : scene->roots()) forEachActive(*root, visit);
+
+    warning_.update(planes, engine.time().deltaTime);
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+        if (!warning_.isWarned(planes[i].id)) continue;
+        Item halo{order::kHalo, Kind::Halo, items[planeItems[i]].picture};
+        float side = std::max(halo.picture.size.x, halo.picture.size.y) * kHaloScale;
+        halo.picture.size = {side, side};
+        items.push_back(std::move(halo));
+    }
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
+
+    Vec3 camRight = cam->transform().right();
+    // The halo throbs in real time so it stays alive while the game is paused.
+    float throb = 0.7f + 0.3f * std::sin(static_cast<float>(engine.time().realtimeSinceStartup) * 9.0f);
+    for (const Item& item : items) {
+        switch (item.kind) {
+            case Kind::Picture:
+            case Kind::Halo: {
+                const WorldPicture& p = item.picture;
+                Projected q = project(p.center, p.right * (p.size.x * 0.5f), p.forward * (p.size.y * 0.5f));
+                if (!q.visible) break;
+                SDL_Texture* texture = nullptr;
+                Color color = p.color;
+                if (item.kind == Kind::Halo) {
+                    texture = pictures_->ring().texture;
+                    color = kHaloColor;
+                    color.a *= throb;
+                } else if (!p.sprite.empty()) {
+                    texture = pictures_->picture(p.sprite, length(q.halfRight) * 2, length(q.halfUp) * 2).texture;
+                }
+                drawQuad(texture, q, sdlColor(color));
+                break;
+            }
+            case Kind::Path: {
+                const auto& mesh = item.path->mesh();
+                vertices_.resize(mesh.vertices().size());
+                for (std::size_t i = 0; i < vertices_.size(); ++i) {
+                    const engine::LineVertex& lv = mesh.vertices()[i];
+                    Vec3 s = worldToSdl(lv.position);
+                    vertices_[i] = {{s.x, s.y}, sdlColor(lv.color), {0, 0}};
+                }
+                indices_.assign(mesh.indices().begin(), mesh.indices().end());
+                SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()),
+                                   indices_.data(), static_cast<int>(indices_.size()));
+                break;
+            }
+            case Kind::Explosion: {
+                CachedTexture dot = pictures_->softDot();
+                if (!dot.texture) break;
+                for (const auto& particle : item.explosion->particles()) {
+                    Vec3 c = worldToSdl(particle.position);
+                    if (c.z <= 0) continue;
+                    Vec3 edge = worldToSdl(particle.position + camRight * (particle.size * 0.5f));
+                    float r = std::max(1.0f, std::hypot(edge.x - c.x, edge.y - c.y));
+                    SDL_Color color = sdlColor(item.explosion->colorAt(particle));
+                    if (color.a == 0) continue;
+                    modulate(dot.texture, color);
+                    SDL_FRect dst{c.x - r, c.y - r, r * 2, r * 2};
+                    SDL_RenderCopyF(renderer_, dot.texture, nullptr, &dst);
+                }
+                break;
+            }
+        }
+    }
+}
+
+// ---- canvas ----
+
+void SdlRenderer::drawCanvas(engine::Engine& engine) {
+    for (const engine::UiDrawItem& item : engine::collectDrawItems(engine)) drawUiItem(item);
+}
+
+void SdlRenderer::drawRadial(SDL_Texture* texture, const UiBox& box, float fill, const SDL_Color& color) {
+    float end = std::clamp(fill, 0.0f, 1.0f) * 2.0f * engine::kPi;
+    if (end <= 0 || box.width() <= 0 || box.height() <= 0) return;
+    float hw = box.width() * 0.5f, hh = box.height() * 0.5f;
+    Vec2 c = box.center();
+    // Angles clockwise from 12 o'clock; the corners are added so the sweep's edge follows the rectangle.
+    std::vector<float> angles;
+    for (int i = 0; i <= kRadialSegments; ++i) {
+        float a = end * static_cast<float>(i) / kRadialSegments;
+        angles.push_back(a);
+    }
+    for (float a : {std::atan2(hw, hh), engine::kPi - std::atan2(hw, hh), engine::kPi + std::atan2(hw, hh),
+                    2.0f * engine::kPi - std::atan2(hw, hh)})
+        if (a < end) angles.push_back(a);
+    std::sort(angles.begin(), angles.end());
+
+    auto vertexAt = [&](Vec2 p) {
+        SDL_FPoint s = toSdl(p);
+        return SDL_Vertex{s, color, {(p.x - box.min.x) / box.width(), (box.max.y - p.y) / box.height()}};
+    };
+    vertices_.clear();
+    indices_.clear();
+    vertices_.push_back(vertexAt(c));
+    for (float a : angles) {
+        float dx = std::sin(a), dy = std::cos(a);
+        float t = std::min(std::abs(dx) > 1e-6f ? hw / std::abs(dx) : 1e30f,
+                           std::abs(dy) > 1e-6f ? hh / std::abs(dy) : 1e30f);
+        vertices_.push_back(vertexAt({c.x + dx * t, c.y + dy * t}));
+    }
+    for (int i = 1; i + 1 < static_cast<int>(vertices_.size()); ++i) {
+        indices_.insert(indices_.end(), {0, i, i + 1});
+    }
+    if (texture) modulate(texture, {255, 255, 255, 255});
+    SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                       static_cast<int>(indices_.size()));
+}
+
+void SdlRenderer::drawUiItem(const engine::UiDrawItem& item) {
+    Color color = item.color;
+    color.a = item.alpha;
+    if (item.pressed) color = {color.r * kPressedShade, color.g * kPressedShade, color.b * kPressedShade, color.a};
+    SDL_Color c = sdlColor(color);
+    if (c.a == 0) return;
+    UiBox box = item.rect;
+    if (box.width() <= 0 || box.height() <= 0) return;
+    double angle = -item.rotationDegrees;  // engine: counter-clockwise with y up; SDL: clockwise with y down
+    SDL_FPoint pivot = toSdl(item.pivot);
+
+    if (item.kind == engine::UiDrawItem::Kind::Text) {
+        const engine::UiText& t = *item.text;
+        if (std::abs(angle) < 0.01) {
+            drawText(t.text, box, t.fontSize * item.pixelScale.y, color, t.alignment, t.font);
+            return;
+        }
+        // Turned texts are rare (a spinning label); drawn unaligned about the pivot.
+        PictureCache::Text text =
+            pictures_->text(t.text, t.font, t.fontSize * item.pixelScale.y, box.width(), t.alignment);
+        if (!text.texture.texture) return;
+        float w = text.texture.width * text.scale, h = text.texture.height * text.scale;
+        SDL_FRect r = toSdl(box);
+        SDL_FRect dst{r.x + (r.w - w) * 0.5f, r.y + (r.h - h) * 0.5f, w, h};
+        SDL_FPoint centre{pivot.x - dst.x, pivot.y - dst.y};
+        modulate(text.texture.texture, c);
+        SDL_RenderCopyExF(renderer_, text.texture.texture, nullptr, &dst, angle, &centre, SDL_FLIP_NONE);
+        return;
+    }
+
+    CachedTexture texture;
+    SDL_Rect src{0, 0, 0, 0};
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;  // the part of the picture shown, SDL texture space (y down)
+    if (item.kind == engine::UiDrawItem::Kind::RawImage) {
+        const engine::UiRawImage& raw = *item.rawImage;
+        engine::Vec4 uv = raw.uvRect;
+        if (uv.z <= 0 || uv.w <= 0) return;
+        if (!raw.texture.empty()) texture = pictures_->picture(raw.texture, box.width() / uv.z, box.height() / uv.w);
+        u0 = uv.x, u1 = uv.x + uv.z;
+        v0 = 1.0f - (uv.y + uv.w), v1 = 1.0f - uv.y;
+    } else {
+        const engine::UiImage& image = *item.image;
+        if (!image.sprite.empty()) texture = pictures_->picture(image.sprite, box.width(), box.height());
+        float fill = std::clamp(image.fillAmount, 0.0f, 1.0f);
+        switch (image.fillMethod) {
+            case engine::UiImage::FillMethod::None:
+                break;
+            case engine::UiImage::FillMethod::Horizontal:
+                box.max.x = box.min.x + box.width() * fill;
+                u1 = fill;
+                break;
+            case engine::UiImage::FillMethod::Vertical:
+                box.max.y = box.min.y + box.height() * fill;
+                v0 = 1.0f - fill;
+                break;
+            case engine::UiImage::FillMethod::Radial:
+                if (texture.texture) modulate(texture.texture, c);
+                drawRadial(texture.texture, box, fill, c);
+                return;
+        }
+        if (box.width() <= 0 || box.height() <= 0) return;
+    }
+
+    SDL_FRect dst = toSdl(box);
+    SDL_FPoint centre{pivot.x - dst.x, pivot.y - dst.y};
+    if (!texture.texture) {
+        if (std::abs(angle) < 0.01) {
+            fillRect(box, color);
+            return;
+        }
+        // A turned plain rectangle.
+        float rad = static_cast<float>(angle) * engine::kDeg2Rad;
+        float cs = std::cos(rad), sn = std::sin(rad);
+        auto turned = [&](float x, float y) {
+            float dx = x - pivot.x, dy = y - pivot.y;
+            return SDL_Vertex{{pivot.x + dx * cs - dy * sn, pivot.y + dx * sn + dy * cs}, c, {0, 0}};
+        };
+        SDL_Vertex v[4] = {turned(dst.x, dst.y), turned(dst.x + dst.w, dst.y), turned(dst.x + dst.w, dst.y + dst.h),
+                           turned(dst.x, dst.y + dst.h)};
+        const int idx[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(renderer_, nullptr, v, 4, idx, 6);
+        return;
+    }
+    src = {static_cast<int>(std::lround(u0 * texture.width)), static_cast<int>(std::lround(v0 * texture.height)),
+           std::max(1, static_cast<int>(std::lround((u1 - u0) * texture.width))),
+           std::max(1, static_cast<int>(std::lround((v1 - v0) * texture.height)))};
+    modulate(texture.texture, c);
+    if (std::abs(angle) < 0.01) {
+        dst = snapped(dst, src.w, src.h);
+        SDL_RenderCopyF(renderer_, texture.texture, &src, &dst);
+    } else {
+        SDL_RenderCopyExF(renderer_, texture.texture, &src, &dst, angle, &centre, SDL_FLIP_NONE);
+    }
+}
+
+// ---- screenshots ----
+
+bool renderToPng(engine::Engine& engine, const std::filesystem::path& file, int width, int height) {
+    auto renderer = SdlRenderer::offscreen(width, height, engine.resources());
+    if (!renderer) return false;
+    float oldW = engine.screenWidth(), oldH = engine.screenHeight();
+    engine.setScreenSize(static_cast<float>(width), static_cast<float>(height));
+    renderer->render(engine);
+    engine.setScreenSize(oldW, oldH);
+    return renderer->savePng(file);
+}
+
+}  // namespace frontend

@@ -1,0 +1,115 @@
+#pragma once
+// Draws the engine's frame with SDL2: the sky, the field through the main camera, the canvas on top, and
+// last whatever overlay the app sets (the house-ad network's full-screen advertisements). It draws into
+// a window's renderer or into an offscreen surface through SDL's software renderer, which needs no window
+// and no display (tests, the benchmark, screenshots).
+//
+// Coordinates: the engine's screen pixels (origin bottom left, y up) fill the viewport; the renderer
+// flips them for SDL. The viewport lets a window letterbox the portrait game area.
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/math/Math.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/UiGraphic.h"
+#include "engine/ui/UiRect.h"
+#include "frontend/CollisionWarning.h"
+#include "frontend/PictureCache.h"
+#include "frontend/SdlHandles.h"
+#include "frontend/WorldPictures.h"
+
+namespace engine {
+class Engine;
+struct UiDrawItem;
+}  // namespace engine
+
+namespace frontend {
+
+class SdlRenderer : public engine::Renderer {
+public:
+    // Draws through a window's renderer, which the caller owns and presents.
+    SdlRenderer(SDL_Renderer* target, engine::Resources& resources);
+    // A software renderer on a surface of its own, width x height pixels; nullptr (logged) when SDL cannot
+    // make one.
+    [[nodiscard]] static std::unique_ptr<SdlRenderer> offscreen(int width, int height, engine::Resources& resources);
+    ~SdlRenderer() override;
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    void render(engine::Engine& engine) override;
+
+    // Where the game area lies in the output, in output pixels; the rest is cleared black. Unset: the
+    // whole output.
+    void setViewport(const SDL_Rect& viewport) { viewport_ = viewport; }
+
+    // Drawn after the canvas, every frame, with this renderer's helpers below. The app hands it to the
+    // ad network's drawing of full-screen advertisements.
+    using Overlay = std::function<void(SdlRenderer& renderer, engine::Engine& engine)>;
+    void setOverlay(Overlay overlay) { overlay_ = std::move(overlay); }
+
+    // ---- drawing helpers, in engine screen pixels (for overlays) ----
+    void fillRect(const engine::UiBox& box, const engine::Color& color);
+    // A picture stretched over `box`; a missing picture fills the box with `color` instead.
+    void drawPicture(std::string_view path, const engine::UiBox& box, const engine::Color& color);
+    void drawText(std::string_view utf8, const engine::UiBox& box, float pixelSize, const engine::Color& color,
+                  engine::UiText::Alignment alignment = engine::UiText::Alignment::Center, std::string_view font = {});
+
+    // The offscreen surface (nullptr when drawing into a window). Pixels are complete after render().
+    [[nodiscard]] SDL_Surface* surface() const { return surface_.get(); }
+    // Writes the offscreen surface as a PNG; false (logged) when there is none or the write fails.
+    bool savePng(const std::filesystem::path& file) const;
+
+    [[nodiscard]] const CollisionWarning& collisionWarning() const { return warning_; }
+    [[nodiscard]] PictureCache& pictures() { return *pictures_; }
+    [[nodiscard]] SDL_Renderer* sdlRenderer() const { return renderer_; }
+
+private:
+    SdlRenderer(SurfacePtr surface, RendererPtr owned, engine::Resources& resources);
+
+    struct Projected {
+        SDL_FPoint center;
+        SDL_FPoint halfRight;  // SDL pixels, y down
+        SDL_FPoint halfUp;
+        bool visible = false;
+    };
+
+    void drawSky(engine::Engine& engine);
+    void drawWorld(engine::Engine& engine);
+    void drawCanvas(engine::Engine& engine);
+    void drawUiItem(const engine::UiDrawItem& item);
+    void drawRadial(SDL_Texture* texture, const engine::UiBox& box, float fill, const SDL_Color& color);
+    void drawQuad(SDL_Texture* texture, const Projected& q, const SDL_Color& color);
+    [[nodiscard]] Projected project(const engine::Vec3& center, const engine::Vec3& halfRight,
+                                    const engine::Vec3& halfUp) const;
+    [[nodiscard]] SDL_FPoint toSdl(engine::Vec2 p) const { return {p.x, height_ - p.y}; }
+    [[nodiscard]] SDL_FRect toSdl(const engine::UiBox& b) const {
+        return {b.min.x, height_ - b.max.y, b.width(), b.height()};
+    }
+    [[nodiscard]] engine::Vec3 worldToSdl(const engine::Vec3& world) const;
+
+    SurfacePtr surface_;
+    RendererPtr owned_;
+    SDL_Renderer* renderer_;
+    std::unique_ptr<PictureCache> pictures_;
+    std::optional<SDL_Rect> viewport_;
+    Overlay overlay_;
+    CollisionWarning warning_;
+    float width_ = 0;
+    float height_ = 0;
+    engine::Mat4 viewProjection_;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+};
+
+// Renders the engine's present frame offscreen at width x height and writes it as a PNG (for the
+// simulator's screenshots). The engine's screen size is set to width x height for the draw and put back
+// after, so the canvas lays out for the picture's size. False (logged) on failure.
+bool renderToPng(engine::Engine& engine, const std::filesystem::path& file, int width, int height);
+
+}  // namespace frontend

@@ -1,0 +1,137 @@
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include "FrontendTestSupport.h"
+#include "engine/render/Camera.h"
+#include "engine/render/PathLine.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UiGraphic.h"
+
+using fetest::expectColor;
+using fetest::Rgba;
+
+namespace {
+
+class DrawOrder : public fetest::OffscreenTest {
+protected:
+    void SetUp() override {
+        OffscreenTest::SetUp();
+        load("DrawOrder.json");
+        draw();
+    }
+    engine::UiImage& backdrop() { return *engine->find("Canvas/Backdrop")->getComponent<engine::UiImage>(); }
+};
+
+TEST_F(DrawOrder, CanvasDrawsAboveTheWorldAndAWindowAboveTheHud) {
+    // Below the backdrop at half opacity: the red field and the green HUD, both halved.
+    expectColor(pixel(10, 40), {128, 0, 0, 255}, 3, "world under the backdrop");
+    expectColor(pixel(10, 140), {0, 128, 0, 255}, 3, "HUD over the world, under the backdrop");
+    // The window comes after the backdrop: undimmed, over the world and over the HUD alike.
+    expectColor(pixel(28, 113), {0, 0, 255, 255}, 3, "window over the world");
+    expectColor(pixel(28, 147), {0, 0, 255, 255}, 3, "window over the HUD");
+}
+
+TEST_F(DrawOrder, DimmingBackdropDarkensByItsOpacity) {
+    for (float alpha : {0.0f, 0.25f, 0.8f}) {
+        backdrop().color.a = alpha;
+        draw();
+        int expected = static_cast<int>(255.0f * (1.0f - alpha) + 0.5f);
+        expectColor(pixel(10, 40), {expected, 0, 0, 255}, 3, "world, backdrop alpha " + std::to_string(alpha));
+        expectColor(pixel(10, 140), {0, expected, 0, 255}, 3, "HUD, backdrop alpha " + std::to_string(alpha));
+    }
+    // A fade runs on the multiplier and leaves the authored colour alone; it dims just the same.
+    backdrop().color.a = 1.0f;
+    backdrop().fadeMultiplier = 0.5f;
+    draw();
+    expectColor(pixel(10, 40), {128, 0, 0, 255}, 3, "faded backdrop");
+}
+
+TEST_F(DrawOrder, WindowTitleTextIsDrawnInsideTheWindow) {
+    int white = 0;
+    for (int y = 110; y < 150; ++y)
+        for (int x = 25; x < 65; ++x) {
+            Rgba p = pixel(x, y);
+            if (p.r > 200 && p.g > 200 && p.b > 200) ++white;
+        }
+    EXPECT_GT(white, 15) << "the title's glyphs are white on the blue window";
+    expectColor(pixel(26, 111), {0, 0, 255, 255}, 3, "the window's corner stays free of text");
+}
+
+TEST_F(DrawOrder, LetterboxViewportLeavesBlackBars) {
+    makeEngine(90, 160);
+    load("DrawOrder.json");
+    // The same game area drawn 10 pixels in from the left of a wider output: the bar stays black.
+    renderer = frontend::SdlRenderer::offscreen(110, 160, engine->resources());
+    renderer->setViewport({10, 0, 90, 160});
+    draw();
+    expectColor(pixel(5, 40), {0, 0, 0, 255}, 0, "left bar");
+    expectColor(pixel(20, 40), {128, 0, 0, 255}, 3, "game area starts at the viewport");
+}
+
+// A path is drawn where the pointer went: screen points -> rays onto the field -> the ribbon -> pixels.
+class PathRibbon : public fetest::OffscreenTest {};
+
+TEST_F(PathRibbon, RibbonCoversThePointsItWasDrawnThroughAndNothingElse) {
+    engine::GameObject& cam = engine->createObject("Main Camera");
+    cam.setTag("MainCamera");
+    cam.transform().setPosition({0, 40, 0});
+    cam.transform().setEulerAngles({90, 0, 0});
+    auto& camera = cam.addComponent<engine::Camera>();
+    camera.orthographic = true;
+    camera.orthographicSize = 8;
+    camera.background = {0, 0, 0, 1};
+
+    auto& line = engine->createObject("Line").addComponent<engine::PathLine>();
+    const engine::Vec2 drawn[] = {{20, 30}, {70, 30}, {70, 100}, {30, 130}};
+    for (engine::Vec2 screen : drawn) {
+        engine::Ray ray = camera.screenPointToRay(screen, 90, 160);
+        float t = -ray.origin.y / ray.direction.y;  // onto the field's plane y = 0
+        line.points.push_back({ray.at(t), 0.6f, {1, 1, 0, 1}, 4});
+    }
+    line.rebuild();
+    draw();
+
+    for (engine::Vec2 screen : drawn) {
+        expectColor(pixel(static_cast<int>(screen.x), static_cast<int>(screen.y)), {255, 255, 0, 255}, 3,
+                    "a point the pointer went through");
+    }
+    expectColor(pixel(45, 30), {255, 255, 0, 255}, 3, "between two points");
+    expectColor(pixel(70, 65), {255, 255, 0, 255}, 3, "between two points");
+    expectColor(pixel(45, 65), {0, 0, 0, 255}, 0, "inside the bend, off the path");
+    expectColor(pixel(45, 38), {0, 0, 0, 255}, 0, "just beside the ribbon (3 pixels wide each side)");
+
+    line.clearPoints();
+    draw();
+    expectColor(pixel(45, 30), {0, 0, 0, 255}, 0, "a cleared path is gone");
+}
+
+TEST_F(PathRibbon, SkyPictureFillsTheBackdropAndHexSkiesAreColours) {
+    engine->setSky("#3366cc");
+    draw();
+    expectColor(pixel(45, 80), {0x33, 0x66, 0xcc, 255}, 1, "hex sky");
+    engine->setSky("art/skies/meadow");
+    draw();
+    Rgba p = pixel(45, 80);
+    EXPECT_GT(p.g, p.r) << "the meadow is green";
+    EXPECT_GT(p.g, p.b);
+}
+
+TEST(RenderToPng, WritesAPictureOfTheRequestedSize) {
+    fetest::TempDir dir;
+    engine::EngineOptions options;
+    options.resourceRoot = KESTREL_RESOURCE_DIR;
+    options.dataDirectory = dir.path();
+    engine::Engine e(options);
+    e.setSky("#204060");
+    auto file = dir.path() / "shot.png";
+    ASSERT_TRUE(frontend::renderToPng(e, file, 54, 96));
+    SDL_Surface* back = IMG_Load(file.string().c_str());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->w, 54);
+    EXPECT_EQ(back->h, 96);
+    SDL_FreeSurface(back);
+    EXPECT_EQ(e.screenWidth(), 540.0f) << "the engine's screen is put back";
+}
+
+}  // namespace
