@@ -8,6 +8,7 @@
 #include "game/flight/FlightComponents.h"
 #include "game/level/LevelComponents.h"
 #include "game/sound/SoundComponents.h"
+#include "game/ui/ExitWindow.h"
 #include "game/ui/UiComponents.h"
 
 namespace {
@@ -40,6 +41,8 @@ int main(int /*argc*/, char** argv) {
         registerLevelComponents(engine.components());
         registerUiComponents(engine.components());
         registerSoundComponents(engine.components());
+        // On the desktop, "Yes" in the exit dialog quits the application.
+        ExitWindow::setLeaveHandler([] { frontend::requestQuit(); });
     };
     return frontend::runApp(options);
 }
