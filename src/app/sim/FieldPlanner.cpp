@@ -1,0 +1,428 @@
+#include "app/sim/FieldPlanner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <queue>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/Collider.h"
+#include "game/flight/CheckTriggerFalse.h"
+#include "game/flight/DeathCollider.h"
+#include "game/flight/Parking.h"
+
+using engine::Vec3;
+namespace physics = engine::physics;
+
+namespace sim {
+namespace {
+
+float flatDistance(const Vec3& a, const Vec3& b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+Vec3 flatten(const Vec3& v) {
+    const Vec3 f{v.x, 0.0f, v.z};
+    return f.sqrMagnitude() > 1e-12f ? f.normalized() : Vec3{};
+}
+
+// Other airplanes' positions sampled on a fixed time step, so the search looks them up instead of
+// walking every trajectory for every node it opens.
+class Timetable {
+public:
+    static constexpr float kStep = 0.1f;
+    static constexpr float kHorizon = 40.0f;
+
+    explicit Timetable(const std::vector<Trajectory>& others) : count_(others.size()) {
+        const int steps = static_cast<int>(kHorizon / kStep) + 1;
+        positions_.resize(static_cast<std::size_t>(steps) * count_);
+        for (int k = 0; k < steps; ++k)
+            for (std::size_t o = 0; o < count_; ++o)
+                positions_[static_cast<std::size_t>(k) * count_ + o] = others[o].at(static_cast<float>(k) * kStep);
+    }
+    // The nearest other airplane's distance at `seconds`, over a window either side (the airplane's time
+    // at a node is only known to a fraction of a second once the path is smoothed).
+    [[nodiscard]] float nearest(const Vec3& p, float seconds, float window) const {
+        float best = std::numeric_limits<float>::max();
+        if (count_ == 0) return best;
+        const int last = static_cast<int>(positions_.size() / count_) - 1;
+        const int from = std::clamp(static_cast<int>((seconds - window) / kStep), 0, last);
+        const int to = std::clamp(static_cast<int>((seconds + window) / kStep) + 1, 0, last);
+        for (int k = from; k <= to; ++k)
+            for (std::size_t o = 0; o < count_; ++o)
+                if (const auto& q = positions_[static_cast<std::size_t>(k) * count_ + o])
+                    best = std::min(best, flatDistance(p, *q));
+        return best;
+    }
+
+private:
+    std::size_t count_;
+    std::vector<std::optional<Vec3>> positions_;
+};
+
+}  // namespace
+
+float Trajectory::length() const {
+    float total = 0.0f;
+    for (std::size_t i = 1; i < points.size(); ++i) total += flatDistance(points[i - 1], points[i]);
+    return total;
+}
+
+std::optional<Vec3> Trajectory::at(float seconds) const {
+    if (points.empty()) return std::nullopt;
+    float s = std::max(0.0f, seconds) * speed;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const float seg = flatDistance(points[i - 1], points[i]);
+        if (s <= seg) return seg > 0 ? engine::lerp(points[i - 1], points[i], s / seg) : points[i];
+        s -= seg;
+    }
+    if (holdsAtEnd) return points.back();
+    return std::nullopt;
+}
+
+FieldModel FieldModel::fromScene(const engine::Engine& engine) {
+    FieldModel model;
+    for (engine::Collider* c : engine.findObjectsOfType<engine::Collider>()) {
+        engine::GameObject& go = c->gameObject();
+        if (go.compareTag("Obstacle")) model.obstacles.push_back(c->worldShape());
+        if (go.getComponent<DeathCollider>()) model.borders.push_back(c->worldShape());
+        if (go.getComponent<CheckTriggerFalse>()) model.noLanding.push_back(c->worldShape());
+        if (Parking* parking = go.getComponent<Parking>()) {
+            const physics::Shape shape = c->worldShape();
+            if (const auto* box = std::get_if<physics::Box>(&shape)) {
+                engine::GameObject* point = parking->_pointPosadka.get();
+                model.landingZones.push_back({*box, point ? point->transform().position() : box->center});
+            }
+        }
+    }
+    return model;
+}
+
+std::vector<float> FieldModel::signature() const {
+    std::vector<float> out;
+    auto add = [&](const std::vector<physics::Shape>& shapes) {
+        out.push_back(static_cast<float>(shapes.size()));
+        for (const physics::Shape& shape : shapes) {
+            if (const auto* b = std::get_if<physics::Box>(&shape)) {
+                out.insert(out.end(), {b->center.x, b->center.y, b->center.z, b->halfExtents.x, b->halfExtents.y,
+                                       b->halfExtents.z, b->rotation.x, b->rotation.y, b->rotation.z, b->rotation.w});
+            } else if (const auto* sp = std::get_if<physics::Sphere>(&shape)) {
+                out.insert(out.end(), {sp->center.x, sp->center.y, sp->center.z, sp->radius});
+            }
+        }
+    };
+    add(obstacles);
+    add(borders);
+    add(noLanding);
+    out.push_back(static_cast<float>(landingZones.size()));
+    for (const LandingZone& z : landingZones)
+        out.insert(out.end(), {z.box.center.x, z.box.center.z, z.box.halfExtents.x, z.box.halfExtents.z,
+                               z.landingPoint.x, z.landingPoint.z});
+    return out;
+}
+
+std::vector<FieldPlanner::Solid> FieldPlanner::solids(const std::vector<physics::Shape>& shapes) {
+    std::vector<Solid> out;
+    for (const physics::Shape& shape : shapes) {
+        Solid s;
+        if (const auto* b = std::get_if<physics::Box>(&shape)) {
+            s.isBox = true;
+            s.box = physics::OrientedBox::from(*b);
+            s.bounds = physics::bounds(s.box);
+        } else {
+            s.sphere = std::get<physics::Sphere>(shape);
+            s.bounds = physics::bounds(s.sphere);
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+bool FieldPlanner::touches(const Vec3& p, float radius, const std::vector<Solid>& solids) {
+    const physics::Sphere probe{p, radius};
+    for (const Solid& s : solids) {
+        if (p.x + radius < s.bounds.min.x || p.x - radius > s.bounds.max.x || p.y + radius < s.bounds.min.y ||
+            p.y - radius > s.bounds.max.y || p.z + radius < s.bounds.min.z || p.z - radius > s.bounds.max.z)
+            continue;
+        if (s.isBox ? physics::overlaps(probe, s.box) : physics::overlaps(probe, s.sphere)) return true;
+    }
+    return false;
+}
+
+FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings settings)
+    : field_(std::move(field)), height_(height), settings_(settings) {
+    obstacles_ = solids(field_.obstacles);
+    borders_ = solids(field_.borders);
+    noLanding_ = solids(field_.noLanding);
+    std::vector<physics::Shape> columns;
+    for (const LandingZone& zone : field_.landingZones) {
+        // The zone as the pointer sees it from above: its footprint at any height.
+        physics::Box column = zone.box;
+        column.center.y = height_;
+        column.halfExtents.y = std::max(column.halfExtents.y, 50.0f);
+        columns.emplace_back(column);
+    }
+    zoneColumns_ = solids(columns);
+    buildGrid();
+}
+
+bool FieldPlanner::hitsObstacle(const Vec3& p, float margin) const {
+    const Vec3 at{p.x, height_, p.z};
+    return touches(at, settings_.airplaneRadius + margin, obstacles_) ||
+           touches(at, settings_.airplaneRadius + std::min(margin, settings_.borderMargin), borders_);
+}
+
+bool FieldPlanner::inNoLanding(const Vec3& p, float margin) const {
+    return touches({p.x, height_, p.z}, settings_.airplaneRadius + margin, noLanding_);
+}
+
+bool FieldPlanner::overLandingZone(const Vec3& p, float margin) const {
+    return touches({p.x, height_, p.z}, settings_.airplaneRadius + margin, zoneColumns_);
+}
+
+void FieldPlanner::buildGrid() {
+    nx_ = static_cast<int>(std::floor((settings_.maxX - settings_.minX) / settings_.cell)) + 1;
+    nz_ = static_cast<int>(std::floor((settings_.maxZ - settings_.minZ) / settings_.cell)) + 1;
+    grid_.assign(static_cast<std::size_t>(nx_ * nz_), Free);
+    for (int j = 0; j < nz_; ++j) {
+        for (int i = 0; i < nx_; ++i) {
+            const Vec3 p = flat(settings_.minX + static_cast<float>(i) * settings_.cell,
+                                settings_.minZ + static_cast<float>(j) * settings_.cell);
+            unsigned char& cell = grid_[static_cast<std::size_t>(j * nx_ + i)];
+            if (hitsObstacle(p, settings_.obstacleMargin) || overLandingZone(p, 0.3f))
+                cell = Blocked;
+            else if (inNoLanding(p, settings_.noLandingMargin))
+                cell = NoLanding;
+        }
+    }
+}
+
+bool FieldPlanner::segmentClear(const Vec3& a, const Vec3& b, bool allowNoLanding) const {
+    const float length = flatDistance(a, b);
+    const int steps = std::max(1, static_cast<int>(std::ceil(length / 0.2f)));
+    for (int k = 0; k <= steps; ++k) {
+        const Vec3 p = engine::lerp(a, b, static_cast<float>(k) / static_cast<float>(steps));
+        if (hitsObstacle(p, settings_.obstacleMargin * 0.8f)) return false;
+        if (overLandingZone(p, 0.2f)) return false;
+        if (!allowNoLanding && inNoLanding(p, settings_.noLandingMargin * 0.6f)) return false;
+    }
+    return true;
+}
+
+std::vector<FieldPlanner::Approach> FieldPlanner::approaches() const {
+    std::vector<Approach> out;
+    const float r = settings_.airplaneRadius;
+    for (const LandingZone& zone : field_.landingZones) {
+        const physics::OrientedBox box = physics::OrientedBox::from(zone.box);
+        for (int a : {0, 2}) {
+            const int across = 2 - a;
+            const Vec3 normalAxis = flatten(box.axis[a]);
+            const Vec3 tangent = flatten(box.axis[across]);
+            const float depth = box.halfExtents[a];
+            const float width = box.halfExtents[across];
+            for (float sign : {1.0f, -1.0f}) {
+                const Vec3 n = normalAxis * sign;
+                for (float offset : {0.0f, 0.45f, -0.45f}) {
+                    const Vec3 side = tangent * (offset * width);
+                    Approach ap;
+                    const Vec3 c{box.center.x, height_, box.center.z};
+                    ap.entry = c + n * (depth + r + 0.1f) + side;
+                    ap.edge = c + n * (depth + 0.3f) + side;
+                    ap.inside = c + n * (depth - std::min(1.0f, depth * 0.5f)) + side;
+                    ap.before = ap.entry + n * settings_.approachLength;
+                    ap.landingPoint = {zone.landingPoint.x, height_, zone.landingPoint.z};
+                    // The last stretch must meet the zone outside every no-landing zone, or the landing
+                    // is refused; and the way to the landing point must not cross an obstacle.
+                    const Vec3 touching = c + n * (depth + r - 0.2f) + side;
+                    bool ok = !hitsObstacle(ap.before, settings_.obstacleMargin) && !overLandingZone(ap.before, 0.3f);
+                    const float length = flatDistance(ap.before, touching);
+                    for (int k = 0; ok && k <= 40; ++k) {
+                        const Vec3 p = engine::lerp(ap.before, touching, static_cast<float>(k) / 40.0f);
+                        ok = !hitsObstacle(p, settings_.obstacleMargin * 0.8f) &&
+                             !inNoLanding(p, settings_.noLandingMargin) && length > 0;
+                    }
+                    for (int k = 0; ok && k <= 20; ++k)
+                        ok =
+                            !hitsObstacle(engine::lerp(ap.entry, ap.landingPoint, static_cast<float>(k) / 20.0f), 0.1f);
+                    if (ok) out.push_back(ap);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const Vec3& goal,
+                                                      const std::vector<Trajectory>& others, float& cost) const {
+    const Timetable timetable(others);
+    auto index = [&](const Vec3& p) {
+        const int i = std::clamp(static_cast<int>(std::lround((p.x - settings_.minX) / settings_.cell)), 0, nx_ - 1);
+        const int j = std::clamp(static_cast<int>(std::lround((p.z - settings_.minZ) / settings_.cell)), 0, nz_ - 1);
+        return j * nx_ + i;
+    };
+    auto position = [&](int node) {
+        return flat(settings_.minX + static_cast<float>(node % nx_) * settings_.cell,
+                    settings_.minZ + static_cast<float>(node / nx_) * settings_.cell);
+    };
+    const int from = index(start);
+    const int to = index(goal);
+    const std::size_t n = grid_.size();
+    std::vector<float> g(n, std::numeric_limits<float>::infinity());
+    std::vector<float> dist(n, 0.0f);  // path length, for the airplane's time at the node
+    std::vector<int> parent(n, -1);
+    std::vector<bool> closed(n, false);
+    using Entry = std::pair<float, int>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+    g[static_cast<std::size_t>(from)] = 0.0f;
+    open.push({flatDistance(start, goal), from});
+    // An airplane that starts close to a border or an obstacle may leave its surroundings.
+    const float escape = 2.0f;
+    static constexpr int kDi[8] = {1, -1, 0, 0, 1, 1, -1, -1};
+    static constexpr int kDj[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+    while (!open.empty()) {
+        const auto [f, node] = open.top();
+        open.pop();
+        if (closed[static_cast<std::size_t>(node)]) continue;
+        closed[static_cast<std::size_t>(node)] = true;
+        if (node == to) break;
+        const int i = node % nx_, j = node / nx_;
+        for (int d = 0; d < 8; ++d) {
+            const int ni = i + kDi[d], nj = j + kDj[d];
+            if (ni < 0 || nj < 0 || ni >= nx_ || nj >= nz_) continue;
+            const int next = nj * nx_ + ni;
+            if (closed[static_cast<std::size_t>(next)]) continue;
+            const Vec3 p = position(next);
+            const unsigned char kind = grid_[static_cast<std::size_t>(next)];
+            if (kind == Blocked && next != to && flatDistance(p, start) > escape) continue;
+            const float step = settings_.cell * ((d < 4) ? 1.0f : std::numbers::sqrt2_v<float>);
+            float weight = step * (kind == NoLanding ? 3.0f : 1.0f);
+            const float along = dist[static_cast<std::size_t>(node)] + step;
+            const float near = timetable.nearest(p, along / settings_.speed, 0.4f);
+            if (near < settings_.separation) weight += 25.0f * (settings_.separation - near);
+            const float candidate = g[static_cast<std::size_t>(node)] + weight;
+            if (candidate < g[static_cast<std::size_t>(next)]) {
+                g[static_cast<std::size_t>(next)] = candidate;
+                dist[static_cast<std::size_t>(next)] = along;
+                parent[static_cast<std::size_t>(next)] = node;
+                open.push({candidate + flatDistance(p, goal), next});
+            }
+        }
+    }
+    if (!closed[static_cast<std::size_t>(to)]) return std::nullopt;
+    cost = g[static_cast<std::size_t>(to)];
+    std::vector<Vec3> way;
+    for (int node = to; node != -1; node = parent[static_cast<std::size_t>(node)]) way.push_back(position(node));
+    std::reverse(way.begin(), way.end());
+    way.front() = flat(start.x, start.z);
+    way.back() = flat(goal.x, goal.z);
+    return way;
+}
+
+std::vector<Vec3> FieldPlanner::smooth(const std::vector<Vec3>& way) const {
+    if (way.size() <= 2) return way;
+    std::vector<Vec3> out{way.front()};
+    std::size_t anchor = 0;
+    while (anchor + 1 < way.size()) {
+        const bool anchorInNoLanding = inNoLanding(way[anchor], settings_.noLandingMargin * 0.6f);
+        std::size_t furthest = anchor + 1;
+        for (std::size_t k = way.size() - 1; k > anchor + 1; --k) {
+            if (segmentClear(way[anchor], way[k], anchorInNoLanding || anchor == 0)) {
+                furthest = k;
+                break;
+            }
+        }
+        out.push_back(way[furthest]);
+        anchor = furthest;
+    }
+    return out;
+}
+
+float FieldPlanner::closestApproach(const Trajectory& flight, const std::vector<Trajectory>& others) const {
+    float best = 1e9f;
+    const float duration = flight.length() / flight.speed;
+    for (float t = 0.0f; t <= duration; t += 0.05f) {
+        const std::optional<Vec3> p = flight.at(t);
+        if (!p) break;
+        for (const Trajectory& other : others)
+            if (const std::optional<Vec3> q = other.at(t)) best = std::min(best, flatDistance(*p, *q));
+    }
+    return best;
+}
+
+std::optional<Plan> FieldPlanner::plan(const Vec3& startIn, const std::vector<Trajectory>& others) const {
+    const Vec3 start = flat(startIn.x, startIn.z);
+    std::vector<Approach> candidates = approaches();
+    if (candidates.empty()) return std::nullopt;
+    std::sort(candidates.begin(), candidates.end(), [&](const Approach& a, const Approach& b) {
+        return flatDistance(start, a.before) < flatDistance(start, b.before);
+    });
+    std::optional<Plan> best;
+    auto better = [](const Plan& a, const Plan& b) {
+        if (a.clear != b.clear) return a.clear;
+        if (!a.clear) return a.closestApproach > b.closestApproach;
+        return a.cost < b.cost;
+    };
+    const std::size_t tries = std::min<std::size_t>(candidates.size(), 6);
+    for (std::size_t c = 0; c < tries; ++c) {
+        const Approach& ap = candidates[c];
+        float cost = 0.0f;
+        const std::optional<std::vector<Vec3>> raw = search(start, ap.before, others, cost);
+        if (!raw) continue;
+        for (const std::vector<Vec3>& way : {smooth(*raw), *raw}) {
+            Plan p;
+            p.drawn = way;
+            // The drawn way ends right at the zone, after a straight approach long enough for the facing to
+            // come round: the airplane flies on along its facing once the drawn points are used up.
+            p.drawn.push_back(ap.edge);
+            p.drawn.push_back(ap.inside);
+            p.flight.speed = settings_.speed;
+            p.flight.points = way;
+            p.flight.points.push_back(ap.entry);
+            p.flight.points.push_back(ap.landingPoint);
+            p.closestApproach = closestApproach(p.flight, others);
+            p.cost = p.flight.length() + cost * 0.01f;
+            bool statically = true;
+            for (std::size_t k = 1; k < way.size() && statically; ++k)
+                statically = segmentClear(way[k - 1], way[k], true) || k == 1;
+            p.clear = statically && p.closestApproach >= settings_.separation * 0.7f;
+            if (!best || better(p, *best)) best = p;
+            if (p.clear) break;  // the smoothed way is clear: the jagged one cannot be better
+        }
+    }
+    return best;
+}
+
+std::vector<Vec3> fingerSteps(const std::vector<Vec3>& way, float minStep) {
+    std::vector<Vec3> out;
+    if (way.empty()) return out;
+    out.push_back(way.front());
+    for (std::size_t i = 1; i < way.size(); ++i) {
+        const Vec3 a = way[i - 1];
+        const Vec3 b = way[i];
+        const float length = flatDistance(a, b);
+        if (length <= 0) continue;
+        // Steps along the segment, each at least minStep from the last point put down.
+        float s = 0.0f;
+        while (true) {
+            const float remaining = flatDistance(out.back(), b);
+            if (remaining < minStep) break;
+            // Aim one step ahead, but land on the corner when it is less than two steps away.
+            if (remaining < 2.0f * minStep) {
+                out.push_back(b);
+                break;
+            }
+            s += minStep * 1.05f;
+            Vec3 p = engine::lerp(a, b, s / length);
+            while (flatDistance(out.back(), p) < minStep && s < length) {
+                s += 0.1f;
+                p = engine::lerp(a, b, s / length);
+            }
+            out.push_back(p);
+        }
+    }
+    // The finger ends where the way ends (over the landing zone), however close that is.
+    if (flatDistance(out.back(), way.back()) > 1e-4f) out.push_back(way.back());
+    return out;
+}
+
+}  // namespace sim

@@ -1,0 +1,136 @@
+#pragma once
+// The autopilot's picture of the field and its path planner. Pure geometry over world shapes, so it
+// can be tested on a scene without driving any input.
+//
+// An airplane flies exactly along the points it is given (only its facing lags), at a fixed speed, so a
+// planned path is also a timetable: the airplane is at arc length s after s / speed seconds. The
+// planner uses that to keep clear of the other airplanes in space and time, not only in space.
+
+#include <optional>
+#include <vector>
+
+#include "engine/math/Math.h"
+#include "engine/physics/Shapes.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace sim {
+
+// Where an airplane is expected to be from now on: along `points` at `speed`, then holding at the last
+// point for ever, or gone (landed, left the field).
+struct Trajectory {
+    std::vector<engine::Vec3> points;
+    float speed = 4.0f;
+    bool holdsAtEnd = false;
+
+    [[nodiscard]] std::optional<engine::Vec3> at(float seconds) const;
+    [[nodiscard]] float length() const;
+};
+
+struct LandingZone {
+    engine::physics::Box box;
+    engine::Vec3 landingPoint;
+};
+
+// What the planner must keep clear of, read from the scene: obstacles (tag "Obstacle") and the field's
+// borders, the no-landing zones, and the landing zones with their landing points.
+struct FieldModel {
+    std::vector<engine::physics::Shape> obstacles;
+    std::vector<engine::physics::Shape> borders;
+    std::vector<engine::physics::Shape> noLanding;
+    std::vector<LandingZone> landingZones;
+
+    [[nodiscard]] static FieldModel fromScene(const engine::Engine& engine);
+    // The numbers that place every shape: equal signatures, same field (the scenery did not change).
+    [[nodiscard]] std::vector<float> signature() const;
+};
+
+struct PlannerSettings {
+    // The airplane's collision radius; the sphere of its body.
+    float airplaneRadius = 0.5f;
+    // Clearance kept beyond the radius: from obstacles, from borders, from no-landing zones.
+    float obstacleMargin = 0.9f;
+    float borderMargin = 0.35f;
+    float noLandingMargin = 0.5f;
+    // Centre distance to keep from other airplanes at the same moment.
+    float separation = 2.6f;
+    float speed = 4.0f;
+    // Length of the straight approach before the landing zone, so the facing is aligned when the
+    // drawn path ends and the airplane flies straight on into the zone.
+    float approachLength = 5.0f;
+    float cell = 0.5f;
+    float minX = -15.0f, maxX = 15.0f, minZ = -26.0f, maxZ = 26.0f;
+};
+
+struct Plan {
+    // The points to draw, from the airplane to a point inside the landing zone (the pointer's way).
+    std::vector<engine::Vec3> drawn;
+    // The expected flight: the drawn way up to the zone, then on to the landing point, where it ends.
+    Trajectory flight;
+    // No other airplane comes within the separation distance, and no obstacle is touched.
+    bool clear = false;
+    // The smallest centre distance to any other airplane along the flight (large when none).
+    float closestApproach = 1e9f;
+    float cost = 0.0f;
+};
+
+class FieldPlanner {
+public:
+    FieldPlanner(FieldModel field, float height, PlannerSettings settings = {});
+
+    // The best path from `start` into a landing zone that avoids `others`; none when the field has no
+    // landing zone or no approach is reachable at all.
+    [[nodiscard]] std::optional<Plan> plan(const engine::Vec3& start, const std::vector<Trajectory>& others) const;
+
+    // Whether a sphere of the airplane's radius (plus `margin`) at `p` touches an obstacle or border.
+    [[nodiscard]] bool hitsObstacle(const engine::Vec3& p, float margin) const;
+    [[nodiscard]] bool inNoLanding(const engine::Vec3& p, float margin) const;
+    [[nodiscard]] bool overLandingZone(const engine::Vec3& p, float margin) const;
+    // The closest centre distance between `flight` and any of `others` over the flight's duration.
+    [[nodiscard]] float closestApproach(const Trajectory& flight, const std::vector<Trajectory>& others) const;
+    [[nodiscard]] const FieldModel& field() const { return field_; }
+    [[nodiscard]] const PlannerSettings& settings() const { return settings_; }
+
+private:
+    struct Approach {
+        engine::Vec3 before;  // start of the straight approach
+        engine::Vec3 entry;   // where the airplane's sphere meets the zone
+        engine::Vec3 edge;    // the last drawn point: just short of the zone, so the finger still draws it
+        engine::Vec3 inside;  // the pointer's last point, over the zone
+        engine::Vec3 landingPoint;
+    };
+    enum Cell : unsigned char { Free = 0, NoLanding = 1, Blocked = 2 };
+    // A shape ready for many sphere tests: boxes with their axes worked out, and bounds to skip by.
+    struct Solid {
+        bool isBox = false;
+        engine::physics::OrientedBox box{};
+        engine::physics::Sphere sphere{};
+        engine::physics::Aabb bounds{};
+    };
+    [[nodiscard]] static std::vector<Solid> solids(const std::vector<engine::physics::Shape>& shapes);
+    [[nodiscard]] static bool touches(const engine::Vec3& p, float radius, const std::vector<Solid>& solids);
+
+    void buildGrid();
+    [[nodiscard]] std::vector<Approach> approaches() const;
+    [[nodiscard]] bool segmentClear(const engine::Vec3& a, const engine::Vec3& b, bool allowNoLanding) const;
+    [[nodiscard]] std::optional<std::vector<engine::Vec3>> search(const engine::Vec3& start, const engine::Vec3& goal,
+                                                                  const std::vector<Trajectory>& others,
+                                                                  float& cost) const;
+    [[nodiscard]] std::vector<engine::Vec3> smooth(const std::vector<engine::Vec3>& way) const;
+    [[nodiscard]] engine::Vec3 flat(float x, float z) const { return {x, height_, z}; }
+
+    FieldModel field_;
+    float height_;
+    PlannerSettings settings_;
+    std::vector<Solid> obstacles_, borders_, noLanding_, zoneColumns_;
+    int nx_ = 0, nz_ = 0;
+    std::vector<unsigned char> grid_;
+};
+
+// Points along `way` for a finger to pass frame by frame: every corner, and in between steps of at least
+// `minStep` (so each one is far enough from the last to become a drawn point) and at most 2 * minStep.
+[[nodiscard]] std::vector<engine::Vec3> fingerSteps(const std::vector<engine::Vec3>& way, float minStep);
+
+}  // namespace sim

@@ -1,0 +1,100 @@
+#include "app/sim/SimOptions.h"
+
+#include <charconv>
+#include <limits>
+
+namespace sim {
+namespace {
+
+// Whole decimal numbers only: "10x", "-1" or "" must not quietly become something else.
+template <class T>
+bool parseNumber(std::string_view text, T& out) {
+    if (text.empty()) return false;
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size()) return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+ParseResult parseOptions(const std::vector<std::string_view>& args) {
+    SimOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        auto value = [&](std::string_view& out) -> bool {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string_view v;
+        if (arg == "--json") {
+            options.json = true;
+        } else if (arg == "--real-time") {
+            options.realTime = true;
+        } else if (arg == "--trace") {
+            options.trace = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--data-dir" || arg == "--resources") {
+            if (!value(v) || v.empty()) return OptionError{std::string(arg) + " needs a directory"};
+            (arg == "--data-dir" ? options.dataDir : options.resourceDir) = std::filesystem::path(v);
+        } else if (arg == "--levels") {
+            if (!value(v)) return OptionError{"--levels needs a number of level results (0 or more)"};
+            int n = 0;
+            if (!parseNumber(v, n) || n < 0)
+                return OptionError{"--levels takes a whole number of 0 or more, not '" + std::string(v) + "'"};
+            options.levels = n;
+        } else if (arg == "--seed") {
+            if (!value(v)) return OptionError{"--seed needs a number"};
+            std::uint32_t s = 0;
+            if (!parseNumber(v, s))
+                return OptionError{"--seed takes a whole number from 0 to " +
+                                   std::to_string(std::numeric_limits<std::uint32_t>::max()) + ", not '" +
+                                   std::string(v) + "'"};
+            options.seed = s;
+        } else if (arg == "--player") {
+            if (!value(v)) return OptionError{"--player needs 'autopilot' or 'idle'"};
+            if (v == "autopilot")
+                options.player = Player::Autopilot;
+            else if (v == "idle")
+                options.player = Player::Idle;
+            else
+                return OptionError{"--player is 'autopilot' or 'idle', not '" + std::string(v) + "'"};
+        } else if (arg == "--on-loss") {
+            if (!value(v)) return OptionError{"--on-loss needs 'nothanks' or 'continue'"};
+            if (v == "nothanks")
+                options.onLoss = OnLoss::NoThanks;
+            else if (v == "continue")
+                options.onLoss = OnLoss::Continue;
+            else
+                return OptionError{"--on-loss is 'nothanks' or 'continue', not '" + std::string(v) + "'"};
+        } else {
+            return OptionError{"unknown option '" + std::string(arg) + "' (see --help)"};
+        }
+    }
+    return options;
+}
+
+ParseResult parseOptions(int argc, const char* const* argv) {
+    std::vector<std::string_view> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return parseOptions(args);
+}
+
+std::string usageText() {
+    return "usage: kestrel-sim [options]\n"
+           "Plays the game headless on a virtual clock and reports every level result.\n"
+           "  --data-dir DIR             the player's data directory (default: a new temporary one)\n"
+           "  --levels N                 stop after N level results (default 10; 0: at the first window)\n"
+           "  --seed S                   seed of the spawns and the autopilot (default 1)\n"
+           "  --player autopilot|idle    who plays: the autopilot draws paths, idle never draws\n"
+           "  --on-loss nothanks|continue  what is tapped in the level-lost window (default nothanks)\n"
+           "  --json                     the report as one JSON object on standard output\n"
+           "  --real-time                pace the frames to the wall clock\n"
+           "  --trace                    what the autopilot plans, and every crash and loss, on stderr\n"
+           "  --resources DIR            the game's resources (default: the build tree's)\n";
+}
+
+}  // namespace sim

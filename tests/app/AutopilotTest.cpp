@@ -1,0 +1,204 @@
+// The autopilot on the test field: planned ways keep clear of the obstacle and the no-landing zone and
+// end over the landing zone, and a way drawn through the real input path lands the airplane.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/sim/Autopilot.h"
+#include "app/sim/FieldPlanner.h"
+#include "app/sim/Pointer.h"
+#include "engine/core/Engine.h"
+#include "engine/io/Log.h"
+#include "engine/physics/Collider.h"
+#include "game/core/GameEvents.h"
+#include "game/core/GameManager.h"
+#include "game/flight/FlightComponents.h"
+#include "game/flight/ILevelLossCounter.h"
+#include "game/flight/PathMover.h"
+
+using engine::Vec3;
+namespace physics = engine::physics;
+
+namespace {
+
+// The field's border watcher reports to a level flow controller; this one only counts.
+class CountingBoard : public engine::Component, public ILevelLossCounter {
+public:
+    int lost = 0;
+    void addDeath() override { ++lost; }
+    void Levelfail() override {}
+};
+
+class TestFieldRun {
+public:
+    TestFieldRun() : engine(engine::EngineOptions{KESTREL_RESOURCE_DIR, ::testing::TempDir()}) {
+        engine::log::setConsoleEnabled(false);
+        registerFlightComponents(engine.components());
+        engine.components().add<CountingBoard>("Board");
+        loaded = engine.loadSceneNow("TestField");
+        EventDispatcher& bus = GameManager::Instance()._GlobalEventDispatcher;
+        bus.addEventListener(GameEvents::HERO_DIE, EventDispatcher::EventDelegate::fromCallable(
+                                                       &landings, [this](GameEvent&) { ++landings; }));
+        bus.addEventListener(GameEvents::PLANE_CRASH,
+                             EventDispatcher::EventDelegate::fromCallable(&crashes, [this](GameEvent&) { ++crashes; }));
+    }
+    ~TestFieldRun() { engine::log::setConsoleEnabled(true); }
+
+    engine::GameObject& spawn(const Vec3& from, const Vec3& to) {
+        engine::GameObject* plane = engine.instantiate("prefabs/Airplanes/Airplane1", engine.find("Airplanes"));
+        EXPECT_NE(plane, nullptr);
+        plane->transform().setPosition(from);
+        plane->getComponent<PathMover>()->fly(to);
+        return *plane;
+    }
+
+    engine::Engine engine;
+    bool loaded = false;
+    int landings = 0;
+    int crashes = 0;
+};
+
+float flatDistance(const Vec3& a, const Vec3& b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+// Points every `step` along a polyline, corners included.
+std::vector<Vec3> densify(const std::vector<Vec3>& way, float step) {
+    std::vector<Vec3> out;
+    for (std::size_t i = 1; i < way.size(); ++i) {
+        const float length = flatDistance(way[i - 1], way[i]);
+        const int n = std::max(1, static_cast<int>(std::ceil(length / step)));
+        for (int k = 0; k < n; ++k) out.push_back(engine::lerp(way[i - 1], way[i], static_cast<float>(k) / n));
+    }
+    if (!way.empty()) out.push_back(way.back());
+    return out;
+}
+
+bool sphereTouches(const Vec3& p, float radius, const physics::Shape& shape) {
+    return physics::overlaps(physics::Shape{physics::Sphere{p, radius}}, shape);
+}
+
+bool insideFootprint(const Vec3& p, const physics::Box& box) {
+    const physics::OrientedBox ob = physics::OrientedBox::from(box);
+    const Vec3 local = ob.toLocal({p.x, box.center.y, p.z});
+    return std::abs(local.x) <= box.halfExtents.x && std::abs(local.z) <= box.halfExtents.z;
+}
+
+}  // namespace
+
+class FieldPlannerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(field.loaded);
+        model = sim::FieldModel::fromScene(field.engine);
+    }
+    TestFieldRun field;
+    sim::FieldModel model;
+};
+
+TEST_F(FieldPlannerTest, ReadsTheObstacleTheNoLandingZoneTheLandingZoneAndTheBordersFromTheScene) {
+    EXPECT_EQ(model.obstacles.size(), 1u);
+    EXPECT_EQ(model.noLanding.size(), 1u);
+    EXPECT_EQ(model.borders.size(), 4u);
+    ASSERT_EQ(model.landingZones.size(), 1u);
+    EXPECT_NEAR(model.landingZones[0].landingPoint.z, -20.0f, 1e-4f);
+}
+
+TEST_F(FieldPlannerTest, PlannedWaysKeepClearOfTheObstacleAndEndOverTheLandingZoneFromAnAllowedSide) {
+    const sim::FieldPlanner planner(model, 0.0f);
+    const float r = planner.settings().airplaneRadius;
+    // Starts all round the field; (12, 14) has the obstacle between it and the runway, (12, -18) sits
+    // on the no-landing zone's side of the runway.
+    const std::vector<Vec3> starts = {{12, 0, 14},  {8, 0, 12},    {-14, 0, 20}, {0, 0, 25},
+                                      {12, 0, -18}, {-13, 0, -24}, {14, 0, 0},   {2, 0, -25}};
+    for (const Vec3& start : starts) {
+        SCOPED_TRACE("from " + std::to_string(start.x) + ", " + std::to_string(start.z));
+        const std::optional<sim::Plan> plan = planner.plan(start, {});
+        ASSERT_TRUE(plan);
+        EXPECT_TRUE(plan->clear);
+        ASSERT_GE(plan->drawn.size(), 3u);
+        EXPECT_LT(flatDistance(plan->drawn.front(), start), 1e-3f) << "the way starts at the airplane";
+        EXPECT_TRUE(insideFootprint(plan->drawn.back(), model.landingZones[0].box)) << "the finger ends over the zone";
+
+        // Where the drawn points end, the airplane flies on along the last stretch: it must be long and
+        // straight, so the facing has come round and carries the airplane into the zone.
+        const Vec3 edge = plan->drawn[plan->drawn.size() - 2];
+        const Vec3 before = plan->drawn[plan->drawn.size() - 3];
+        EXPECT_GE(flatDistance(before, edge), 4.0f);
+        EXPECT_FALSE(insideFootprint(edge, model.landingZones[0].box)) << "the last drawn point is still drawn";
+
+        for (const Vec3& p : densify(plan->flight.points, 0.1f)) {
+            for (const physics::Shape& obstacle : model.obstacles)
+                ASSERT_FALSE(sphereTouches({p.x, 0, p.z}, r, obstacle))
+                    << "touches the obstacle at " << p.x << ", " << p.z;
+            for (const physics::Shape& border : model.borders) ASSERT_FALSE(sphereTouches({p.x, 0, p.z}, r, border));
+        }
+        // Up to the moment it meets the zone, the airplane stays out of the no-landing zone.
+        std::vector<Vec3> approach(plan->drawn.end() - 3, plan->drawn.end() - 1);
+        approach.push_back(engine::lerp(approach[1], plan->drawn.back(), 0.5f));
+        for (const Vec3& p : densify(approach, 0.1f))
+            for (const physics::Shape& zone : model.noLanding)
+                ASSERT_FALSE(sphereTouches({p.x, 0, p.z}, r, zone)) << "meets the zone from the no-landing side";
+    }
+}
+
+TEST_F(FieldPlannerTest, AWayKeepsItsDistanceFromAnotherAirplaneAtTheSameMoment) {
+    const sim::FieldPlanner planner(model, 0.0f);
+    const Vec3 start{0, 0, 20};
+    const std::optional<sim::Plan> alone = planner.plan(start, {});
+    ASSERT_TRUE(alone);
+    // Another airplane that comes the other way along the same line meets the lone way head-on.
+    sim::Trajectory other;
+    other.points = {{alone->flight.points.back().x, 0, -4}, {0, 0, 24}};
+    ASSERT_LT(planner.closestApproach(alone->flight, {other}), 1.0f) << "the case must show a collision";
+
+    const std::optional<sim::Plan> plan = planner.plan(start, {other});
+    ASSERT_TRUE(plan);
+    EXPECT_TRUE(plan->clear);
+    EXPECT_GE(planner.closestApproach(plan->flight, {other}), 1.5f);
+}
+
+TEST(FingerStepsTest, StepsAreFarEnoughApartToBeDrawnAndKeepEveryCorner) {
+    const std::vector<Vec3> way = {{0, 0, 0}, {10, 0, 0}, {10, 0, 3}, {10, 0, 3.5f}, {4, 0, 9}};
+    const std::vector<Vec3> steps = sim::fingerSteps(way, 2.2f);
+    ASSERT_GE(steps.size(), 5u);
+    EXPECT_TRUE(steps.front() == way.front());
+    EXPECT_TRUE(steps.back() == way.back());
+    for (std::size_t i = 1; i + 1 < steps.size(); ++i) {
+        EXPECT_GT(flatDistance(steps[i - 1], steps[i]), 2.0f) << "step " << i;
+        EXPECT_LE(flatDistance(steps[i - 1], steps[i]), 4.4f + 1e-3f) << "step " << i;
+    }
+    // The corners far enough from their neighbours are passed exactly, so the flight does not cut them.
+    for (const Vec3& corner : {way[1], way[2]})
+        EXPECT_TRUE(std::any_of(steps.begin(), steps.end(), [&](const Vec3& s) { return s == corner; }));
+}
+
+TEST(AutopilotTest, DrawsThroughThePointerAndLandsEachAirplaneWithoutACrash) {
+    struct Case {
+        Vec3 from, to;
+    };
+    // Flying in from the right across the obstacle's corner, from the top, and from the runway's
+    // no-landing side.
+    const std::vector<Case> cases = {
+        {{14, 0, 12}, {-15, 0, 6}}, {{-6, 0, 25}, {4, 0, -26}}, {{14, 0, -18}, {-15, 0, -16}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("from " + std::to_string(c.from.x) + ", " + std::to_string(c.from.z));
+        TestFieldRun field;
+        ASSERT_TRUE(field.loaded);
+        sim::Pointer pointer(field.engine);
+        sim::Autopilot pilot(field.engine, pointer, 1);
+        engine::Ref<engine::GameObject> plane = &field.spawn(c.from, c.to);
+        double now = 0.0;
+        for (int frame = 0; frame < 60 * 30 && plane; ++frame) {
+            pilot.beforeFrame(now);
+            field.engine.tick(1.0 / 60.0);
+            now += 1.0 / 60.0;
+        }
+        EXPECT_FALSE(plane) << "the airplane is still in the air";
+        EXPECT_EQ(field.landings, 1);
+        EXPECT_EQ(field.crashes, 0);
+        EXPECT_EQ(pilot.pathsDrawn(), 1) << "one press, one way";
+    }
+}

@@ -1,0 +1,98 @@
+// Whole runs of the real game in the simulator, as CI asks for them: the autopilot wins the ten levels,
+// an idle player loses the first one, and a finished game starts at the no-more-levels window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/sim/Simulator.h"
+#include "engine/io/Log.h"
+
+namespace {
+
+class SimRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::log::setConsoleEnabled(false);
+        dataDir = std::filesystem::path(::testing::TempDir()) /
+                  ("sim-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dataDir);
+        std::filesystem::create_directories(dataDir);
+    }
+    void TearDown() override {
+        engine::log::setConsoleEnabled(true);
+        std::filesystem::remove_all(dataDir);
+    }
+    [[nodiscard]] sim::SimOptions options(int levels) const {
+        sim::SimOptions o;
+        o.dataDir = dataDir;
+        o.levels = levels;
+        return o;
+    }
+    std::filesystem::path dataDir;
+};
+
+class SimSeedTest : public SimRunTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+}  // namespace
+
+TEST_P(SimSeedTest, TheAutopilotWinsAllTenLevelsAndTheNextRunStartsAtNoMoreLevels) {
+    sim::SimOptions o = options(10);
+    o.seed = GetParam();
+    const sim::RunReport report = sim::runSimulation(o);
+    ASSERT_TRUE(report.completed) << report.failure;
+    ASSERT_EQ(report.levels.size(), 10u) << sim::toText(report);
+    for (std::size_t i = 0; i < report.levels.size(); ++i) {
+        const sim::LevelResult& r = report.levels[i];
+        EXPECT_EQ(r.level, static_cast<int>(i) + 1);
+        EXPECT_TRUE(r.win) << sim::toText(report);
+        EXPECT_GE(r.spawned, r.landings);
+        EXPECT_GT(r.seconds, 0.0);
+    }
+    EXPECT_EQ(report.profileLevelStart, 1);
+    EXPECT_EQ(report.profileLevelEnd, 11);
+    EXPECT_EQ(report.waitingAt, "NoMoreLevels");
+
+    // The profile was saved: the same data directory starts past the last level.
+    const sim::RunReport again = sim::runSimulation(options(10));
+    ASSERT_TRUE(again.completed) << again.failure;
+    EXPECT_TRUE(again.levels.empty());
+    EXPECT_EQ(again.profileLevelStart, 11);
+    EXPECT_EQ(again.waitingAt, "NoMoreLevels");
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SimSeedTest, ::testing::Values(1u, 2u, 3u));
+
+TEST_F(SimRunTest, AnIdlePlayerLosesTheFirstLevelAndKeepsLevelOne) {
+    sim::SimOptions o = options(1);
+    o.player = sim::Player::Idle;
+    const sim::RunReport report = sim::runSimulation(o);
+    ASSERT_TRUE(report.completed) << report.failure;
+    ASSERT_EQ(report.levels.size(), 1u);
+    EXPECT_EQ(report.levels[0].level, 1);
+    EXPECT_FALSE(report.levels[0].win);
+    EXPECT_GT(report.levels[0].crashes + report.levels[0].lost, 0);
+    EXPECT_EQ(report.profileLevelEnd, 1);
+    EXPECT_EQ(report.waitingAt, "StartLevel") << "no thanks starts the level again from its start window";
+}
+
+TEST_F(SimRunTest, NoLevelsStopsAtTheFirstWindowThatWaitsForThePlayer) {
+    const sim::RunReport report = sim::runSimulation(options(0));
+    ASSERT_TRUE(report.completed) << report.failure;
+    EXPECT_TRUE(report.levels.empty());
+    EXPECT_EQ(report.profileLevelStart, 1);
+    EXPECT_EQ(report.profileLevelEnd, 1);
+    EXPECT_EQ(report.waitingAt, "StartLevel");
+}
+
+TEST_F(SimRunTest, ContinueAfterALossWatchesTheRewardedAdAndPlaysTheSameLevelOn) {
+    sim::SimOptions o = options(1);
+    o.player = sim::Player::Idle;
+    o.onLoss = sim::OnLoss::Continue;
+    const sim::RunReport report = sim::runSimulation(o);
+    ASSERT_TRUE(report.completed) << report.failure;
+    ASSERT_EQ(report.levels.size(), 1u);
+    EXPECT_FALSE(report.levels[0].win);
+    EXPECT_EQ(report.waitingAt, "Play") << "after the reward the level goes on";
+    EXPECT_EQ(report.profileLevelEnd, 1);
+}
