@@ -1,0 +1,52 @@
+#pragma once
+// The desktop HTTP client: libcurl's multi interface on one worker thread of its own, so that any number
+// of requests run side by side and a slow server never holds the frame loop. Results are handed to the
+// callbacks on that worker thread.
+//
+// Only "http" and "https" addresses are fetched, redirects are not followed (a 3xx status is the answer),
+// HTTPS peers are verified as libcurl does by default, and no headers of our own are sent.
+//
+// stop() (and the destructor) aborts the transfers in flight and drops their callbacks uncalled; once it
+// returns no callback runs any more. Callbacks must not destroy the client that calls them.
+//
+// Thread-safety: get(), pending() and stop() are safe from any thread.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/http/HttpClient.h"
+
+namespace platform {
+
+class CurlHttpClient final : public HttpClient {
+public:
+    // Longer response texts fail the request: the game only logs them, and a misbehaving server must not
+    // be able to fill the memory.
+    static constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 20;
+
+    explicit CurlHttpClient(std::string name = "HttpClient");
+    ~CurlHttpClient() override;
+    CurlHttpClient(const CurlHttpClient&) = delete;
+    CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+    // After stop() the request is dropped (with a warning) and `done` is never called.
+    void get(const std::string& url, HttpCallback done, HttpOptions options = {}) override;
+    void stop();
+
+    // Requests waiting or in flight.
+    [[nodiscard]] std::size_t pending() const;
+    [[nodiscard]] std::thread::id workerThreadId() const { return threadId_; }
+
+private:
+    struct State;
+    static void run(const std::shared_ptr<State>& state);
+
+    // Shared with the thread so that a thread that had to be detached never touches freed memory.
+    std::shared_ptr<State> state_;
+    std::thread thread_;
+    std::thread::id threadId_;
+};
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+// Percent-encoding of request values, and the scripted client tests lean on.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/http/HttpClient.h"
+#include "platform/http/ScriptedHttpClient.h"
+
+using platform::HttpResult;
+using platform::ScriptedHttpClient;
+
+TEST(PercentEncode, KeepsUnreservedCharactersAndEncodesEveryOtherByte) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"", ""},
+        {"AZaz09-_.~", "AZaz09-_.~"},
+        {"8c1f2a9e-0b7d-4c3e-9f21-5a6b7c8d9e0f", "8c1f2a9e-0b7d-4c3e-9f21-5a6b7c8d9e0f"},
+        {"a b", "a%20b"},
+        {"a+b&c=d/e?f#g%h", "a%2Bb%26c%3Dd%2Fe%3Ff%23g%25h"},
+        {"\xC3\xA9", "%C3%A9"},  // é in UTF-8
+        {std::string("\0\x7F\xFF", 3), "%00%7F%FF"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::percentEncode(c.in), c.out) << c.in;
+}
+
+TEST(ScriptedHttpClient, AnswersInScriptOrderThenWithTheFallbackAndRecordsRequests) {
+    ScriptedHttpClient client;
+    client.script({ScriptedHttpClient::status(500), ScriptedHttpClient::networkError("refused")});
+    std::vector<HttpResult> results;
+    for (int i = 0; i < 3; ++i)
+        client.get(
+            "http://h/" + std::to_string(i), [&results](const HttpResult& r) { results.push_back(r); },
+            platform::HttpOptions{std::chrono::milliseconds(15000)});
+
+    EXPECT_EQ(results,
+              (std::vector<HttpResult>{{false, 500, "", "HTTP 500"}, {false, 0, "", "refused"}, {true, 200, "", ""}}));
+    ASSERT_EQ(client.requests().size(), 3u);
+    EXPECT_EQ(client.requests()[1].url, "http://h/1");
+    EXPECT_EQ(client.requests()[1].options.timeout, std::chrono::milliseconds(15000));
+}
+
+TEST(ScriptedHttpClient, HeldRequestsAnswerOnlyWhenReleased) {
+    ScriptedHttpClient client(ScriptedHttpClient::Answer::Held);
+    int answers = 0;
+    client.get("http://h/", [&answers](const HttpResult&) { ++answers; });
+    client.get("http://h/", [&answers](const HttpResult&) { ++answers; });
+    EXPECT_EQ(answers, 0);
+    EXPECT_EQ(client.held(), 2u);
+    EXPECT_EQ(client.releaseHeld(), 2u);
+    EXPECT_EQ(answers, 2);
+}
