@@ -111,6 +111,7 @@ void AdsAppOpen::HandleAdFailedToPresentFullScreenContent(const platform::AdErro
     _isShowingAppOpenAd = false;
     dropAd();
     RequestAndLoadAppOpenAd();
+    OnFailedPresentAppOpenAd.raise();
 }
 
 void AdsAppOpen::dropAd() {

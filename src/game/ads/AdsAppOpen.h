@@ -33,6 +33,8 @@ public:
     Notification<> OnAppOpenAd;
     Notification<> OnCloseAppOpenAd;
     Notification<> OnErrorAppOpenAd;
+    // The ad that ShowAppOpenAd() asked for could not be presented, so no OnCloseAppOpenAd will come.
+    Notification<> OnFailedPresentAppOpenAd;
 
     // Requests the first ad and starts watching foreground changes. Once.
     void init();

@@ -1,6 +1,8 @@
 #include "game/level/LevelComponents.h"
 
 #include "engine/scene/ComponentRegistry.h"
+#include "game/analytics/OfferMoreLevels.h"
+#include "game/analytics/OfferNoLevels.h"
 #include "game/level/Board.h"
 #include "game/level/FactoryBlock.h"
 #include "game/level/TopPanel.h"
@@ -22,5 +24,7 @@ void registerLevelComponents(engine::ComponentRegistry& registry) {
     registry.add<LooseLevelPanel>("LooseLevelPanel");
     registry.add<WinLevelPanel>("WinLevelPanel");
     registry.add<NoLevels>("NoLevels");
+    registry.add<OfferMoreLevels>("OfferMoreLevels");
+    registry.add<OfferNoLevels>("OfferNoLevels");
     registry.add<ExitWindow>("ExitWindow");
 }
