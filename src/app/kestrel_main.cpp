@@ -1,13 +1,16 @@
 // The game on the desktop: an SDL2 window in portrait playing the game's scenes.
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "frontend/App.h"
+#include "frontend/HouseAdScreen.h"
 #include "game/flight/FlightComponents.h"
 #include "game/level/LevelComponents.h"
 #include "game/sound/SoundComponents.h"
+#include "game/startup/StartupComponents.h"
 #include "game/ui/ExitWindow.h"
 #include "game/ui/UiComponents.h"
 
@@ -41,8 +44,13 @@ int main(int /*argc*/, char** argv) {
         registerLevelComponents(engine.components());
         registerUiComponents(engine.components());
         registerSoundComponents(engine.components());
+        registerStartupComponents(engine.components());
         // On the desktop, "Yes" in the exit dialog quits the application.
         ExitWindow::setLeaveHandler([] { frontend::requestQuit(); });
     };
+    // The house network is installed before the hub starts, so the overlay can draw what it presents.
+    options.ads = [](engine::Engine& engine) { return frontend::installHouseAds(engine); };
+    // Unattended runs (the window check in CI) play their input from a file.
+    if (const char* script = std::getenv("KESTREL_SCRIPT"); script && *script) options.script = script;
     return frontend::runApp(options);
 }

@@ -3,12 +3,16 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "engine/io/Resources.h"
 #include "engine/time/Clock.h"
+#include "frontend/AdOverlay.h"
+#include "frontend/InputScript.h"
 #include "frontend/SdlHandles.h"
 #include "frontend/SdlInput.h"
 #include "frontend/SdlMixerAudio.h"
@@ -18,6 +22,44 @@ namespace frontend {
 
 namespace {
 std::atomic<bool> gQuit{false};
+
+std::unique_ptr<InputScript> loadScript(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) {
+        engine::log::error("script: " + file.string() + " cannot be read");
+        return nullptr;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    auto steps = parseInputScript(text.str(), &error);
+    if (!steps) {
+        engine::log::error("script: " + file.string() + ": " + error);
+        return nullptr;
+    }
+    engine::log::info("script: playing " + file.string());
+    return std::make_unique<InputScript>(std::move(*steps), [](const SDL_Event& e) {
+        SDL_Event copy = e;
+        SDL_PushEvent(&copy);
+    });
+}
+
+// A minimised or hidden window is the desktop's "in the background". Focus changes are not: clicking
+// another window for a moment should not bring up an app-open ad when the player comes back.
+std::optional<bool> visibilityChange(const SDL_Event& e) {
+    if (e.type != SDL_WINDOWEVENT) return std::nullopt;
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            return false;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            return true;
+        default:
+            return std::nullopt;
+    }
+}
 
 bool isResourceRoot(const std::filesystem::path& p) {
     std::error_code ec;
@@ -98,30 +140,58 @@ int runApp(const AppOptions& options) {
         fitToWindow(window.get(), sdl.get(), *engine, *view, input);
         engine->setRenderer(view.get());
         if (options.setup) options.setup(*engine);
+        std::unique_ptr<AdScreen> adScreen = options.ads ? options.ads(*engine) : nullptr;
+        std::unique_ptr<AdOverlay> ads = adScreen ? std::make_unique<AdOverlay>(*adScreen) : nullptr;
+        if (ads)
+            view->setOverlay([overlay = ads.get()](SdlRenderer& r, engine::Engine& e) {
+                overlay->draw(r, e.screenWidth(), e.screenHeight());
+            });
+        std::unique_ptr<InputScript> script;
+        if (!options.script.empty() && !(script = loadScript(options.script))) status = InputScript::kFailedStatus;
 
         auto scene = firstScene(engine->resources(), options.firstScenes);
-        if (!scene || !engine->loadSceneNow(*scene)) {
+        if (status == 0 && (!scene || !engine->loadSceneNow(*scene))) {
             engine::log::error("no first scene under " + options.resourceRoot.string() + "/scenes");
             status = 1;
-        } else {
+        }
+        if (status == 0) {
             engine::RealClock clock;
-            double last = clock.now();
+            const double start = clock.now();
+            double last = start;
+            bool visible = true;
             while (!gQuit && !input.quitRequested()) {
+                if (ads) ads->setScreenSize(engine->screenWidth(), engine->screenHeight());
                 SDL_Event e;
                 while (SDL_PollEvent(&e)) {
                     if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                                                       e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED))
                         fitToWindow(window.get(), sdl.get(), *engine, *view, input);
-                    input.handle(e);
+                    if (auto shown = visibilityChange(e); shown && *shown != visible && adScreen) {
+                        visible = *shown;
+                        adScreen->applicationVisible(visible);
+                    }
+                    dispatchEvent(e, input, ads.get());
                 }
                 double now = clock.now();
+                if (ads) ads->update(now - last);
                 engine->tick(now - last);
                 last = now;
                 SDL_RenderPresent(sdl.get());
+                if (script) {
+                    script->update(now - start, *engine, input.mapping());
+                    if (script->failed()) {
+                        status = InputScript::kFailedStatus;
+                        break;
+                    }
+                }
             }
         }
-        // The engine's objects may still hold textures' owners and voices: it goes first.
+        // The engine's objects may still hold textures' owners and voices: it goes first. The ads' screen
+        // only refers to what the engine's objects own, so it goes before them.
         engine->setRenderer(nullptr);
+        view->setOverlay({});
+        ads.reset();
+        adScreen.reset();
         engine.reset();
         view.reset();
     }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ class Resources;
 }  // namespace engine
 
 namespace frontend {
+
+class AdScreen;
 
 // Ends the frame loop after the present frame. Safe to call from the frame-loop thread at any time.
 void requestQuit();
@@ -36,13 +39,18 @@ struct AppOptions {
     std::vector<std::string> firstScenes{"Splash", "Main", "TestField"};
     // Registers the game's components and wires its hooks; runs before the first scene loads.
     std::function<void(engine::Engine&)> setup;
+    // The advertising network's screen, made after `setup`; none: no advertisements are drawn.
+    std::function<std::unique_ptr<AdScreen>(engine::Engine&)> ads;
+    // Timed input played into the event queue (see InputScript.h); empty: none. A script that is not
+    // understood, or a step of it that fails, ends the run with InputScript::kFailedStatus.
+    std::filesystem::path script;
     int windowWidth = 540;
     int windowHeight = 960;
     std::string title = "Kestrel";
 };
 
 // Opens the window and plays until quit. The exit status: 0 after a normal quit, 1 when the window or the
-// first scene could not be made.
+// first scene could not be made, InputScript::kFailedStatus when the input script failed.
 int runApp(const AppOptions& options);
 
 }  // namespace frontend

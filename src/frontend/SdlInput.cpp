@@ -28,6 +28,14 @@ engine::Vec2 ScreenMapping::fromWindow(float x, float y) const {
     return {px, static_cast<float>(viewport.h) - py};
 }
 
+engine::Vec2 ScreenMapping::toWindow(engine::Vec2 screen) const {
+    float sx = static_cast<float>(outputW) / static_cast<float>(std::max(windowW, 1));
+    float sy = static_cast<float>(outputH) / static_cast<float>(std::max(windowH, 1));
+    float px = screen.x + static_cast<float>(viewport.x);
+    float py = static_cast<float>(viewport.h) - screen.y + static_cast<float>(viewport.y);
+    return {px / sx, py / sy};
+}
+
 void SdlInput::handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:

@@ -27,6 +27,8 @@ struct ScreenMapping {
 
     // A window point -> engine screen pixels of the game area (may lie outside it, in the bars).
     [[nodiscard]] engine::Vec2 fromWindow(float x, float y) const;
+    // Engine screen pixels -> a window point; the inverse of fromWindow.
+    [[nodiscard]] engine::Vec2 toWindow(engine::Vec2 screen) const;
     // A touch position as fractions of the window.
     [[nodiscard]] engine::Vec2 fromTouch(float fx, float fy) const {
         return fromWindow(fx * static_cast<float>(windowW), fy * static_cast<float>(windowH));

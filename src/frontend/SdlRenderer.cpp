@@ -155,6 +155,12 @@ void SdlRenderer::drawPicture(std::string_view path, const UiBox& box, const Col
     SDL_RenderCopyF(renderer_, t.texture, nullptr, &dst);
 }
 
+void SdlRenderer::drawPictureRadial(std::string_view path, const UiBox& box, float fill, const Color& color) {
+    SDL_Color c = sdlColor(color);
+    if (c.a == 0) return;
+    drawRadial(pictures_->picture(path, box.width(), box.height()).texture, box, fill, c);
+}
+
 void SdlRenderer::drawText(std::string_view utf8, const UiBox& box, float pixelSize, const Color& color,
                            engine::UiText::Alignment alignment, std::string_view font) {
     PictureCache::Text text = pictures_->text(utf8, font, pixelSize, box.width(), alignment);

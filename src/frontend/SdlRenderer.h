@@ -57,6 +57,8 @@ public:
     void fillRect(const engine::UiBox& box, const engine::Color& color);
     // A picture stretched over `box`; a missing picture fills the box with `color` instead.
     void drawPicture(std::string_view path, const engine::UiBox& box, const engine::Color& color);
+    // The part of a picture swept clockwise from 12 o'clock through `fill` (0..1) of a turn: countdowns.
+    void drawPictureRadial(std::string_view path, const engine::UiBox& box, float fill, const engine::Color& color);
     void drawText(std::string_view utf8, const engine::UiBox& box, float pixelSize, const engine::Color& color,
                   engine::UiText::Alignment alignment = engine::UiText::Alignment::Center, std::string_view font = {});
 
