@@ -27,11 +27,23 @@ TEST(SimOptionsTest, NoArgumentsGiveTheDefaults) {
     EXPECT_EQ(o.onLoss, sim::OnLoss::NoThanks);
     EXPECT_FALSE(o.json);
     EXPECT_FALSE(o.realTime);
+    EXPECT_FALSE(o.referrer.has_value());
+    EXPECT_TRUE(o.postbackUrl.empty()) << "the build's endpoint";
+    EXPECT_FALSE(o.ads.has_value()) << "the packaged network config";
+    EXPECT_EQ(o.consent, sim::Consent::Ok);
 }
 
 TEST(SimOptionsTest, EveryOptionIsRead) {
-    const auto result = parse({"--data-dir", "/tmp/x", "--levels", "0", "--seed", "4294967295", "--player", "idle",
-                               "--on-loss", "continue", "--json", "--real-time"});
+    const auto result = parse({"--data-dir",     "/tmp/x",
+                               "--levels",       "0",
+                               "--seed",         "4294967295",
+                               "--player",       "idle",
+                               "--on-loss",      "continue",
+                               "--json",         "--real-time",
+                               "--referrer",     "src=offerwall&player_id=P1",
+                               "--postback-url", "http://127.0.0.1:8080",
+                               "--ads",          "nofill",
+                               "--consent",      "no"});
     ASSERT_TRUE(std::holds_alternative<SimOptions>(result)) << std::get<OptionError>(result).message;
     const SimOptions& o = std::get<SimOptions>(result);
     EXPECT_EQ(o.dataDir, "/tmp/x");
@@ -41,6 +53,22 @@ TEST(SimOptionsTest, EveryOptionIsRead) {
     EXPECT_EQ(o.onLoss, sim::OnLoss::Continue);
     EXPECT_TRUE(o.json);
     EXPECT_TRUE(o.realTime);
+    EXPECT_EQ(o.referrer, "src=offerwall&player_id=P1");
+    EXPECT_EQ(o.postbackUrl, "http://127.0.0.1:8080");
+    EXPECT_EQ(o.ads, sim::Ads::NoFill);
+    EXPECT_EQ(o.consent, sim::Consent::No);
+}
+
+TEST(SimOptionsTest, TheChoicesOfEachOptionAreRead) {
+    auto read = [](std::vector<std::string_view> args) {
+        const auto result = parse(std::move(args));
+        EXPECT_TRUE(std::holds_alternative<SimOptions>(result)) << std::get<OptionError>(result).message;
+        return std::holds_alternative<SimOptions>(result) ? std::get<SimOptions>(result) : SimOptions{};
+    };
+    EXPECT_EQ(read({"--ads", "fill"}).ads, sim::Ads::Fill);
+    EXPECT_EQ(read({"--consent", "ok"}).consent, sim::Consent::Ok);
+    EXPECT_EQ(read({"--postback-url", "https://partner.example"}).postbackUrl, "https://partner.example");
+    EXPECT_EQ(read({"--referrer", ""}).referrer, "") << "an install may carry an empty referrer";
 }
 
 TEST(SimOptionsTest, BadArgumentsAreRefusedWithAMessageNamingTheOption) {
@@ -59,6 +87,15 @@ TEST(SimOptionsTest, BadArgumentsAreRefusedWithAMessageNamingTheOption) {
         {{"--on-loss", "retry"}, "'retry'"},
         {{"--on-loss"}, "--on-loss"},
         {{"--data-dir"}, "--data-dir"},
+        {{"--referrer"}, "--referrer"},
+        {{"--postback-url"}, "--postback-url"},
+        {{"--postback-url", "127.0.0.1:8080"}, "'127.0.0.1:8080'"},
+        {{"--postback-url", "ftp://host"}, "'ftp://host'"},
+        {{"--postback-url", "http://"}, "--postback-url"},
+        {{"--ads"}, "--ads"},
+        {{"--ads", "sometimes"}, "'sometimes'"},
+        {{"--consent"}, "--consent"},
+        {{"--consent", "yes"}, "'yes'"},
         {{"--fast"}, "'--fast'"},
         {{"levels", "3"}, "'levels'"},
     };

@@ -2,35 +2,14 @@
 // an idle player loses the first one, and a finished game starts at the no-more-levels window.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
+#include "SimTestSupport.h"
 #include "app/sim/Simulator.h"
-#include "engine/io/Log.h"
 
 namespace {
 
-class SimRunTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        engine::log::setConsoleEnabled(false);
-        dataDir = std::filesystem::path(::testing::TempDir()) /
-                  ("sim-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dataDir);
-        std::filesystem::create_directories(dataDir);
-    }
-    void TearDown() override {
-        engine::log::setConsoleEnabled(true);
-        std::filesystem::remove_all(dataDir);
-    }
-    [[nodiscard]] sim::SimOptions options(int levels) const {
-        sim::SimOptions o;
-        o.dataDir = dataDir;
-        o.levels = levels;
-        return o;
-    }
-    std::filesystem::path dataDir;
-};
+class SimRunTest : public simtest::SimDataDirTest {};
 
 class SimSeedTest : public SimRunTest, public ::testing::WithParamInterface<std::uint32_t> {};
 

@@ -70,6 +70,33 @@ ParseResult parseOptions(const std::vector<std::string_view>& args) {
                 options.onLoss = OnLoss::Continue;
             else
                 return OptionError{"--on-loss is 'nothanks' or 'continue', not '" + std::string(v) + "'"};
+        } else if (arg == "--referrer") {
+            // An empty referrer is a case of its own (the install carried one, with nothing in it).
+            if (!value(v)) return OptionError{"--referrer needs the install referrer text"};
+            options.referrer = std::string(v);
+        } else if (arg == "--postback-url") {
+            if (!value(v)) return OptionError{"--postback-url needs an address"};
+            const bool http = v.starts_with("http://") && v.size() > 7;
+            const bool https = v.starts_with("https://") && v.size() > 8;
+            if (!http && !https)
+                return OptionError{"--postback-url takes an http:// or https:// address, not '" + std::string(v) + "'"};
+            options.postbackUrl = std::string(v);
+        } else if (arg == "--ads") {
+            if (!value(v)) return OptionError{"--ads needs 'fill' or 'nofill'"};
+            if (v == "fill")
+                options.ads = Ads::Fill;
+            else if (v == "nofill")
+                options.ads = Ads::NoFill;
+            else
+                return OptionError{"--ads is 'fill' or 'nofill', not '" + std::string(v) + "'"};
+        } else if (arg == "--consent") {
+            if (!value(v)) return OptionError{"--consent needs 'ok' or 'no'"};
+            if (v == "ok")
+                options.consent = Consent::Ok;
+            else if (v == "no")
+                options.consent = Consent::No;
+            else
+                return OptionError{"--consent is 'ok' or 'no', not '" + std::string(v) + "'"};
         } else {
             return OptionError{"unknown option '" + std::string(arg) + "' (see --help)"};
         }
@@ -87,10 +114,16 @@ std::string usageText() {
     return "usage: kestrel-sim [options]\n"
            "Plays the game headless on a virtual clock and reports every level result.\n"
            "  --data-dir DIR             the player's data directory (default: a new temporary one)\n"
-           "  --levels N                 stop after N level results (default 10; 0: at the first window)\n"
+           "  --levels N                 stop after N level results and what follows them, at the next\n"
+           "                             window that waits for the player (default 10; 0: the first one\n"
+           "                             after the start-up, whose consent window is answered by --consent)\n"
            "  --seed S                   seed of the spawns and the autopilot (default 1)\n"
            "  --player autopilot|idle    who plays: the autopilot draws paths, idle never draws\n"
            "  --on-loss nothanks|continue  what is tapped in the level-lost window (default nothanks)\n"
+           "  --referrer TEXT            the install referrer a new install carries (\"src=offerwall&...\")\n"
+           "  --postback-url URL         the partner's postback server (default: the build's)\n"
+           "  --ads fill|nofill          every house ad fills, or none does (default: the packaged config)\n"
+           "  --consent ok|no            the answer a new player taps in the consent window (default ok)\n"
            "  --json                     the report as one JSON object on standard output\n"
            "  --real-time                pace the frames to the wall clock\n"
            "  --trace                    what the autopilot plans, and every crash and loss, on stderr\n"

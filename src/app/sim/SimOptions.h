@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -13,6 +14,10 @@ namespace sim {
 
 enum class Player { Autopilot, Idle };
 enum class OnLoss { NoThanks, Continue };
+// The house-ad network's scenario: every load fills, or none does.
+enum class Ads { Fill, NoFill };
+// What a new player answers in the consent window.
+enum class Consent { Ok, No };
 
 struct SimOptions {
     // Empty: a new temporary directory, made when the run starts.
@@ -23,6 +28,13 @@ struct SimOptions {
     std::uint32_t seed = 1;
     Player player = Player::Autopilot;
     OnLoss onLoss = OnLoss::NoThanks;
+    // What a new install carries as its install referrer; none: the data directory is left as it is.
+    std::optional<std::string> referrer;
+    // The partner's postback server; empty: the build's.
+    std::string postbackUrl;
+    // None: the packaged network config decides.
+    std::optional<Ads> ads;
+    Consent consent = Consent::Ok;
     bool json = false;
     bool realTime = false;
     // What the autopilot plans and where airplanes crash or leave, on standard error.

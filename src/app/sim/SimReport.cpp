@@ -22,6 +22,9 @@ std::string toJson(const RunReport& report) {
                           {"profile_level_end", report.profileLevelEnd},
                           {"waiting_at", report.waitingAt},
                           {"seed", report.seed},
+                          {"postbacks_sent", report.postbacksSent},
+                          {"partner_launches", report.partnerLaunches},
+                          {"ads_watched", report.adsWatched},
                           {"data_dir", report.dataDir},
                           {"completed", report.completed}};
     if (!report.completed) out["failure"] = report.failure;
@@ -40,6 +43,9 @@ std::string toText(const RunReport& report) {
     out += "profile level: " + std::to_string(report.profileLevelStart) + " at start, " +
            std::to_string(report.profileLevelEnd) + " at the end\n";
     out += "waiting at: " + (report.waitingAt.empty() ? std::string("(nothing)") : report.waitingAt) + "\n";
+    if (report.postbacksSent > 0 || report.partnerLaunches > 0)
+        out += "offer postbacks sent: " + std::to_string(report.postbacksSent) +
+               ", partner application asked for: " + std::to_string(report.partnerLaunches) + "\n";
     out += "data directory: " + report.dataDir + "\n";
     if (!report.completed) out += "the run did not complete: " + report.failure + "\n";
     return out;

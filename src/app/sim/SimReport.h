@@ -27,6 +27,14 @@ struct RunReport {
     std::string dataDir;
     std::uint32_t seed = 0;
     double gameSeconds = 0.0;
+    // Offer postback requests sent to the partner's server, retries included.
+    std::int32_t postbacksSent = 0;
+    // Times the game asked to open the partner application (the simulator opens nothing).
+    std::int32_t partnerLaunches = 0;
+    // Full-screen ads watched to their end (app-open, interstitial, rewarded).
+    std::int32_t adsWatched = 0;
+    // The windows the simulator tapped a button in, in order.
+    std::vector<std::string> tapped;
     // False when the run could not get where it was asked to go; `failure` says why.
     bool completed = false;
     std::string failure;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,10 +13,12 @@
 
 #include "app/sim/Autopilot.h"
 #include "app/sim/Pointer.h"
+#include "app/sim/WatchedHttpClient.h"
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "engine/physics/Collider.h"
 #include "game/ads/GamePlatform.h"
+#include "game/analytics/OfferMoreLevels.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
 #include "game/data/UserData.h"
@@ -26,6 +29,9 @@
 #include "game/level/FactoryPanel.h"
 #include "game/level/LevelComponents.h"
 #include "game/sound/SoundComponents.h"
+#include "game/startup/Preloader.h"
+#include "game/startup/Splash.h"
+#include "game/startup/StartupComponents.h"
 #include "game/ui/ButtonSound.h"
 #include "game/ui/Loader.h"
 #include "game/ui/LooseLevelPanel.h"
@@ -33,6 +39,9 @@
 #include "game/ui/StartLevelPanel.h"
 #include "game/ui/UiComponents.h"
 #include "platform/ads/HouseAdNetwork.h"
+#include "platform/http/CurlHttpClient.h"
+#include "platform/launcher/ScriptedAppLauncher.h"
+#include "platform/referrer/DesktopInstallReferrer.h"
 
 namespace sim {
 namespace {
@@ -40,7 +49,20 @@ namespace {
 constexpr double kFrame = 1.0 / 60.0;
 // A tap that did not take (a button's press animation runs about a third of a second) is tried again.
 constexpr double kTapRetrySeconds = 3.0;
-constexpr double kStartUpLimitSeconds = 20.0;  // wall time
+// Wall time the services may take to answer the hub's start.
+constexpr double kStartUpLimitSeconds = 20.0;
+// Wall time a "Loader" may stay up: three postback attempts of 15 s each, and room to spare.
+constexpr double kLoaderLimitSeconds = 120.0;
+// Game seconds of the start-up scenes (splash, preloader, consent window or app-open ad), at most.
+constexpr double kStartUpGameSeconds = 120.0;
+// How long one frame waits for an open request to end before the next frame is played.
+constexpr auto kRequestWaitPerFrame = std::chrono::milliseconds(20);
+
+using WallClock = std::chrono::steady_clock;
+
+double secondsSince(WallClock::time_point start) {
+    return std::chrono::duration<double>(WallClock::now() - start).count();
+}
 
 std::filesystem::path defaultResourceDir() {
 #ifdef KESTREL_RESOURCE_DIR
@@ -77,6 +99,13 @@ bool isUnder(const engine::GameObject* node, const engine::GameObject* ancestor)
     return false;
 }
 
+bool isResultWindow(const std::string& name) {
+    return name == FactoryPanel::AREA_COMPLETE || name == FactoryPanel::LOOSE_LEVEL;
+}
+bool isOfferWindow(const std::string& name) {
+    return name == FactoryPanel::OFFER_MORE_LEVELS || name == FactoryPanel::OFFER_NO_MORE_LEVELS;
+}
+
 class Run {
 public:
     Run(const SimOptions& options, std::filesystem::path dataDir)
@@ -90,25 +119,42 @@ public:
     }
 
     RunReport go() {
-        if (!bootstrap()) return report_;
-        const double limit = kGameSecondsPerLevelLimit * (options_.levels + 1);
+        if (!bootstrap()) return finish();
+        const double limit = kStartUpGameSeconds + kGameSecondsPerLevelLimit * (options_.levels + 1);
         while (!stopped_) {
             if (now_ > limit) {
                 fail("the run took more than " + std::to_string(static_cast<int>(limit)) + " game seconds");
                 break;
             }
+            track();
+            if (stopped_) break;
             beforeFrame();
             if (stopped_) break;
             frame();
             observe();
+            awaitOutsideAnswers();
         }
-        report_.gameSeconds = now_;
-        if (hub()) report_.profileLevelEnd = hub()->userData->level;
-        return report_;
+        return finish();
     }
 
 private:
     GameManager* hub() const { return GameManager::InstanceIfAlive(); }
+
+    RunReport& finish() {
+        report_.gameSeconds = now_;
+        if (GameManager* h = hub(); h && h->isInit && h->userData) report_.profileLevelEnd = h->userData->level;
+        if (httpWatch_) report_.postbacksSent = static_cast<std::int32_t>(httpWatch_->sent());
+        // The launcher is the hub's; it is read while the hub is still there.
+        if (launcher_ && hub()) {
+            // A partner application that is not installed is asked for again as a store page: one launch.
+            for (const platform::ScriptedAppLauncher::Call& call : launcher_->calls())
+                if (call.kind == platform::ScriptedAppLauncher::Call::Kind::LaunchPackage) ++report_.partnerLaunches;
+        }
+        // A client left uninstalled (no offer came) would otherwise outlive the run in the postback settings.
+        OfferPostback::installHttpClient(nullptr);
+        OfferPostback::setEndpoint({});
+        return report_;
+    }
 
     void fail(std::string why) {
         report_.completed = false;
@@ -138,12 +184,14 @@ private:
         registerUiComponents(engine_.components());
         registerSoundComponents(engine_.components());
         registerLevelComponents(engine_.components());
+        registerStartupComponents(engine_.components());
 
         std::unique_ptr<GamePlatform> platform = makeDesktopPlatform(engine_);
         ads_ = dynamic_cast<platform::HouseAdNetwork*>(platform->adNetwork.get());
         if (ads_) {
             platform::HouseAdConfig config = ads_->config();
             config.seed = options_.seed;
+            if (options_.ads) config.fillRate = *options_.ads == Ads::Fill ? 1.0 : 0.0;
             if (!options_.realTime) {
                 // Answers at once, and no banner refresh timer that would keep the network busy for ever.
                 config.latencySeconds = 0.0;
@@ -152,51 +200,105 @@ private:
             }
             ads_->setConfig(config);
         }
+        // A headless run starts no other program; what the game asked for is only counted.
+        auto launcher = std::make_unique<platform::ScriptedAppLauncher>();
+        launcher_ = launcher.get();
+        platform->launcher = std::move(launcher);
         GamePlatform::install(std::move(platform));
 
-        // Until the start-up scenes exist, the simulator brings the hub up itself, as the preloader will.
-        GameManager& manager = GameManager::Instance();
-        engine_.dontDestroyOnLoad(manager.gameObject());
-        manager.init();
-        // The services answer from threads of their own (the analytics backend's check, the ad network's
-        // start), in wall time: the virtual clock alone could run past them before they have answered.
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                   std::chrono::duration<double>(kStartUpLimitSeconds));
-        while (!manager.isInit && std::chrono::steady_clock::now() < deadline) {
-            frame();
-            if (!manager.isInit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The postback goes over the network for real; the simulator only watches it, to know when the
+        // game is waiting for the partner's server.
+        auto http = std::make_unique<WatchedHttpClient>(std::make_unique<platform::CurlHttpClient>("PostbackHttp"));
+        httpWatch_ = http->watch();
+        OfferPostback::installHttpClient(std::move(http));
+        OfferPostback::setEndpoint(options_.postbackUrl);
+
+        // Where the desktop game finds what its installer or launcher left about the install.
+        if (options_.referrer) {
+            const std::filesystem::path file =
+                engine_.dataDirectory().file(platform::DesktopInstallReferrer::kFileName);
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << *options_.referrer;
+            if (!out) {
+                fail("the install referrer could not be written to " + file.string());
+                return false;
+            }
         }
-        if (!manager.isInit) {
-            fail("the service hub did not finish starting");
-            return false;
-        }
-        // How long the threads took to answer is no part of the run: game time starts with the scene.
-        now_ = 0.0;
-        report_.profileLevelStart = manager.userData->level;
-        if (!engine_.loadSceneNow("Main")) {
-            fail("the scene \"Main\" could not be loaded");
-            return false;
-        }
-        board_ = engine_.findObjectOfType<Board>();
-        if (!board_) {
-            fail("the scene \"Main\" has no level flow controller (Board)");
-            return false;
-        }
-        // Before the controller's start hook: the scenery's sky is drawn there already.
-        board_->seedRandom(options_.seed);
-        if (FactoryBlock* factory = board_->factoryBlock.get()) factory->seed(options_.seed * 2654435761u + 1u);
-        if (engine::GameObject* g = engine_.find(PopUpManager::kObjectName)) popUps_ = g->getComponent<PopUpManager>();
-        if (!popUps_) {
-            fail("the scene \"Main\" has no window manager on \"PopUpManager\"");
-            return false;
-        }
-        crashListener_ = EventDispatcher::EventDelegate::fromCallable(&crashes_, [this](GameEvent&) { ++crashes_; });
+
         if (options_.trace) {
             autopilot_.trace = [this](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
         }
-        manager._GlobalEventDispatcher.addEventListener(GameEvents::PLANE_CRASH, crashListener_);
+        if (!engine_.loadSceneNow(Splash::kSceneName)) {
+            fail(std::string("the scene \"") + Splash::kSceneName + "\" could not be loaded");
+            return false;
+        }
         return true;
+    }
+
+    // The scenes come and go with the game's own flow: the hub, the level controller and the window
+    // manager are picked up as they appear.
+    void track() {
+        GameManager* h = hub();
+        if (h && h->isInit && !hubReady_) {
+            hubReady_ = true;
+            report_.profileLevelStart = h->userData ? h->userData->level : 0;
+            crashListener_ =
+                EventDispatcher::EventDelegate::fromCallable(&crashes_, [this](GameEvent&) { ++crashes_; });
+            h->_GlobalEventDispatcher.addEventListener(GameEvents::PLANE_CRASH, crashListener_);
+        }
+        if (!popUps_) {
+            if (engine::GameObject* g = engine_.find(PopUpManager::kObjectName))
+                popUps_ = g->getComponent<PopUpManager>();
+        }
+        if (!board_ && engine_.activeScene() && engine_.activeScene()->name() == Preloader::kMainScene) {
+            Board* board = engine_.findObjectOfType<Board>();
+            if (!board) {
+                fail("the scene \"Main\" has no level flow controller (Board)");
+                return;
+            }
+            board_ = board;
+            // The controller's start hook has run in the frame that loaded the scene, so only its sky was
+            // drawn from an unseeded generator; the spawns all come after this.
+            board->seedRandom(options_.seed);
+            if (FactoryBlock* factory = board->factoryBlock.get()) factory->seed(options_.seed * 2654435761u + 1u);
+            previous_ = board->levelStatus;
+        }
+    }
+
+    // The services and the partner's server answer in wall time. On the virtual clock a frame is played
+    // in far less than its 1/60 s, so while they are awaited the frames slow down to let them answer.
+    void awaitOutsideAnswers() {
+        GameManager* h = hub();
+        const bool hubStarting = h && !h->isInit;
+        if (hubStarting) {
+            if (!hubSince_) hubSince_ = WallClock::now();
+            if (secondsSince(*hubSince_) > kStartUpLimitSeconds) {
+                fail("the service hub did not finish starting");
+                return;
+            }
+            if (!options_.realTime) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            hubSince_.reset();
+        }
+
+        if (loaderVisible()) {
+            if (!loaderSince_) loaderSince_ = WallClock::now();
+            if (secondsSince(*loaderSince_) > kLoaderLimitSeconds) {
+                fail("the \"Loader\" window stayed up for more than " +
+                     std::to_string(static_cast<int>(kLoaderLimitSeconds)) + " seconds of wall time");
+                return;
+            }
+        } else {
+            loaderSince_.reset();
+        }
+        if (!options_.realTime && httpWatch_ && httpWatch_->open() > 0)
+            (void)httpWatch_->waitIdle(kRequestWaitPerFrame);
+    }
+
+    bool loaderVisible() const {
+        for (const Loader* loader : engine_.findObjectsOfType<Loader>())
+            if (loader->isVisible) return true;
+        return false;
     }
 
     // A full-screen ad on screen is watched until it may be closed (rewarded: until the reward is earned).
@@ -205,27 +307,43 @@ private:
         const std::optional<platform::HousePresentation> shown = ads_->currentPresentation();
         if (!shown) return false;
         const bool done = shown->format == platform::AdFormat::Rewarded ? shown->rewardEarned : shown->canClose;
-        if (done)
-            ads_->closePresentation();
-        else
+        if (!done) {
             ads_->advancePresentation(kFrame);
+        } else if (ads_->closePresentation()) {
+            ++report_.adsWatched;
+        }
         return true;
     }
 
     // The window the game waits at: the manager's current window, faded in, with no spinner over it.
     BaseWindow* waitingWindow() const {
-        BaseWindow* w = popUps_ ? popUps_->Current.get() : nullptr;
+        PopUpManager* manager = popUps_.get();
+        BaseWindow* w = manager ? manager->Current.get() : nullptr;
         if (!w || !w->isVisible || w->_isDeactiveted || !w->gameObject().activeInHierarchy()) return nullptr;
         if (const engine::CanvasGroup* group = w->canvasGroup.get(); group && group->alpha < 0.999f) return nullptr;
-        for (const Loader* loader : engine_.findObjectsOfType<Loader>())
-            if (loader->isVisible) return nullptr;
+        if (loaderVisible()) return nullptr;
         return w;
+    }
+
+    // The button of that name in the window's template (the click lists are bound, and forgotten, when
+    // the buttons start, so the names are what is left to tell the buttons apart).
+    static engine::GameObject* buttonNamed(const std::vector<engine::GameObject*>& buttons, std::string_view name) {
+        for (engine::GameObject* b : buttons)
+            if (b->name() == name) return b;
+        return nullptr;
     }
 
     engine::GameObject* buttonFor(BaseWindow& window, const std::string& name) const {
         std::vector<engine::GameObject*> buttons;
         collectButtons(window.gameObject(), buttons);
-        if (name == FactoryPanel::START_LEVEL_PANEL) {
+        if (name == FactoryPanel::ADS_REQUEST) {
+            return buttonNamed(buttons, options_.consent == Consent::Ok ? "Ok" : "No");
+        } else if (name == FactoryPanel::OFFER_MORE_LEVELS) {
+            // Play on: the other button would also ask for the partner application.
+            return buttonNamed(buttons, "Play");
+        } else if (name == FactoryPanel::OFFER_NO_MORE_LEVELS) {
+            return buttonNamed(buttons, "OtherGame");
+        } else if (name == FactoryPanel::START_LEVEL_PANEL) {
             if (auto* start = dynamic_cast<StartLevelPanel*>(&window); start && start->ButtonPlay)
                 return start->ButtonPlay.get();
         } else if (name == FactoryPanel::LOOSE_LEVEL) {
@@ -249,29 +367,39 @@ private:
     void handleWindow(BaseWindow& window) {
         const std::string name = window.gameObject().name();
         const engine::ObjectId id = window.gameObject().objectId();
-        const bool known = name == FactoryPanel::START_LEVEL_PANEL || name == FactoryPanel::AREA_COMPLETE ||
-                           name == FactoryPanel::LOOSE_LEVEL;
-        if (options_.levels == 0 || name == FactoryPanel::NO_MORE_LEVELS || !known) {
+        // The consent question is part of starting the game, whatever the run is asked to stop at.
+        const bool startUp = name == FactoryPanel::ADS_REQUEST;
+        const bool known =
+            startUp || name == FactoryPanel::START_LEVEL_PANEL || isResultWindow(name) || isOfferWindow(name);
+        if (!known || name == FactoryPanel::NO_MORE_LEVELS || (options_.levels == 0 && !startUp)) {
             stopAt(name);
             return;
         }
-        if (static_cast<int>(report_.levels.size()) >= options_.levels) {
-            const bool resultWindow = name == FactoryPanel::AREA_COMPLETE || name == FactoryPanel::LOOSE_LEVEL;
-            if (!lastResultWindow_.valid() && resultWindow) {
-                lastResultWindow_ = id;
-            } else if (!(id == lastResultWindow_)) {
+        if (!startUp && static_cast<int>(report_.levels.size()) >= options_.levels) {
+            // What follows the last result is played out (its window, the offer and its postback); the
+            // next window of another kind is where the game waits for the player again.
+            if (!isResultWindow(name) && !isOfferWindow(name)) {
                 stopAt(name);
                 return;
             }
+            pastLastResult_ = true;
         }
+        // Every tap on an offer window reports an offer of its own to the partner: it is never repeated.
+        const bool once = isOfferWindow(name);
+        if (once && tappedOnce_.count(id.key())) return;
         if (id == tappedWindow_ && now_ - tappedAt_ < kTapRetrySeconds) return;
         engine::GameObject* button = buttonFor(window, name);
         if (!button) {
             fail("the window \"" + name + "\" has no button to tap");
             return;
         }
+        if (once) tappedOnce_.insert(id.key());
+        // A tap tried again is the same answer to the same window.
+        if (!(id == tappedWindow_)) report_.tapped.push_back(name);
         tappedWindow_ = id;
         tappedAt_ = now_;
+        if (options_.trace)
+            std::fprintf(stderr, "t=%f taps \"%s\" in \"%s\"\n", now_, button->name().c_str(), name.c_str());
         tap(*button);
     }
 
@@ -287,8 +415,9 @@ private:
             handleWindow(*window);
             return;
         }
-        const bool playing = board_ && board_->levelStatus == LevelStatus::PLAY;
-        if (playing && lastResultWindow_.valid() && !(popUps_ && popUps_->Current)) {
+        const Board* board = board_.get();
+        const bool playing = board && board->levelStatus == LevelStatus::PLAY;
+        if (playing && pastLastResult_ && !(popUps_ && popUps_->Current)) {
             // The level goes on after a continue: the game waits for the player's paths now.
             stopAt("Play");
             return;
@@ -297,11 +426,12 @@ private:
     }
 
     void observe() {
-        if (!board_) return;
-        const LevelStatus status = board_->levelStatus;
-        const std::int32_t deaths = board_->countDeath;
+        Board* board = board_.get();
+        if (!board) return;
+        const LevelStatus status = board->levelStatus;
+        const std::int32_t deaths = board->countDeath;
         if (inPlay_) {
-            spawned_ = std::max<std::int32_t>(spawned_, static_cast<std::int32_t>(board_->airplanes.size()));
+            spawned_ = std::max<std::int32_t>(spawned_, static_cast<std::int32_t>(board->airplanes.size()));
             const std::int32_t newDeaths = deaths - lastDeaths_;
             const std::int32_t newCrashes = crashes_ - lastCrashes_;
             if (newDeaths > newCrashes) lost_ += newDeaths - newCrashes;
@@ -318,13 +448,13 @@ private:
             attemptStart_ = now_;
             crashesAtStart_ = crashes_;
             lost_ = 0;
-            spawned_ = static_cast<std::int32_t>(board_->airplanes.size());
+            spawned_ = static_cast<std::int32_t>(board->airplanes.size());
         } else if (inPlay_ && (status == LevelStatus::WIN || status == LevelStatus::LOOSE)) {
             inPlay_ = false;
             LevelResult r;
             r.level = level_;
             r.win = status == LevelStatus::WIN;
-            r.landings = board_->countPosadka;
+            r.landings = board->countPosadka;
             r.crashes = crashes_ - crashesAtStart_;
             r.lost = lost_;
             r.spawned = spawned_;
@@ -364,15 +494,21 @@ private:
     Autopilot autopilot_;
     RunReport report_;
     platform::HouseAdNetwork* ads_ = nullptr;
-    Board* board_ = nullptr;
-    PopUpManager* popUps_ = nullptr;
+    platform::ScriptedAppLauncher* launcher_ = nullptr;
+    std::shared_ptr<const WatchedHttpClient::Watch> httpWatch_;
+    engine::Ref<Board> board_;
+    engine::Ref<PopUpManager> popUps_;
+    bool hubReady_ = false;
+    std::optional<WallClock::time_point> hubSince_;
+    std::optional<WallClock::time_point> loaderSince_;
     EventDispatcher::EventDelegate crashListener_;
     double now_ = 0.0;
     bool stopped_ = false;
     std::optional<engine::Vec2> releaseAt_;
     engine::ObjectId tappedWindow_;
     double tappedAt_ = 0.0;
-    engine::ObjectId lastResultWindow_;
+    bool pastLastResult_ = false;
+    std::set<std::uint64_t> tappedOnce_;
 
     LevelStatus previous_ = LevelStatus::LOAD;
     bool inPlay_ = false;

@@ -4,9 +4,18 @@
 // house-ad network watched through its driver. The simulator taps the windows' buttons through the
 // pointer and lets the autopilot (or nobody) draw the flight paths.
 //
-// A run goes on until `levels` level results have come and the game then waits for the player again
-// (the next level's "StartLevel", "NoMoreLevels", ...), or at once at the first waiting window when
-// `levels` is 0. "NoMoreLevels" always ends the run: nothing can follow it.
+// It starts as the game does, from the splash: the preloader brings the services up, a new player gets
+// the consent window (answered by `consent`), a returning one the app-open ad (watched to its end). The
+// install referrer of a new player is written where the desktop game reads it, and the offer postback
+// goes to `postbackUrl` over the real network. What answers in wall time (the services' start, the
+// partner's server) is waited for in wall time, with frames slowed down meanwhile, so that the virtual
+// clock never runs past an answer that has not come yet; no other program is started (the partner
+// application is only counted).
+//
+// A run goes on until `levels` level results have come and what follows them has been played out (the
+// result window, an offer window and its postback) and the game then waits for the player again (the
+// next level's "StartLevel", "NoMoreLevels", ...), or at once at the first waiting window after the
+// start-up when `levels` is 0. "NoMoreLevels" always ends the run: nothing can follow it.
 
 #include <functional>
 #include <memory>
