@@ -39,12 +39,7 @@ void BM_Level10FullWaveFrame(benchmark::State& state) {
     registerUiComponents(engine.components());
     registerSoundComponents(engine.components());
 
-    auto services = std::make_unique<GamePlatform>();
-    services->adNetwork = std::make_unique<platform::ScriptedAdNetwork>();
-    services->analytics = std::make_unique<platform::ScriptedAnalytics>();
-    services->advertisingId = std::make_unique<platform::ScriptedAdvertisingId>();
-    services->launcher = std::make_unique<platform::ScriptedAppLauncher>();
-    GamePlatform::install(std::move(services));
+    makeScriptedPlatform().install();
     GameManager& hub = GameManager::Instance();
     engine.dontDestroyOnLoad(hub.gameObject());
     hub.init();

@@ -4,7 +4,11 @@
 #include "platform/adid/DesktopAdvertisingId.h"
 #include "platform/ads/HouseAdNetwork.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
+#include "platform/adid/ScriptedAdvertisingId.h"
+#include "platform/ads/ScriptedAdNetwork.h"
+#include "platform/analytics/ScriptedAnalytics.h"
 #include "platform/launcher/DesktopAppLauncher.h"
+#include "platform/launcher/ScriptedAppLauncher.h"
 
 namespace {
 std::unique_ptr<GamePlatform>& installed() {
@@ -28,4 +32,24 @@ std::unique_ptr<GamePlatform> makeDesktopPlatform(engine::Engine& engine) {
     p->advertisingId = std::make_unique<platform::DesktopAdvertisingId>(engine.preferences());
     p->launcher = std::make_unique<platform::DesktopAppLauncher>();
     return p;
+}
+
+ScriptedPlatform makeScriptedPlatform() { return makeScriptedPlatform(platform::ScriptedDelivery::Immediate); }
+
+ScriptedPlatform makeScriptedPlatform(platform::ScriptedDelivery adDelivery) {
+    ScriptedPlatform s;
+    s.bundle = std::make_unique<GamePlatform>();
+    auto network = std::make_unique<platform::ScriptedAdNetwork>(adDelivery);
+    auto analytics = std::make_unique<platform::ScriptedAnalytics>();
+    auto advertisingId = std::make_unique<platform::ScriptedAdvertisingId>();
+    auto launcher = std::make_unique<platform::ScriptedAppLauncher>();
+    s.network = network.get();
+    s.analytics = analytics.get();
+    s.advertisingId = advertisingId.get();
+    s.launcher = launcher.get();
+    s.bundle->adNetwork = std::move(network);
+    s.bundle->analytics = std::move(analytics);
+    s.bundle->advertisingId = std::move(advertisingId);
+    s.bundle->launcher = std::move(launcher);
+    return s;
 }

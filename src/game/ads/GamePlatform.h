@@ -36,6 +36,29 @@ struct GamePlatform {
     [[nodiscard]] static std::unique_ptr<GamePlatform> take();
 };
 
+namespace platform {
+class ScriptedAdNetwork;
+class ScriptedAnalytics;
+class ScriptedAdvertisingId;
+class ScriptedAppLauncher;
+enum class ScriptedDelivery;
+}  // namespace platform
+
+// Scripted services for tests and benchmarks, with views of each part to script and inspect them.
+// The views stay valid while the bundle, or the hub that took it, lives.
+struct ScriptedPlatform {
+    std::unique_ptr<GamePlatform> bundle;
+    platform::ScriptedAdNetwork* network = nullptr;
+    platform::ScriptedAnalytics* analytics = nullptr;
+    platform::ScriptedAdvertisingId* advertisingId = nullptr;
+    platform::ScriptedAppLauncher* launcher = nullptr;
+
+    // Installs the bundle for the hub's next init(); the views stay.
+    void install() { GamePlatform::install(std::move(bundle)); }
+};
+[[nodiscard]] ScriptedPlatform makeScriptedPlatform();
+[[nodiscard]] ScriptedPlatform makeScriptedPlatform(platform::ScriptedDelivery adDelivery);
+
 // The desktop services: the house-ad network from the packaged resources, the JSON-lines analytics file
 // and the advertising identifier in the data directory, and the posix_spawn launcher. Frame-loop thread.
 [[nodiscard]] std::unique_ptr<GamePlatform> makeDesktopPlatform(engine::Engine& engine);

@@ -23,16 +23,10 @@ TEST(GameStartupModules, StartInOrderEachAfterThePreviousOneSignalled) {
     ad_test::Scratch scratch;
     engine::Engine engine(engine::EngineOptions{KESTREL_RESOURCE_DIR, scratch.path()});
 
-    auto services = std::make_unique<GamePlatform>();
-    auto network = std::make_unique<platform::ScriptedAdNetwork>();
-    auto analytics = std::make_unique<platform::ScriptedAnalytics>();
-    platform::ScriptedAdNetwork& net = *network;
-    platform::ScriptedAnalytics& backend = *analytics;
-    services->adNetwork = std::move(network);
-    services->analytics = std::move(analytics);
-    services->advertisingId = std::make_unique<platform::ScriptedAdvertisingId>();
-    services->launcher = std::make_unique<platform::ScriptedAppLauncher>();
-    GamePlatform::install(std::move(services));
+    ScriptedPlatform services = makeScriptedPlatform();
+    platform::ScriptedAdNetwork& net = *services.network;
+    platform::ScriptedAnalytics& backend = *services.analytics;
+    services.install();
 
     GameManager& hub = GameManager::Instance();
     hub.init();

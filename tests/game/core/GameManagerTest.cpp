@@ -186,12 +186,7 @@ namespace {
 // Some modules signal from callbacks of outside services, a few frames later. Scripted services answer on
 // the frame loop, so the virtual clock decides everything.
 bool startUp(engine::Engine& engine, GameManager& hub) {
-    auto services = std::make_unique<GamePlatform>();
-    services->adNetwork = std::make_unique<platform::ScriptedAdNetwork>();
-    services->analytics = std::make_unique<platform::ScriptedAnalytics>();
-    services->advertisingId = std::make_unique<platform::ScriptedAdvertisingId>();
-    services->launcher = std::make_unique<platform::ScriptedAppLauncher>();
-    GamePlatform::install(std::move(services));
+    makeScriptedPlatform().install();
     hub.init();
     for (int frame = 0; frame < 20 * 60 && !hub.isInit; ++frame) engine.tick(1.0 / 60.0);
     return hub.isInit;

@@ -65,16 +65,10 @@ protected:
         registerLevelComponents(engine.components());
         registerStartupComponents(engine.components());
 
-        auto services = std::make_unique<GamePlatform>();
-        services->adNetwork = std::make_unique<platform::ScriptedAdNetwork>();
-        auto events = std::make_unique<platform::ScriptedAnalytics>();
-        auto launch = std::make_unique<platform::ScriptedAppLauncher>();
-        analytics = events.get();
-        launcher = launch.get();
-        services->analytics = std::move(events);
-        services->advertisingId = std::make_unique<platform::ScriptedAdvertisingId>();
-        services->launcher = std::move(launch);
-        GamePlatform::install(std::move(services));
+        ScriptedPlatform services = makeScriptedPlatform();
+        analytics = services.analytics;
+        launcher = services.launcher;
+        services.install();
 
         auto client = std::make_unique<ScriptedHttpClient>(ScriptedHttpClient::Answer::Held);
         http = client.get();

@@ -74,18 +74,11 @@ public:
         registerFlightComponents(engine.components());
         registerLevelComponents(engine.components());
 
-        auto services = std::make_unique<GamePlatform>();
-        auto ads = std::make_unique<platform::ScriptedAdNetwork>();
-        auto events = std::make_unique<platform::ScriptedAnalytics>();
-        auto launch = std::make_unique<platform::ScriptedAppLauncher>();
-        network = ads.get();
-        analytics = events.get();
-        launcher = launch.get();
-        services->adNetwork = std::move(ads);
-        services->analytics = std::move(events);
-        services->advertisingId = std::make_unique<platform::ScriptedAdvertisingId>();
-        services->launcher = std::move(launch);
-        GamePlatform::install(std::move(services));
+        ScriptedPlatform services = makeScriptedPlatform();
+        network = services.network;
+        analytics = services.analytics;
+        launcher = services.launcher;
+        services.install();
 
         GameManager::setModuleFactory([this](GameManager& h) {
             makeGameModules(h);
