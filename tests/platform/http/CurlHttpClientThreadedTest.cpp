@@ -170,6 +170,10 @@ TEST(CurlHttpClientThreadedConcurrency, HangingRequestDoesNotHoldBackAnother) {
     const std::optional<HttpResult> result = answer.wait();
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->ok);
+    // The quick request leaves the worker's books just after its callback; the hanging one stays.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (client.pending() > 1u && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(client.pending(), 1u);
 }
 
