@@ -31,19 +31,23 @@ TEST(SimOptionsTest, NoArgumentsGiveTheDefaults) {
     EXPECT_TRUE(o.postbackUrl.empty()) << "the build's endpoint";
     EXPECT_FALSE(o.ads.has_value()) << "the packaged network config";
     EXPECT_EQ(o.consent, sim::Consent::Ok);
+    EXPECT_TRUE(o.screenshotDir.empty()) << "no pictures unless asked for";
+    EXPECT_FALSE(o.pressBackAt.has_value());
 }
 
 TEST(SimOptionsTest, EveryOptionIsRead) {
-    const auto result = parse({"--data-dir",     "/tmp/x",
-                               "--levels",       "0",
-                               "--seed",         "4294967295",
-                               "--player",       "idle",
-                               "--on-loss",      "continue",
-                               "--json",         "--real-time",
-                               "--referrer",     "src=offerwall&player_id=P1",
-                               "--postback-url", "http://127.0.0.1:8080",
-                               "--ads",          "nofill",
-                               "--consent",      "no"});
+    const auto result = parse({"--data-dir",      "/tmp/x",
+                               "--levels",        "0",
+                               "--seed",          "4294967295",
+                               "--player",        "idle",
+                               "--on-loss",       "continue",
+                               "--json",          "--real-time",
+                               "--referrer",      "src=offerwall&player_id=P1",
+                               "--postback-url",  "http://127.0.0.1:8080",
+                               "--ads",           "nofill",
+                               "--consent",       "no",
+                               "--screenshots",   "/tmp/shots",
+                               "--press-back-at", "12.5"});
     ASSERT_TRUE(std::holds_alternative<SimOptions>(result)) << std::get<OptionError>(result).message;
     const SimOptions& o = std::get<SimOptions>(result);
     EXPECT_EQ(o.dataDir, "/tmp/x");
@@ -57,6 +61,8 @@ TEST(SimOptionsTest, EveryOptionIsRead) {
     EXPECT_EQ(o.postbackUrl, "http://127.0.0.1:8080");
     EXPECT_EQ(o.ads, sim::Ads::NoFill);
     EXPECT_EQ(o.consent, sim::Consent::No);
+    EXPECT_EQ(o.screenshotDir, "/tmp/shots");
+    EXPECT_EQ(o.pressBackAt, 12.5);
 }
 
 TEST(SimOptionsTest, TheChoicesOfEachOptionAreRead) {
@@ -69,6 +75,7 @@ TEST(SimOptionsTest, TheChoicesOfEachOptionAreRead) {
     EXPECT_EQ(read({"--consent", "ok"}).consent, sim::Consent::Ok);
     EXPECT_EQ(read({"--postback-url", "https://partner.example"}).postbackUrl, "https://partner.example");
     EXPECT_EQ(read({"--referrer", ""}).referrer, "") << "an install may carry an empty referrer";
+    EXPECT_EQ(read({"--press-back-at", "0"}).pressBackAt, 0.0) << "at once";
 }
 
 TEST(SimOptionsTest, BadArgumentsAreRefusedWithAMessageNamingTheOption) {
@@ -96,6 +103,14 @@ TEST(SimOptionsTest, BadArgumentsAreRefusedWithAMessageNamingTheOption) {
         {{"--ads", "sometimes"}, "'sometimes'"},
         {{"--consent"}, "--consent"},
         {{"--consent", "yes"}, "'yes'"},
+        {{"--screenshots"}, "--screenshots"},
+        {{"--screenshots", ""}, "--screenshots"},
+        {{"--press-back-at"}, "--press-back-at"},
+        {{"--press-back-at", "-1"}, "'-1'"},
+        {{"--press-back-at", "soon"}, "'soon'"},
+        {{"--press-back-at", "10s"}, "'10s'"},
+        {{"--press-back-at", "inf"}, "'inf'"},
+        {{"--press-back-at", "nan"}, "'nan'"},
         {{"--fast"}, "'--fast'"},
         {{"levels", "3"}, "'levels'"},
     };

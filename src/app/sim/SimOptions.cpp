@@ -1,6 +1,7 @@
 #include "app/sim/SimOptions.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace sim {
@@ -37,9 +38,17 @@ ParseResult parseOptions(const std::vector<std::string_view>& args) {
             options.trace = true;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
-        } else if (arg == "--data-dir" || arg == "--resources") {
+        } else if (arg == "--data-dir" || arg == "--resources" || arg == "--screenshots") {
             if (!value(v) || v.empty()) return OptionError{std::string(arg) + " needs a directory"};
-            (arg == "--data-dir" ? options.dataDir : options.resourceDir) = std::filesystem::path(v);
+            (arg == "--data-dir"    ? options.dataDir
+             : arg == "--resources" ? options.resourceDir
+                                    : options.screenshotDir) = std::filesystem::path(v);
+        } else if (arg == "--press-back-at") {
+            if (!value(v)) return OptionError{"--press-back-at needs a number of game seconds"};
+            double at = 0.0;
+            if (!parseNumber(v, at) || !std::isfinite(at) || at < 0.0)
+                return OptionError{"--press-back-at takes game seconds of 0 or more, not '" + std::string(v) + "'"};
+            options.pressBackAt = at;
         } else if (arg == "--levels") {
             if (!value(v)) return OptionError{"--levels needs a number of level results (0 or more)"};
             int n = 0;
@@ -127,7 +136,10 @@ std::string usageText() {
            "  --json                     the report as one JSON object on standard output\n"
            "  --real-time                pace the frames to the wall clock\n"
            "  --trace                    what the autopilot plans, and every crash and loss, on stderr\n"
-           "  --resources DIR            the game's resources (default: the build tree's)\n";
+           "  --resources DIR            the game's resources (default: the build tree's)\n"
+           "  --screenshots DIR          a 540x960 PNG there whenever a window opens or a full-screen ad\n"
+           "                             shows, and every 5 game seconds of play\n"
+           "  --press-back-at SECONDS    press the back key once at that game time (the exit dialog)\n";
 }
 
 }  // namespace sim

@@ -13,6 +13,7 @@
 
 #include "app/sim/Autopilot.h"
 #include "app/sim/Pointer.h"
+#include "app/sim/Screenshots.h"
 #include "app/sim/WatchedHttpClient.h"
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
@@ -57,6 +58,10 @@ constexpr double kLoaderLimitSeconds = 120.0;
 constexpr double kStartUpGameSeconds = 120.0;
 // How long one frame waits for an open request to end before the next frame is played.
 constexpr auto kRequestWaitPerFrame = std::chrono::milliseconds(20);
+// Game seconds between two pictures of a level in play.
+constexpr double kPlayShotSeconds = 5.0;
+// A full-screen ad is pictured this far into its countdown, so the ring shows it running.
+constexpr double kAdShotSeconds = 1.0;
 
 using WallClock = std::chrono::steady_clock;
 
@@ -132,6 +137,7 @@ public:
             if (stopped_) break;
             frame();
             observe();
+            if (screenshots_) photograph();
             awaitOutsideAnswers();
         }
         return finish();
@@ -187,7 +193,17 @@ private:
         registerStartupComponents(engine_.components());
 
         std::unique_ptr<GamePlatform> platform = makeDesktopPlatform(engine_);
-        ads_ = dynamic_cast<platform::HouseAdNetwork*>(platform->adNetwork.get());
+        if (!options_.screenshotDir.empty()) {
+            std::string failure;
+            screenshots_ = Screenshots::open(engine_, options_.screenshotDir, failure);
+            if (!screenshots_) {
+                fail(failure);
+                return false;
+            }
+            ads_ = screenshots_->attachAds(*platform);
+        } else {
+            ads_ = dynamic_cast<platform::HouseAdNetwork*>(platform->adNetwork.get());
+        }
         if (ads_) {
             platform::HouseAdConfig config = ads_->config();
             config.seed = options_.seed;
@@ -315,10 +331,13 @@ private:
         return true;
     }
 
-    // The window the game waits at: the manager's current window, faded in, with no spinner over it.
+    // The window the game waits at: the exit dialog (shown on top, outside the manager's queue) or the
+    // manager's current window, faded in, with no spinner over it.
     BaseWindow* waitingWindow() const {
         PopUpManager* manager = popUps_.get();
         BaseWindow* w = manager ? manager->Current.get() : nullptr;
+        if (GameManager* h = hub(); h && h->_popUpShow && engine::Object::isAlive(h->_popUpShowObject))
+            if (auto* dialog = dynamic_cast<BaseWindow*>(h->_popUpShow)) w = dialog;
         if (!w || !w->isVisible || w->_isDeactiveted || !w->gameObject().activeInHierarchy()) return nullptr;
         if (const engine::CanvasGroup* group = w->canvasGroup.get(); group && group->alpha < 0.999f) return nullptr;
         if (loaderVisible()) return nullptr;
@@ -404,6 +423,10 @@ private:
     }
 
     void beforeFrame() {
+        if (options_.pressBackAt && !pressedBack_ && now_ >= *options_.pressBackAt) {
+            pressedBack_ = true;
+            engine_.input().pressBack();
+        }
         if (releaseAt_) {
             pointer_.up(*releaseAt_);
             releaseAt_.reset();
@@ -465,6 +488,46 @@ private:
         previous_ = status;
     }
 
+    // A picture whenever a window has opened (faded in), a full-screen ad has been up for a moment, and
+    // every few game seconds of a level in play.
+    void photograph() {
+        if (BaseWindow* window = waitingWindow()) {
+            const engine::ObjectId id = window->gameObject().objectId();
+            if (!(id == shotWindow_)) {
+                shotWindow_ = id;
+                shoot(window->gameObject().name());
+            }
+        } else if (!(popUps_ && popUps_->Current)) {
+            // A window shown again later (the same object) is a new opening.
+            shotWindow_ = {};
+        }
+
+        const std::optional<platform::HousePresentation> ad = ads_ ? ads_->currentPresentation() : std::nullopt;
+        if (!ad) {
+            shotAd_ = false;
+        } else if (!shotAd_ && (ad->elapsedSeconds >= kAdShotSeconds || ad->secondsLeft <= 0.0)) {
+            shotAd_ = true;
+            const char* kind = ad->format == platform::AdFormat::Rewarded  ? "ad-rewarded"
+                               : ad->format == platform::AdFormat::AppOpen ? "ad-appopen"
+                                                                           : "ad-interstitial";
+            shoot(kind);
+        }
+
+        const Board* board = board_.get();
+        if (!inPlay_ || !board || board->levelStatus != LevelStatus::PLAY) return;
+        const int step = static_cast<int>((now_ - attemptStart_) / kPlayShotSeconds + 1e-6);
+        if (step > 0 && (attemptStart_ != shotAttempt_ || step > shotStep_)) {
+            shotAttempt_ = attemptStart_;
+            shotStep_ = step;
+            shoot("play-level" + std::to_string(level_) + "-t" +
+                  std::to_string(static_cast<int>(step * kPlayShotSeconds)));
+        }
+    }
+
+    void shoot(const std::string& label) {
+        if (!screenshots_->take(engine_, label)) fail(screenshots_->lastFailure());
+    }
+
     void traceAirplanes(const char* what) {
         std::string line = "t=" + std::to_string(now_) + " " + what + "; airplanes:";
         for (Airplane* plane : engine_.findObjectsOfType<Airplane>()) {
@@ -487,6 +550,14 @@ private:
         }
     }
     std::set<std::uint64_t> traced_;
+
+    // Declared before the engine so it is destroyed after it: the engine's objects may hold pictures.
+    std::unique_ptr<Screenshots> screenshots_;
+    engine::ObjectId shotWindow_;
+    bool shotAd_ = false;
+    double shotAttempt_ = -1.0;
+    int shotStep_ = 0;
+    bool pressedBack_ = false;
 
     const SimOptions& options_;
     engine::Engine engine_;
