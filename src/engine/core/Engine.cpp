@@ -209,29 +209,7 @@ void Engine::activateNew(GameObject& root) {
 }
 
 namespace {
-GameObject* findIn(const Scene& scene, std::string_view nameOrPath) {
-    std::size_t slash = nameOrPath.find('/');
-    if (slash != std::string_view::npos) {
-        std::string_view top = nameOrPath.substr(0, slash);
-        for (const auto& r : scene.roots())
-            if (r->name() == top && r->activeInHierarchy()) {
-                GameObject* g = r->findChild(nameOrPath.substr(slash + 1));
-                if (g && g->activeInHierarchy()) return g;
-            }
-        return nullptr;
-    }
-    std::vector<GameObject*> stack;
-    for (auto it = scene.roots().rbegin(); it != scene.roots().rend(); ++it) stack.push_back(it->get());
-    while (!stack.empty()) {
-        GameObject* g = stack.back();
-        stack.pop_back();
-        if (!g->activeSelf()) continue;
-        if (g->name() == nameOrPath) return g;
-        for (auto it = g->children().rbegin(); it != g->children().rend(); ++it) stack.push_back(it->get());
-    }
-    return nullptr;
-}
-
+// Depth first in child order over the active objects; stops when fn returns false.
 template <class Fn>
 void forEachActive(const Scene& scene, Fn&& fn) {
     std::vector<GameObject*> stack;
@@ -243,6 +221,26 @@ void forEachActive(const Scene& scene, Fn&& fn) {
         if (!fn(*g)) return;
         for (auto it = g->children().rbegin(); it != g->children().rend(); ++it) stack.push_back(it->get());
     }
+}
+
+GameObject* findIn(const Scene& scene, std::string_view nameOrPath) {
+    std::size_t slash = nameOrPath.find('/');
+    if (slash != std::string_view::npos) {
+        std::string_view top = nameOrPath.substr(0, slash);
+        for (const auto& r : scene.roots())
+            if (r->name() == top && r->activeInHierarchy()) {
+                GameObject* g = r->findChild(nameOrPath.substr(slash + 1));
+                if (g && g->activeInHierarchy()) return g;
+            }
+        return nullptr;
+    }
+    GameObject* found = nullptr;
+    forEachActive(scene, [&](GameObject& g) {
+        if (g.name() != nameOrPath) return true;
+        found = &g;
+        return false;
+    });
+    return found;
 }
 }  // namespace
 
