@@ -20,7 +20,6 @@ GameManager::GameManager() {
 }
 GameManager::~GameManager() = default;
 
-void GameManager::awake() { findSceneServices(*this); }
 
 void GameManager::init() {
     engine::log::info("init");

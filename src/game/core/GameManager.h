@@ -83,7 +83,6 @@ public:
     void setPopUpManager(engine::Component* managerComponent, IPopUpHost* manager);
 
 protected:
-    void awake() override;
     void update() override;
 
 private:

@@ -18,8 +18,6 @@
 
 // The sound manager registers itself with the hub (and leaves again) as scenes come and go; the profile
 // applies its switches to whichever one is there when it starts.
-void findSceneServices(GameManager& /*hub*/) {}
-
 namespace {
 class HubSoundSwitches final : public ISoundSwitches {
 public:

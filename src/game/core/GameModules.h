@@ -4,8 +4,6 @@
 
 class GameManager;
 
-// Finds the scene's services the hub refers to (the sound manager on "SoundManager").
-void findSceneServices(GameManager& hub);
 // Makes the game's modules in start order: Config, FirebaseAnalyticsManager, AdManager,
 // DatabaseManagerMobile, LocalizationManager, UserData.
 void makeGameModules(GameManager& hub);
