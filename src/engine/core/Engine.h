@@ -30,7 +30,6 @@ namespace engine {
 class Renderer;
 class Resources;
 class Preferences;
-class SceneLoader;
 struct BuiltObjects;
 
 struct EngineOptions {
