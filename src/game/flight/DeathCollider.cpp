@@ -15,6 +15,7 @@ void DeathCollider::Death(engine::Collider& collision) {
     engine::GameObject& root = plane->rootObject();
     // Already on its way out (the other border of a corner, a crash, the landing point): not counted again.
     if (root.isDestroyRequested()) return;
+    plane->markLost();
     engine().destroy(&root);
     OnDeath.raise();
 }
