@@ -189,10 +189,10 @@ TEST(PathInputStillFingerTest, AFingerHeldStillAddsNothingOverTheFieldOrAnyBorde
     // The ray meets the ground's top just below the drawn height, but a border box's top 2.5 above it.
     const Case cases[] = {
         {"field", {-6, 0, 10}},
-        {"top border", {0, 0, 26.5f}},
-        {"bottom border", {10, 0, -26.5f}},
-        {"left border", {-15, 0, 10}},
-        {"right border", {15, 0, 10}},
+        {"top border", {0, 0, 26.5f}},       // its box spans z 25.7..29.7
+        {"bottom border", {10, 0, -26.5f}},  // z -29.7..-25.7, clear of the landing zone
+        {"left border", {-15, 0, 10}},       // x -18.7..-14.7
+        {"right border", {15, 0, 10}},       // x 14.7..18.7
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
