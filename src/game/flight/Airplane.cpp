@@ -44,29 +44,39 @@ void Airplane::check(const engine::Vec3& position) {
 
 void Airplane::onTriggerEnter(engine::Collider& other) {
     engine::GameObject& otherObject = other.gameObject();
-    if (otherObject.compareTag(kObstacleTag)) crash(rootObject());
-    if (Airplane* otherAirplane = otherObject.getComponent<Airplane>()) crash(otherAirplane->rootObject());
+    if (otherObject.compareTag(kObstacleTag)) crash(*this);
+    if (Airplane* otherAirplane = otherObject.getComponent<Airplane>()) crash(*otherAirplane);
 }
 
-void Airplane::crash(engine::GameObject& rootToDestroy) {
+void Airplane::crash(Airplane& victim) {
     if (engine::ParticleEffect* boom = particleSystemBoom.get()) boom->play();
     if (auto* body = getComponent<engine::Rigidbody>()) {
         body->setKinematic(false);
         body->addExplosionForce(kExplosionForce, transform().position(), kExplosionRadius);
     }
     engine::Ref<engine::GameObject> self = &gameObject();
-    engine::Ref<engine::GameObject> victim = &rootToDestroy;
+    engine::Ref<engine::GameObject> victimRoot = &victim.rootObject();
+    std::shared_ptr<Fate> fate = victim.fate_;
     auto getter = [self] { return self ? self->transform().rotation() : engine::Quat::identity(); };
     auto setter = [self](const engine::Quat& q) {
         if (self) self->transform().setRotation(q);
     };
-    // Bound to this object: if it goes first (a border, a landing), its pending crash goes with it.
+    // Not bound to this object: the crash ends the victim even if this airplane goes first (a border,
+    // the landing point).
     engine()
         .tweens()
         .to(getter, setter, engine::Quat::euler(0, 0, 180), kCrashTurnSeconds)
-        .setTarget(gameObject().objectId())
-        .onComplete([victim] {
-            if (engine::GameObject* root = victim.get()) engine::Engine::current().destroy(root);
+        .onComplete([victimRoot, fate] {
+            // Lost once only: a border or another crash may have counted it already.
+            if (fate->lost) return;
+            engine::GameObject* root = victimRoot.get();
+            if (root && !root->isDestroyRequested()) {
+                engine::Engine::current().destroy(root);
+            } else if (!fate->landed) {
+                return;  // cleared from the field with its level: nothing left to count
+            }
+            // A victim that went at the landing point was counted as landed; its crash counts as well.
+            fate->lost = true;
             send(GameEvents::PLANE_CRASH);
         });
 }

@@ -3,6 +3,7 @@
 // another airplane. Sits on the child of the airplane's root object, next to its trigger collider and
 // its rigid body.
 
+#include <memory>
 #include <string_view>
 
 #include "engine/math/Math.h"
@@ -36,6 +37,12 @@ public:
     // The object the spawner placed: the parent of this component's object.
     [[nodiscard]] engine::GameObject& rootObject() const;
 
+    // How the airplane left the field, as far as a loss is concerned. A border calls markLost() as it
+    // removes the airplane, the landing point calls markLanded(); a crash whose second ends after the
+    // airplane has gone reads it to tell whether there is still a loss to count.
+    void markLost() { fate_->lost = true; }
+    void markLanded() { fate_->landed = true; }
+
     void readFields(engine::FieldReader& reader) override;
 
 protected:
@@ -43,7 +50,16 @@ protected:
     void onTriggerEnter(engine::Collider& other) override;
 
 private:
-    // Explosion, push and turn-over; when the turn-over ends, `rootToDestroy` goes and "PlaneCrash" is sent.
-    void crash(engine::GameObject& rootToDestroy);
+    // Kept apart from the component so that it outlives the airplane's objects.
+    struct Fate {
+        bool lost = false;    // counted as lost: by a border or by a crash
+        bool landed = false;  // removed at the landing point
+    };
+
+    // Explosion, push and turn-over; when the turn-over ends, `victim` goes and "PlaneCrash" is sent,
+    // unless the victim has been counted as lost already or was cleared from the field.
+    void crash(Airplane& victim);
     void destroyOwnObject();
+
+    std::shared_ptr<Fate> fate_ = std::make_shared<Fate>();
 };

@@ -6,5 +6,7 @@
 
 void CheckPosadka::onTriggerEnter(engine::Collider& other) {
     Airplane* plane = other.gameObject().getComponent<Airplane>();
-    if (plane && plane->isIdemNaPosadky) engine().destroy(&plane->rootObject());
+    if (!plane || !plane->isIdemNaPosadky) return;
+    plane->markLanded();
+    engine().destroy(&plane->rootObject());
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
+#include "engine/scene/GameObject.h"
 #include "game/flight/Airplane.h"
 
 void DeathCollider::onTriggerEnter(engine::Collider& other) {
@@ -11,6 +12,10 @@ void DeathCollider::onTriggerEnter(engine::Collider& other) {
 void DeathCollider::Death(engine::Collider& collision) {
     Airplane* plane = collision.gameObject().getComponent<Airplane>();
     if (!plane) return;
-    engine().destroy(&plane->rootObject());
+    engine::GameObject& root = plane->rootObject();
+    // Already on its way out (the other border of a corner, a crash, the landing point): not counted again.
+    if (root.isDestroyRequested()) return;
+    plane->markLost();
+    engine().destroy(&root);
     OnDeath.raise();
 }

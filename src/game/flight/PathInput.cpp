@@ -21,7 +21,9 @@ void PathInput::createPoint(const Vec3& point) {
 
 float PathInput::DistanceToLastPoint(const Vec3& point) const {
     if (points.empty()) return std::numeric_limits<float>::infinity();
-    return distance(points.back(), point);
+    // Measured on the ground plane: the ray's hit lies on whatever it met first (a border strip's top
+    // stands 2.5 above the drawn height), and a finger held still must add nothing wherever it rests.
+    return distance(points.back(), Vec3{point.x, kDrawnHeight, point.z});
 }
 
 void PathInput::finishPath() {

@@ -25,6 +25,7 @@ public:
     engine::Ref<engine::PathLine> fastLineRenderer;
 
     void createPoint(const engine::Vec3& point);
+    // On the ground plane: the height of `point` does not count.
     [[nodiscard]] float DistanceToLastPoint(const engine::Vec3& point) const;
     // True while a touched object is remembered, even if that airplane has since been destroyed.
     [[nodiscard]] bool hasCurrentClick() const { return currentClick.id().valid(); }

@@ -129,3 +129,20 @@ TEST_F(CollisionTest, ABoardWithoutTheCounterIsReportedNotFollowed) {
     field.frames(2);
     EXPECT_TRUE(capture->contains("CheckBoxCollider: 'board' is not set"));
 }
+
+TEST_F(CollisionTest, AnAirplaneLeavingThroughACornerIsLostOnce) {
+    // At each corner the two border boxes overlap, and an airplane flying out diagonally meets both in
+    // the same frame.
+    const Vec3 corners[] = {{1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1}};
+    for (const Vec3& s : corners) {
+        SCOPED_TRACE(testing::Message() << "corner " << s.x << ", " << s.z);
+        const int deaths = field.board().countDeath;
+        const int levelfails = field.board().levelfailCalls;
+        engine::Ref<engine::GameObject> ref = &field.spawn({12 * s.x, 0, 23 * s.z}, {17 * s.x, 0, 28 * s.z});
+        field.frames(90);
+        EXPECT_FALSE(ref);
+        EXPECT_EQ(field.board().countDeath - deaths, 1);
+        EXPECT_EQ(field.board().levelfailCalls - levelfails, 1);
+    }
+    EXPECT_EQ(field.planeCrash, 0);
+}

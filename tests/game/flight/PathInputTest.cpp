@@ -38,7 +38,7 @@ TEST_F(PathInputTest, PointsStartOnTheAirplaneAreSpacedAndGoToItsMoverAndLine) {
     for (std::size_t i = 0; i < points.size(); ++i) {
         EXPECT_FLOAT_EQ(points[i].y, -0.5f);
         if (i > 0) {
-            // More than 2.0 apart counting the ground hit's height; never a point per frame.
+            // More than 2.0 apart on the ground plane; never a point per frame.
             EXPECT_GT(flatDistance(points[i], points[i - 1]), 1.9f) << i;
             EXPECT_LT(flatDistance(points[i], points[i - 1]), 2.2f) << i;
         }
@@ -178,6 +178,38 @@ TEST_F(PathInputTest, AFingerHeldStillAddsNothingAndTheAirplaneHoldsAtTheLastPoi
     const Vec3 last = field.input().points.back();
     EXPECT_LT(flatDistance(plane.transform().position(), last), 0.001f);
     EXPECT_FALSE(FlightField::mover(plane).isMoveForward);
+}
+
+// Not a fixture test: each case needs a field of its own.
+TEST(PathInputStillFingerTest, AFingerHeldStillAddsNothingOverTheFieldOrAnyBorderStrip) {
+    struct Case {
+        const char* name;
+        Vec3 at;
+    };
+    // The ray meets the ground's top just below the drawn height, but a border box's top 2.5 above it.
+    const Case cases[] = {
+        {"field", {-6, 0, 10}},
+        {"top border", {0, 0, 26.5f}},       // its box spans z 25.7..29.7
+        {"bottom border", {10, 0, -26.5f}},  // z -29.7..-25.7, clear of the landing zone
+        {"left border", {-15, 0, 10}},       // x -18.7..-14.7
+        {"right border", {15, 0, 10}},       // x 14.7..18.7
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlightField f;
+        ASSERT_TRUE(f.loaded);
+        f.spawn({0, 0, 10}, {0, 0, 10});
+        f.frames(1);
+        f.press({0, 0, 10});
+        ASSERT_TRUE(f.input().ClickBiplane);
+        f.slide({0, 0, 10}, c.at, 40);
+        const std::vector<Vec3>& points = f.input().points;
+        ASSERT_LE(flatDistance(points.back(), c.at), PathInput::kMinSpacing) << "the finger got there";
+        const std::size_t count = points.size();
+        f.frames(120);
+        EXPECT_EQ(points.size(), count);
+        f.release(c.at);
+    }
 }
 
 TEST_F(PathInputTest, AnAirplaneDestroyedUnderTheFingerIsLetGoOnRelease) {

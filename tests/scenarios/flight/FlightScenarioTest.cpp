@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
 #include <optional>
+#include <vector>
 
 #include "game/flight/FlightFieldHarness.h"
 
@@ -10,6 +14,10 @@ using flighttest::FlightField;
 namespace {
 
 constexpr Vec3 kLandingPoint{0, -0.4f, -20};
+
+bool hasExploded(engine::GameObject& plane) {
+    return FlightField::airplane(plane).particleSystemBoom->timesPlayed() > 0;
+}
 
 class FlightScenarioTest : public ::testing::Test {
 protected:
@@ -24,9 +32,7 @@ protected:
         }
         return std::nullopt;
     }
-    static bool exploded(engine::GameObject& plane) {
-        return FlightField::airplane(plane).particleSystemBoom->timesPlayed() > 0;
-    }
+    static bool exploded(engine::GameObject& plane) { return hasExploded(plane); }
     static float flatDistance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
     FlightField field;
@@ -165,4 +171,131 @@ TEST_F(FlightScenarioTest, ThePathLineHoldsExactlyThePointsStillAhead) {
     EXPECT_TRUE(line.points.empty()) << "a flown path leaves no line";
     EXPECT_EQ(mover.currentPoint.position, field.input().points.back());
     EXPECT_TRUE(ref);
+}
+
+namespace {
+
+// Runs frames until every airplane has exploded; false if that takes longer than three seconds.
+bool runUntilExploded(FlightField& f, std::initializer_list<engine::GameObject*> planes) {
+    for (int i = 0; i < 60 * 3; ++i) {
+        f.frames(1);
+        if (std::all_of(planes.begin(), planes.end(), [](engine::GameObject* p) { return hasExploded(*p); }))
+            return true;
+    }
+    return false;
+}
+
+// Ways for a crashing airplane to go before its crash second is over.
+void intoTheRightBorder(engine::GameObject& plane) {
+    plane.transform().setPosition({14, 0, 3});
+    FlightField::mover(plane).fly({16, 0, 3});
+}
+void ontoTheLandingPoint(engine::GameObject& plane) {
+    // Inside the landing zone, half a unit short of the landing point's trigger.
+    plane.transform().setPosition({0, 0, -18.5f});
+    FlightField::mover(plane).fly({0, 0, -18.5f});
+}
+
+struct Outcome {
+    int heroDie;
+    int planeCrash;
+    int borderLosses;
+};
+
+void expectOutcome(const FlightField& f, const Outcome& want) {
+    EXPECT_EQ(f.heroDie, want.heroDie);
+    EXPECT_EQ(f.planeCrash, want.planeCrash);
+    EXPECT_EQ(f.board().countDeath, want.borderLosses);
+}
+
+}  // namespace
+
+// Not fixture tests: each case needs a field of its own.
+TEST(CrashOutcomeTest, TheOtherAirplaneIsDestroyedEvenWhenTheOneThatHitItIsGoneFirst) {
+    struct Case {
+        const char* name;
+        std::function<void(FlightField&, engine::GameObject& a, engine::GameObject& b)> removeA;
+        Outcome want;
+    };
+    const Case cases[] = {
+        {"a border takes A",
+         [](FlightField&, engine::GameObject& a, engine::GameObject&) { intoTheRightBorder(a); },
+         {0, 1, 1}},
+        {"A lands",
+         [](FlightField&, engine::GameObject& a, engine::GameObject&) { ontoTheLandingPoint(a); },
+         {1, 2, 0}},
+        {"the level clears both",
+         [](FlightField& f, engine::GameObject& a, engine::GameObject& b) {
+             f.engine.destroy(&a);
+             f.engine.destroy(&b);
+         },
+         {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlightField f;
+        ASSERT_TRUE(f.loaded);
+        engine::GameObject& a = f.spawn({-8, 0, 3}, {8, 0, 3});
+        engine::GameObject& b = f.spawn({8, 0, 3}, {-8, 0, 3}, "prefabs/Airplanes/Airplane2");
+        engine::Ref<engine::GameObject> refA = &a, refB = &b;
+        ASSERT_TRUE(runUntilExploded(f, {&a, &b})) << "they never touched";
+        c.removeA(f, a, b);
+        f.frames(20);
+        ASSERT_FALSE(refA) << "A went within its crash second";
+        EXPECT_EQ(f.planeCrash, 0) << "the crash second is not over yet";
+        f.frames(60 * 2);
+        EXPECT_FALSE(refB) << "B does not fly on after its crash";
+        expectOutcome(f, c.want);
+    }
+}
+
+TEST(CrashOutcomeTest, AnObstacleCrashIsCountedOnceWhereverTheAirplaneGoesDuringIt) {
+    struct Case {
+        const char* name;
+        void (*remove)(engine::GameObject&);
+        Outcome want;
+    };
+    const Case cases[] = {
+        {"a border takes it", intoTheRightBorder, {0, 0, 1}},
+        {"it lands", ontoTheLandingPoint, {1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlightField f;
+        ASSERT_TRUE(f.loaded);
+        // The obstacle spans x 7..9, z 7..9.
+        engine::GameObject& plane = f.spawn({0, 0, 8}, {13, 0, 8});
+        engine::Ref<engine::GameObject> ref = &plane;
+        ASSERT_TRUE(runUntilExploded(f, {&plane}));
+        c.remove(plane);
+        f.frames(20);
+        ASSERT_FALSE(ref) << "gone within its crash second";
+        f.frames(60 * 2);
+        expectOutcome(f, c.want);
+    }
+}
+
+TEST(CrashOutcomeTest, AnAirplaneInSeveralCrashesAtOnceIsLostOnce) {
+    struct Case {
+        const char* name;
+        std::vector<Vec3> holdingAt;
+    };
+    const Case cases[] = {
+        // The middle one touches both others, which are too far apart to touch each other.
+        {"between two airplanes", {{-8, 0, -5}, {-8.8f, 0, -5}, {-7.2f, 0, -5}}},
+        // The first touches the obstacle (x 7..9, z 7..9) and the second; the second only the first.
+        {"on an obstacle and against another airplane", {{6.6f, 0, 8}, {5.8f, 0, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlightField f;
+        ASSERT_TRUE(f.loaded);
+        std::vector<engine::Ref<engine::GameObject>> planes;
+        for (const Vec3& at : c.holdingAt) planes.emplace_back(&f.spawn(at, at));
+        f.frames(60 * 2);
+        for (const auto& p : planes) EXPECT_FALSE(p) << "every airplane in the crash is destroyed";
+        EXPECT_EQ(f.planeCrash, static_cast<int>(c.holdingAt.size())) << "one loss per airplane";
+        EXPECT_EQ(f.heroDie, 0);
+        EXPECT_EQ(f.board().countDeath, 0);
+    }
 }
