@@ -23,7 +23,7 @@ DataDirectory chooseDataDirectory(const std::filesystem::path& given) {
 }
 }  // namespace
 
-Engine::Engine(EngineOptions options)
+Engine::Engine(const EngineOptions& options)
     : active_(std::make_unique<Scene>("Untitled")),
       persistent_(std::make_unique<Scene>("DontDestroyOnLoad")),
       resources_(std::make_unique<Resources>(options.resourceRoot)),

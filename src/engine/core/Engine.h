@@ -48,7 +48,7 @@ struct SceneLoadState {
 
 class Engine {
 public:
-    explicit Engine(EngineOptions options = {});
+    explicit Engine(const EngineOptions& options = {});
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
