@@ -6,7 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "frontend/App.h"
-#include "frontend/HouseAdScreen.h"
+#include "app/HouseAdScreen.h"
 #include "game/flight/FlightComponents.h"
 #include "game/level/LevelComponents.h"
 #include "game/sound/SoundComponents.h"

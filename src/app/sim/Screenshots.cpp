@@ -5,7 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "frontend/AdOverlay.h"
-#include "frontend/HouseAdScreen.h"
+#include "app/HouseAdScreen.h"
 #include "frontend/SdlRenderer.h"
 
 namespace sim {

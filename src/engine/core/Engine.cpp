@@ -23,7 +23,7 @@ DataDirectory chooseDataDirectory(const std::filesystem::path& given) {
 }
 }  // namespace
 
-Engine::Engine(EngineOptions options)
+Engine::Engine(const EngineOptions& options)
     : active_(std::make_unique<Scene>("Untitled")),
       persistent_(std::make_unique<Scene>("DontDestroyOnLoad")),
       resources_(std::make_unique<Resources>(options.resourceRoot)),
@@ -113,21 +113,11 @@ void Engine::tearDown(GameObject& object) {
         for (std::size_t i = 0; i < g->components_.size(); ++i) {
             Component& c = *g->components_[i];
             c.destroyRequested_ = true;
-            if (c.enabledState_) {
-                c.enabledState_ = false;
-                c.stopAllRoutines();
-                c.onDisable();
-                c.engineOnActiveChanged(false);
-            }
+            c.runDisable();
         }
     }
     for (GameObject* g : order) {
-        for (std::size_t i = 0; i < g->components_.size(); ++i) {
-            Component& c = *g->components_[i];
-            if (c.destroyed_) continue;
-            c.destroyed_ = true;
-            if (c.awoken_) c.onDestroy();
-        }
+        for (std::size_t i = 0; i < g->components_.size(); ++i) g->components_[i]->runDestroy();
     }
 }
 
@@ -149,14 +139,8 @@ void Engine::runPendingDestroys() {
         for (const Ref<Component>& r : comps) {
             Component* c = r.get();
             if (!c || c->destroyed_) continue;
-            if (c->enabledState_) {
-                c->enabledState_ = false;
-                c->stopAllRoutines();
-                c->onDisable();
-                c->engineOnActiveChanged(false);
-            }
-            c->destroyed_ = true;
-            if (c->awoken_) c->onDestroy();
+            if (!c->runDisable()) continue;
+            c->runDestroy();
             if (!r) continue;
             GameObject& g = c->gameObject();
             forgetComponent(*c);
@@ -288,19 +272,11 @@ void Engine::runStartHooks() {
     }
 }
 
-void Engine::runUpdateHooks() {
+void Engine::runFrameHook(void (Component::*hook)()) {
     const std::size_t n = all_.size();  // components made during this pass wait for the next frame
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = all_[i];
-        if (c && c->started_ && c->enabledState_ && !c->destroyed_) c->update();
-    }
-}
-
-void Engine::runLateUpdateHooks() {
-    const std::size_t n = all_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = all_[i];
-        if (c && c->started_ && c->enabledState_ && !c->destroyed_) c->lateUpdate();
+        if (c && c->started_ && c->enabledState_ && !c->destroyed_) (c->*hook)();
     }
 }
 
@@ -314,10 +290,10 @@ void Engine::tick(double realDeltaSeconds) {
     mainThread_.drain();
     runStartHooks();
     physics_->step(t.deltaTime);
-    runUpdateHooks();
+    runFrameHook(&Component::update);
     routines_->update(t.deltaTime, t.unscaledDeltaTime);
     tweens_->update(t.deltaTime, t.unscaledDeltaTime);
-    runLateUpdateHooks();
+    runFrameHook(&Component::lateUpdate);
     if (renderer_) renderer_->render(*this);
     routines_->runEndOfFrame();
     runPendingDestroys();

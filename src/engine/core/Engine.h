@@ -17,7 +17,7 @@
 #include "engine/core/MainThreadQueue.h"
 #include "engine/input/Input.h"
 #include "engine/io/DataDirectory.h"
-#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/GameObject.h"
 #include "engine/routine/RoutineScheduler.h"
@@ -48,7 +48,7 @@ struct SceneLoadState {
 
 class Engine {
 public:
-    explicit Engine(EngineOptions options = {});
+    explicit Engine(const EngineOptions& options = {});
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -162,8 +162,8 @@ private:
     bool replaceActiveScene(const std::string& name);
     void placeTops(BuiltObjects& built, GameObject* parent, Scene* scene, std::vector<GameObject*>& placed);
     void runStartHooks();
-    void runUpdateHooks();
-    void runLateUpdateHooks();
+    // Calls update() or lateUpdate() on every started, enabled component.
+    void runFrameHook(void (Component::*hook)());
     void runPendingDestroys();
     void completeSceneLoads();
     void tearDown(GameObject& object);

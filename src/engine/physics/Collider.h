@@ -8,15 +8,11 @@
 // when one side is deactivated or destroyed: the survivor hears it at once, while the collider going
 // away still exists.
 //
-// Physics runs once per frame, after the start hooks and before update(): non-kinematic bodies move by
-// their velocity, then contacts are found at the new positions.
-
-#include <optional>
+// The physics system that moves bodies and finds the contacts is in PhysicsSystem.h.
 
 #include "engine/math/Math.h"
 #include "engine/physics/CollisionWorld.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/render/Camera.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
@@ -71,38 +67,6 @@ public:
 protected:
     void onEnable() override;
     void onDisable() override;
-};
-
-struct RaycastHit {
-    Collider* collider = nullptr;
-    Vec3 point;
-    float distance = 0;
-};
-
-// The engine's physics: owns the collision world, moves bodies, reports contacts, answers ray casts.
-class PhysicsSystem {
-public:
-    void add(Collider& c);
-    void remove(Collider& c);
-    void add(Rigidbody& b);
-    void remove(Rigidbody& b);
-
-    void step(float dt);
-
-    [[nodiscard]] std::optional<RaycastHit> raycast(const Ray& ray, float maxDistance = physics::kUnlimited,
-                                                    bool hitTriggers = true) const;
-    [[nodiscard]] const physics::CollisionWorld& world() const { return world_; }
-
-private:
-    void sendEnter(Collider& a, Collider& b);
-    void sendExit(Collider& a, Collider& b);
-    static Collider* colliderOf(std::uint64_t key);
-
-    physics::CollisionWorld world_;
-    std::vector<Collider*> colliders_;
-    std::vector<Rigidbody*> bodies_;
-    // Pairs whose end was already told because one side went away before the step noticed.
-    std::vector<physics::ContactPair> endedEarly_;
 };
 
 }  // namespace engine

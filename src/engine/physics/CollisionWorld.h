@@ -50,7 +50,8 @@ struct ContactPair {
     }
     [[nodiscard]] constexpr bool involves(std::uint64_t key) const { return first == key || second == key; }
     [[nodiscard]] constexpr std::uint64_t other(std::uint64_t key) const { return first == key ? second : first; }
-    constexpr auto operator<=>(const ContactPair&) const = default;
+    // clang-tidy 14 reads the defaulted comparison as a literal 0 compared with a pointer.
+    constexpr auto operator<=>(const ContactPair&) const = default;  // NOLINT(modernize-use-nullptr)
 };
 
 // What changed in one step, each list sorted by (first, second).

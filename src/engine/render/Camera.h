@@ -3,15 +3,10 @@
 // from a screen point to a ray into the world. The camera looks along its object's +z.
 
 #include "engine/math/Math.h"
+#include "engine/math/Ray.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
-
-struct Ray {
-    Vec3 origin;
-    Vec3 direction;  // unit length
-    [[nodiscard]] Vec3 at(float distance) const { return origin + direction * distance; }
-};
 
 class Camera : public Component {
 public:

@@ -12,10 +12,10 @@
 //   triggers   onTriggerEnter(other) / onTriggerExit(other)  during the physics step.
 //   destroy    onDestroy()    when the deferred destroy is carried out at the end of the frame; once.
 //
-// The frame itself (Engine::tick): time -> input -> finished scene loads -> UI pointer events ->
-// main-thread queue ->
-// start hooks -> physics and triggers -> update -> routines -> tweens -> lateUpdate -> render ->
-// end-of-frame routines -> pending destroys.
+// The frame itself (Engine::tick), the only place this order is written down:
+//   time -> input -> finished scene loads -> UI pointer events -> main-thread queue -> start hooks ->
+//   physics and triggers -> update -> routines -> tweens -> lateUpdate -> render ->
+//   end-of-frame routines -> pending destroys -> audio.
 
 #include <cstddef>
 #include <string>
@@ -83,6 +83,11 @@ private:
 
     // Brings the enable state in line with isActiveAndEnabled(), calling awake/onEnable/onDisable as due.
     void refreshActiveState();
+    // The one way out of the enabled state: routines stop, onDisable runs, then the engine hears of it.
+    // Does nothing when not enabled. False when a hook destroyed the component outright.
+    bool runDisable();
+    // Marks the component destroyed and runs onDestroy if it ever woke; once.
+    void runDestroy();
 
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -18,10 +19,19 @@ class ComponentRegistry {
 public:
     using Factory = std::function<std::unique_ptr<Component>()>;
 
+    // Binding a name again to the same type changes nothing; binding it to a different type is a
+    // programming error and throws std::logic_error naming both, so it is found at start-up.
     template <class T>
     void add(std::string name) {
         static_assert(std::is_base_of_v<Component, T>, "only components can be registered");
-        names_[std::type_index(typeid(T))] = name;
+        const std::type_index type(typeid(T));
+        if (auto it = types_.find(name); it != types_.end()) {
+            if (it->second == type) return;
+            throw std::logic_error("component name '" + name + "' is already bound to " + it->second.name() +
+                                   "; it cannot also name " + type.name());
+        }
+        names_[type] = name;
+        types_.emplace(name, type);
         factories_[std::move(name)] = [] { return std::make_unique<T>(); };
     }
 
@@ -38,6 +48,7 @@ public:
 
 private:
     std::map<std::string, Factory, std::less<>> factories_;
+    std::map<std::string, std::type_index, std::less<>> types_;
     std::unordered_map<std::type_index, std::string> names_;
 };
 

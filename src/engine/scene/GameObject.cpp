@@ -7,57 +7,6 @@
 
 namespace engine {
 
-// ---- Component -------------------------------------------------------------------------------
-
-Transform& Component::transform() const { return gameObject_->transform(); }
-
-Engine& Component::engine() const { return Engine::current(); }
-
-void Component::setEnabled(bool enabled) {
-    if (enabled_ == enabled) return;
-    enabled_ = enabled;
-    refreshActiveState();
-}
-
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && !destroyed_ && !inConstruction_ && gameObject_ && gameObject_->activeInHierarchy();
-}
-
-RoutineHandle Component::startRoutine(Routine routine) {
-    return engine().routines().start(objectId(), std::move(routine));
-}
-
-void Component::stopRoutine(RoutineHandle handle) { engine().routines().stop(handle); }
-
-void Component::stopAllRoutines() {
-    if (Engine* e = Engine::currentOrNull()) e->routines().stopAll(objectId());
-}
-
-std::string_view Component::typeName() const { return Engine::current().components().nameOf(*this); }
-
-void Component::refreshActiveState() {
-    if (inConstruction_ || destroyed_ || !gameObject_) return;
-    Ref<Component> self = this;
-    if (!awoken_ && gameObject_->activeInHierarchy()) {
-        awoken_ = true;
-        awake();
-        if (!self) return;
-    }
-    bool want = isActiveAndEnabled() && awoken_;
-    if (want && !enabledState_) {
-        enabledState_ = true;
-        onEnable();
-        if (!self) return;
-        engineOnActiveChanged(true);
-    } else if (!want && enabledState_) {
-        enabledState_ = false;
-        stopAllRoutines();
-        onDisable();
-        if (!self) return;
-        engineOnActiveChanged(false);
-    }
-}
-
 // ---- Transform -------------------------------------------------------------------------------
 
 Transform* Transform::parent() const {
