@@ -20,7 +20,7 @@ using mainscene::MainScene;
 namespace {
 
 std::string topBarText(const MainScene& s) {
-    return s.engine.find("Canvas/TopPanel/Level")->getComponent<engine::UiText>()->text;
+    return s.engine.find("TopCanvas/TopPanel/Level")->getComponent<engine::UiText>()->text;
 }
 float hudAlpha(const MainScene& s) {
     return s.engine.find("Canvas/HUD")->getComponent<engine::CanvasGroup>()->alpha;
