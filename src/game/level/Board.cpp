@@ -83,6 +83,7 @@ void Board::setupLevel() {
         openWindow(FactoryPanel::NO_MORE_LEVELS);
         return;
     }
+    showStartCounter();
     PopUpManager* windows = popUpManager.get();
     if (!windows) return;
     BaseWindow* window = nullptr;
@@ -92,6 +93,20 @@ void Board::setupLevel() {
         return;  // logged by the manager
     }
     if (window) window->addOnHide(Delegate<>::make<&Board::Panel_onHide>(this));
+}
+
+void Board::showStartCounter() {
+    UIManager* display = uiManager.get();
+    if (!display) return;
+    // The display still shows the last level's count behind the start window; it reads 0/N from the
+    // moment the window opens. The definition is only peeked at here: play loads it as before.
+    std::int32_t needed = 0;
+    if (currentLevel) {
+        needed = currentLevel->count_complete;
+    } else if (const Config* config = GameManager::Instance().config) {
+        if (std::optional<RootLevel> next = config->loadLevel(profileLevel())) needed = next->count_complete;
+    }
+    display->UpdateUI(countPosadka, needed);
 }
 
 void Board::ResetLevel() {

@@ -98,6 +98,7 @@ protected:
 private:
     [[nodiscard]] std::int32_t profileLevel() const;
     void openWindow(const char* name);
+    void showStartCounter();
     void logLevelEvent(const char* name) const;
     void addCounter(const char* name) const;
     void stopWave();

@@ -1,7 +1,9 @@
 #include "game/level/TopPanel.h"
 
 #include "engine/core/Engine.h"
+#include "engine/input/Input.h"
 #include "engine/scene/FieldReader.h"
+#include "engine/ui/UiEventSystem.h"
 #include "game/core/GameManager.h"
 #include "game/data/DatabaseManager.h"
 #include "game/data/UserData.h"
@@ -27,6 +29,21 @@ void TopPanel::onDisable() {
 
 void TopPanel::start() {
     setOptionsY(kRestY);
+}
+
+void TopPanel::update() {
+    // Only a panel at rest closes: like the button, a tap while it moves does nothing.
+    if (!isShow || isAnimation) return;
+    const engine::Input& input = engine().input();
+    if (!input.getButtonDown("Fire1")) return;
+    if (isPanelOrButton(engine::UiEventSystem::raycast(engine(), input.pointerPosition()))) return;
+    onClickOptions();
+}
+
+bool TopPanel::isPanelOrButton(const engine::GameObject* hit) const {
+    for (const engine::GameObject* g = hit; g; g = g->parent())
+        if (g == Options.get() || g == settingButton.get()) return true;
+    return false;
 }
 
 void TopPanel::setOptionsY(float y) {

@@ -2,6 +2,11 @@
 // The bar at the top of the screen: the player's level, and a settings button that slides an options
 // panel with the sound-effects switch in and out. It follows the profile's level by itself while active.
 //
+// The open panel closes on a second tap on the settings button or on a tap anywhere outside the panel
+// (that tap still reaches what it landed on). The scene keeps the button after the panel, so it draws
+// above it and keeps its taps, and puts the bar on a canvas of its own above the windows' canvas, so
+// the bar and its panel answer while a window is open.
+//
 // Buttons reach it by handler name (IClickTarget): "onClickOptions", "onClickSound".
 
 #include <functional>
@@ -57,8 +62,11 @@ protected:
     void onEnable() override;
     void onDisable() override;
     void start() override;
+    void update() override;
 
 private:
+    // Whether a tapped user-interface object is the options panel, the settings button or inside one.
+    [[nodiscard]] bool isPanelOrButton(const engine::GameObject* hit) const;
     [[nodiscard]] Delegate<> levelListener() { return Delegate<>::make<&TopPanel::UserData_OnChangeLevel>(this); }
     void setOptionsY(float y);
 

@@ -28,10 +28,11 @@ void UIManager::ShowAll() {
 }
 
 void UIManager::UpdateUI(const Board& board) {
-    engine::UiText* text = planeText.get();
-    if (!text) return;
-    const int needed = board.currentLevel ? board.currentLevel->count_complete : 0;
-    text->text = std::to_string(board.countPosadka) + "/" + std::to_string(needed);
+    UpdateUI(board.countPosadka, board.currentLevel ? board.currentLevel->count_complete : 0);
+}
+
+void UIManager::UpdateUI(std::int32_t landings, std::int32_t needed) {
+    if (engine::UiText* text = planeText.get()) text->text = std::to_string(landings) + "/" + std::to_string(needed);
 }
 
 void UIManager::readFields(engine::FieldReader& reader) {

@@ -1,6 +1,8 @@
 #pragma once
 // The in-level display: a group faded in when play starts, and the landing counter.
 
+#include <cstdint>
+
 #include "engine/scene/Component.h"
 #include "engine/tween/TweenService.h"
 #include "engine/ui/Canvas.h"
@@ -19,6 +21,7 @@ public:
     void ShowAll();
     // "landings/needed", for example 2/5.
     void UpdateUI(const Board& board);
+    void UpdateUI(std::int32_t landings, std::int32_t needed);
 
     // Fields: "canvasGroup", "planeText".
     void readFields(engine::FieldReader& reader) override;

@@ -57,6 +57,10 @@ void SoundManager::awake() {
 
 void SoundManager::start() {
     registerWithHub();
+    // Music from the first frame: with the switch on, the music source plays the track the scene gave
+    // it. Creation only read the switch; the profile's options may have started it since.
+    if (engine::AudioSource* source = _musicSource.get(); source && _isPlayMusic && !source->isPlaying())
+        source->play();
 }
 
 void SoundManager::onDestroy() {

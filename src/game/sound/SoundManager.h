@@ -8,6 +8,8 @@
 //
 // The switches are mirrored into the preference store ("IsPlayMusic", "IsPlaySnd") on every change and
 // read from there at creation, before the profile applies its saved options through ISoundSwitches.
+// Creation starts nothing; before the first frame the music source starts its scene track when music is
+// on, so the scene's theme is heard from the moment the scene is up.
 //
 // The manager tells the hub about itself (GameManager::_soundManager) in its creation hook, again before
 // its first frame in case the hub was built later in the same scene, and takes itself back out when it

@@ -85,8 +85,9 @@ void ButtonSound::onJellyButton() {
         if (ref) ref->transform().setLocalScale(s);
     };
 
+    // Real time like every window tween: a button must still answer while the game's time is stopped.
     engine::Sequence sequence = tweens.sequence();
-    sequence.setTarget(node);
+    sequence.setTarget(node).setIgnoreTimeScale(true);
     engine::Ref<ButtonSound> self = this;
     for (int i = 0; i < static_cast<int>(std::size(kSteps)); ++i) {
         const Step& step = kSteps[i];

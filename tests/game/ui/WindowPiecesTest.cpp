@@ -135,6 +135,22 @@ TEST(ButtonSoundTest, WithoutASoundManagerItStillAnimatesAndClicks) {
     EXPECT_EQ(b.clicks, 1);
 }
 
+TEST(ButtonSoundTest, APressRunsOnRealTimeAndClicksWhileTheGameTimeIsStopped) {
+    WindowHarness h = piecesHarness();
+    h.engine.setTimeScale(0.0f);
+    CountedButton b(h, {2, 2, 1});
+    b.touch();
+    h.engine.tick(0.06);
+    EXPECT_NEAR(b.button->transform().localScale().x, 2.14028f, 1e-4f) << "the squash stood still";
+    h.run(0.2);
+    EXPECT_EQ(b.clicks, 0);
+    h.run(0.1);
+    EXPECT_EQ(b.clicks, 1);
+    h.run(0.1);
+    EXPECT_FALSE(b.button->_isAnimationComplete);
+    EXPECT_TRUE(b.button->transform().localScale() == engine::Vec3(2, 2, 1));
+}
+
 TEST(ButtonSoundTest, ATemplateButtonPressedThroughThePointerClosesItsWindow) {
     WindowHarness h = piecesHarness();
     BaseWindow* w = h.manager->show("Buttoned");

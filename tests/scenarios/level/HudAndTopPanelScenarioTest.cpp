@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/UiEventSystem.h"
 #include "game/level/TopPanel.h"
 #include "game/sound/SoundManager.h"
 #include "scenarios/level/MainSceneHarness.h"
@@ -12,14 +18,61 @@ using mainscene::MainScene;
 
 namespace {
 
+constexpr const char* kBar = "TopCanvas/TopPanel";
+constexpr const char* kGear = "TopCanvas/TopPanel/Settings";
+constexpr const char* kOptions = "TopCanvas/TopPanel/Options";
+constexpr const char* kSwitch = "TopCanvas/TopPanel/Options/Sound";
+
 float optionsY(const MainScene& s) {
-    return s.engine.find("Canvas/TopPanel/Options")->transform().localPosition().y;
+    return s.engine.find(kOptions)->transform().localPosition().y;
 }
 float optionsAlpha(const MainScene& s) {
-    return s.engine.find("Canvas/TopPanel/Options")->getComponent<engine::CanvasGroup>()->alpha;
+    return s.engine.find(kOptions)->getComponent<engine::CanvasGroup>()->alpha;
 }
 TopPanel& bar(const MainScene& s) {
-    return *s.engine.find("Canvas/TopPanel")->getComponent<TopPanel>();
+    return *s.engine.find(kBar)->getComponent<TopPanel>();
+}
+// Clicks a button of the top bar as the scene wires it.
+void click(const MainScene& s, const char* path) {
+    s.engine.find(path)->getComponent<ButtonSound>()->m_OnClick.invoke();
+}
+engine::Vec2 centreOf(const MainScene& s, const std::string& path) {
+    const engine::GameObject* g = s.engine.find(path);
+    EXPECT_NE(g, nullptr) << path;
+    const std::optional<engine::UiBox> box = g ? engine::uiScreenRect(*g) : std::nullopt;
+    return box ? box->center() : engine::Vec2{};
+}
+// A finger down and up at a screen point, through the engine's input as the front end feeds it.
+void tap(MainScene& s, engine::Vec2 at) {
+    s.engine.input().pointerDown(at);
+    s.frame();
+    s.engine.input().pointerUp(at);
+    s.frame();
+}
+// Taps the gear and waits for the panel to have dropped in.
+void openOptions(MainScene& s) {
+    tap(s, centreOf(s, kGear));
+    s.run(1.6);
+    ASSERT_TRUE(bar(s).isShow) << "the gear did not open the panel";
+    ASSERT_FLOAT_EQ(optionsY(s), TopPanel::kOpenY);
+}
+void expectClosed(const MainScene& s) {
+    EXPECT_FALSE(bar(s).isShow);
+    EXPECT_FALSE(bar(s).isAnimation);
+    EXPECT_FLOAT_EQ(optionsY(s), TopPanel::kClosedY);
+    EXPECT_FLOAT_EQ(optionsAlpha(s), 0.0f);
+}
+// Where an object is in the draw list (later is drawn above), or -1.
+int drawIndex(MainScene& s, const std::string& path) {
+    const engine::GameObject* g = s.engine.find(path);
+    const std::vector<engine::UiDrawItem> items = engine::collectDrawItems(s.engine);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const engine::UiGraphic* graphic = items[i].image ? static_cast<const engine::UiGraphic*>(items[i].image)
+                                           : items[i].text ? static_cast<const engine::UiGraphic*>(items[i].text)
+                                                           : items[i].rawImage;
+        if (&graphic->gameObject() == g) return static_cast<int>(i);
+    }
+    return -1;
 }
 
 }  // namespace
@@ -29,19 +82,19 @@ TEST(TopPanelScenario, OptionsFadeInBeforeDroppingAndMoveBeforeFadingOut) {
     EXPECT_FLOAT_EQ(optionsY(s), TopPanel::kRestY);
     EXPECT_FLOAT_EQ(optionsAlpha(s), 0.0f);
 
-    s.click("TopPanel/Settings");
+    click(s, kGear);
     s.run(0.1);
     EXPECT_GT(optionsAlpha(s), 0.0f);
     EXPECT_FLOAT_EQ(optionsY(s), TopPanel::kRestY) << "the panel must be opaque before it moves";
     s.run(0.12);
     EXPECT_FLOAT_EQ(optionsAlpha(s), 1.0f);
-    s.click("TopPanel/Settings");  // ignored while it moves
+    click(s, kGear);  // ignored while it moves
     s.run(1.0);
     EXPECT_FLOAT_EQ(optionsY(s), TopPanel::kOpenY);
     EXPECT_TRUE(bar(s).isShow);
     EXPECT_FALSE(bar(s).isAnimation);
 
-    s.click("TopPanel/Settings");
+    click(s, kGear);
     s.run(0.5);
     EXPECT_FLOAT_EQ(optionsAlpha(s), 1.0f) << "closing moves first and fades only after the move";
     s.run(0.55);
@@ -56,14 +109,104 @@ TEST(TopPanelScenario, TwoTapsOnSoundLeaveTheSwitchAsItWasAndSaveTwice) {
     SoundManager* sound = s.hub->_soundManager;
     ASSERT_NE(sound, nullptr);
     const bool before = sound->IsPlaySound();
-    s.click("TopPanel/Options/Sound");
+    click(s, kSwitch);
     EXPECT_EQ(sound->IsPlaySound(), !before);
     EXPECT_EQ(s.profile().options->isPlaySound, !before);
-    EXPECT_EQ(s.engine.find("Canvas/TopPanel/Options/Sound")->getComponent<engine::UiImage>()->sprite,
+    EXPECT_EQ(s.engine.find(kSwitch)->getComponent<engine::UiImage>()->sprite,
               before ? bar(s).soundoff : bar(s).soundon);
-    s.click("TopPanel/Options/Sound");
+    click(s, kSwitch);
     EXPECT_EQ(sound->IsPlaySound(), before);
     EXPECT_EQ(s.database->saves.size(), 2u);
+}
+
+TEST(TopPanelScenario, TheGearStaysAboveTheOpenPanelAndASecondTapClosesIt) {
+    MainScene s;
+    s.play();
+    openOptions(s);
+    const engine::Vec2 gear = centreOf(s, kGear);
+    EXPECT_EQ(engine::UiEventSystem::raycast(s.engine, gear), s.engine.find(kGear))
+        << "the open panel takes the gear's taps";
+    EXPECT_GT(drawIndex(s, kGear), drawIndex(s, kOptions)) << "the open panel hides the gear";
+    tap(s, gear);
+    s.run(1.6);  // the click 0.3 s after the touch, then the 1 s move and the fade
+    expectClosed(s);
+    tap(s, centreOf(s, kGear));
+    s.run(1.6);
+    EXPECT_TRUE(bar(s).isShow) << "a closed panel opens again";
+}
+
+struct OutsideTap {
+    const char* name;
+    bool windowOpen;    // the level-start window is up under the panel
+    const char* where;  // the object tapped; none: the middle of the field
+};
+
+class TopPanelOutside : public ::testing::TestWithParam<OutsideTap> {};
+
+TEST_P(TopPanelOutside, ATapOutsideTheOpenPanelClosesIt) {
+    const OutsideTap c = GetParam();
+    MainScene s;
+    if (!c.windowOpen) s.play();
+    s.run(0.6);
+    openOptions(s);
+    const engine::Vec2 at = c.where ? centreOf(s, c.where)
+                                    : engine::Vec2{s.engine.screenWidth() * 0.5f, s.engine.screenHeight() * 0.4f};
+    tap(s, at);
+    s.run(1.4);
+    expectClosed(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, TopPanelOutside,
+                         ::testing::Values(OutsideTap{"Field", false, nullptr},
+                                           OutsideTap{"LevelText", false, "TopCanvas/TopPanel/Level"},
+                                           OutsideTap{"WindowButton", true, "Canvas/StartLevel/Panel/Play"}),
+                         [](const ::testing::TestParamInfo<OutsideTap>& tested) { return tested.param.name; });
+
+TEST(TopPanelScenario, ATapOnTheOpenPanelItselfLeavesItOpen) {
+    MainScene s;
+    s.play();
+    openOptions(s);
+    const std::optional<engine::UiBox> panel = engine::uiScreenRect(*s.engine.find(kOptions));
+    ASSERT_TRUE(panel.has_value());
+    const engine::Vec2 corner{panel->min.x + 0.1f * panel->width(), panel->min.y + 0.05f * panel->height()};
+    ASSERT_EQ(engine::UiEventSystem::raycast(s.engine, corner), s.engine.find(kOptions));
+    tap(s, corner);
+    s.run(1.4);
+    EXPECT_TRUE(bar(s).isShow);
+    EXPECT_FLOAT_EQ(optionsY(s), TopPanel::kOpenY);
+}
+
+TEST(TopPanelScenario, TheSoundSwitchAndTheGearAnswerWhileAWindowIsOpen) {
+    MainScene s;
+    s.play();
+    openOptions(s);
+    s.send(GameEvents::PLANE_CRASH);
+    s.send(GameEvents::PLANE_CRASH);
+    s.run(0.6);  // the level-lost window has faded in under the open panel
+    ASSERT_NE(s.window("LooseLevel"), nullptr);
+    ASSERT_GE(drawIndex(s, "Canvas/LooseLevel/Backdrop"), 0);
+    EXPECT_GT(drawIndex(s, kSwitch), drawIndex(s, "Canvas/LooseLevel/Backdrop")) << "the window hides the bar";
+    SoundManager* sound = s.hub->_soundManager;
+    ASSERT_NE(sound, nullptr);
+    const bool before = sound->IsPlaySound();
+    tap(s, centreOf(s, kSwitch));
+    s.run(0.4);
+    EXPECT_EQ(sound->IsPlaySound(), !before) << "the window took the switch's tap";
+    EXPECT_TRUE(bar(s).isShow) << "a tap on the switch is a tap on the panel";
+    tap(s, centreOf(s, kGear));
+    s.run(1.6);
+    expectClosed(s);
+    EXPECT_NE(s.window("LooseLevel"), nullptr) << "closing the panel leaves the window alone";
+}
+
+TEST(TopPanelScenario, TheGearOpensThePanelOverTheStartWindow) {
+    MainScene s;
+    s.run(0.6);
+    ASSERT_NE(s.window("StartLevel"), nullptr);
+    openOptions(s);
+    tap(s, centreOf(s, kSwitch));
+    s.run(0.4);
+    EXPECT_EQ(s.database->saves.size(), 1u) << "the switch did not save the profile";
 }
 
 TEST(AreaCompleteScenario, TheTitleLettersPopInOneAfterAnotherOnceTheWindowHasAppeared) {

@@ -20,7 +20,7 @@ using mainscene::MainScene;
 namespace {
 
 std::string topBarText(const MainScene& s) {
-    return s.engine.find("Canvas/TopPanel/Level")->getComponent<engine::UiText>()->text;
+    return s.engine.find("TopCanvas/TopPanel/Level")->getComponent<engine::UiText>()->text;
 }
 float hudAlpha(const MainScene& s) {
     return s.engine.find("Canvas/HUD")->getComponent<engine::CanvasGroup>()->alpha;
@@ -152,6 +152,43 @@ TEST(LevelFlowScenario, AWinSavesTheNextLevelBeforeTheCompleteWindowAndNextStart
     EXPECT_EQ(s.levelOf("LevelStart"), 2);
     EXPECT_EQ(s.board().levelStatus, LevelStatus::PLAY);
 }
+
+// How a level ends and the button that leads to the next start window.
+struct NextStartCase {
+    const char* name;
+    int landings;
+    int crashes;
+    const char* button;
+    const char* counter;  // on the display once the next start window is up
+};
+
+class CounterAtTheStartWindow : public ::testing::TestWithParam<NextStartCase> {};
+
+TEST_P(CounterAtTheStartWindow, TheNextStartWindowShowsNoLandingsOfTheLevelItStarts) {
+    const NextStartCase c = GetParam();
+    MainScene s;
+    s.play();
+    for (int i = 0; i < c.landings; ++i) s.send(GameEvents::HERO_DIE);
+    for (int i = 0; i < c.crashes; ++i) s.send(GameEvents::PLANE_CRASH);
+    ASSERT_EQ(hudCount(s), std::to_string(c.landings) + "/3");
+    s.run(0.6);
+    s.click(c.button);
+    for (int i = 0; i < 120 && s.currentWindow() != "StartLevel"; ++i) s.frame();
+    ASSERT_EQ(s.currentWindow(), "StartLevel");
+    EXPECT_FLOAT_EQ(hudAlpha(s), 1.0f) << "the display stays up behind the start window";
+    EXPECT_EQ(hudCount(s), c.counter);
+    s.run(0.6);
+    s.play();
+    EXPECT_EQ(s.board().levelStatus, LevelStatus::PLAY);
+    EXPECT_EQ(s.currentWindow(), "");
+    EXPECT_EQ(s.board().airplanes.size(), 1u);
+    EXPECT_EQ(hudCount(s), c.counter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CounterAtTheStartWindow,
+                         ::testing::Values(NextStartCase{"NextLevel", 3, 0, "AreaComplete/Panel/Next", "0/4"},
+                                           NextStartCase{"Replay", 1, 2, "LooseLevel/Panel/NoThanks", "0/3"}),
+                         [](const ::testing::TestParamInfo<NextStartCase>& tested) { return tested.param.name; });
 
 TEST(LevelFlowScenario, ContinueAfterTheRewardKeepsLandingsAndStartsANewWave) {
     MainScene s;
