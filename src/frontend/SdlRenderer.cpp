@@ -320,12 +320,9 @@ void SdlRenderer::drawWorld(engine::Engine& engine) {
     std::vector<Item> items;
     std::vector<CollisionWarning::Plane> planes;
     std::vector<std::size_t> planeItems;
-    PictureExists exists = [&](std::string_view path) {
-        return engine.resources().resolveFile(path, engine::Resources::kPictureExtensions).has_value();
-    };
 
     auto visit = [&](const engine::GameObject& object) {
-        if (auto picture = pictureFor(object, exists)) {
+        if (auto picture = pictureFor(object)) {
             if (picture->airplane) {
                 planes.push_back({object.objectId(), picture->center, touchRadius(object)});
                 planeItems.push_back(items.size());

@@ -1,13 +1,11 @@
 #pragma once
-// What each object of the field looks like from above. Scene files can say it with a SpriteRenderer; the
-// game's own objects that carry none are recognised by their role (the component types and tags the game
-// gives them), so a scene authored before any art existed still shows a runway, zones, obstacles and
-// airplanes. The front end knows the roles only by their registered type names, never by the game's types.
+// What each object of the field looks like from above: the picture its SpriteRenderer names, laid flat and
+// turned with the object's heading. Every stored object that is drawn carries one; an object without one
+// is not drawn here (cameras, the ground, empty holders). Airplanes are known by their registered type
+// name only ("PathMover"), never by the game's types, so the front end stays on the engine.
 
-#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "engine/math/Math.h"
 
@@ -17,7 +15,8 @@ class GameObject;
 
 namespace frontend {
 
-// Draw orders of the roles; a SpriteRenderer's sortingOrder lives on the same scale.
+// The draw orders of the field: the stored objects' SpriteRenderer sortingOrders use these values, and the
+// front end's own layers (paths, halos, explosions) sit between them.
 namespace order {
 inline constexpr int kFieldEdge = -10;
 inline constexpr int kRunway = 0;
@@ -43,15 +42,8 @@ struct WorldPicture {
     bool airplane = false;
 };
 
-// Whether a picture resource exists; lets the airplane kinds fall back to the first kind's drawing.
-using PictureExists = std::function<bool(std::string_view path)>;
-
-// The picture of one object, or nothing when it is not drawn (cameras, the ground, empty holders).
-[[nodiscard]] std::optional<WorldPicture> pictureFor(const engine::GameObject& object, const PictureExists& exists);
-
-// The drawing of an airplane kind: "Airplane2" and "Airplane2(Clone)" -> "art/planes/airplane2" when that
-// exists, else "art/planes/airplane1".
-[[nodiscard]] std::string airplaneSprite(std::string_view objectName, const PictureExists& exists);
+// The picture of one object, or nothing when it carries no enabled SpriteRenderer.
+[[nodiscard]] std::optional<WorldPicture> pictureFor(const engine::GameObject& object);
 
 // Whether the object is an airplane in flight (it carries the game's path mover).
 [[nodiscard]] bool isAirplane(const engine::GameObject& object);

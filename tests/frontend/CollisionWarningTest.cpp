@@ -2,6 +2,7 @@
 
 #include "FrontendTestSupport.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "frontend/CollisionWarning.h"
@@ -81,6 +82,10 @@ protected:
         engine::GameObject& g = engine->createObject(name);
         g.transform().setPosition(at);
         g.addComponent<FakeMover>();
+        auto& sprite = g.addComponent<engine::SpriteRenderer>();  // as the packaged airplanes carry it
+        sprite.sprite = "art/planes/airplane1";
+        sprite.size = {2.4f, 2.4f};
+        sprite.sortingOrder = 30;
         return g;
     }
     // Red that is not part of the (white, blue) airplane drawing, in a square around a point.

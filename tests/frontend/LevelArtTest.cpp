@@ -1,5 +1,6 @@
 // The ten sceneries draw their runway, no-landing zones and obstacles with pictures that exist: a
-// misspelt picture path would silently fall back to a plain rectangle of the sprite's colour.
+// misspelt picture path would silently fall back to a plain rectangle of the sprite's colour. And every
+// packaged object that plays a part on the field says how it is drawn: the front end draws only sprites.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/io/Resources.h"
 
@@ -49,6 +51,50 @@ TEST(LevelArt, RunwayZonesAndObstaclesUseExistingPicturesDrawnUntinted) {
         }
         EXPECT_GE(pictured, 5) << level << ": the strip, three zones and at least one obstacle";
     }
+}
+
+// Objects the player must see: airplanes, the landing and no-landing zones, obstacles, and the field's
+// borders (whose sprite, the edge line, may sit on a child).
+bool playsAPart(const nlohmann::json& object) {
+    if (object.value("tag", "") == "Obstacle") return true;
+    for (const auto& c : object.value("components", nlohmann::json::array())) {
+        std::string type = c.value("type", "");
+        if (type == "PathMover" || type == "Parking" || type == "CheckTriggerFalse" || type == "DeathCollider")
+            return true;
+    }
+    return false;
+}
+
+bool drawn(const nlohmann::json& object) {
+    if (spriteOf(object)) return true;
+    for (const auto& child : object.value("children", nlohmann::json::array()))
+        if (spriteOf(child)) return true;
+    return false;
+}
+
+void collectUndrawn(const nlohmann::json& object, const std::string& path, std::vector<std::string>& out) {
+    std::string here = path + "/" + object.value("name", "");
+    if (playsAPart(object) && !drawn(object)) out.push_back(here);
+    for (const auto& child : object.value("children", nlohmann::json::array())) collectUndrawn(child, here, out);
+}
+
+TEST(LevelArt, EveryPackagedObjectOnTheFieldCarriesItsSprite) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> undrawn;
+    int files = 0;
+    for (const char* folder : {"prefabs", "scenes"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(KESTREL_RESOURCE_DIR) / folder)) {
+            if (entry.path().extension() != ".json") continue;
+            std::ifstream in(entry.path());
+            nlohmann::json file = nlohmann::json::parse(in);
+            ++files;
+            std::string name = fs::relative(entry.path(), KESTREL_RESOURCE_DIR).string();
+            if (file.contains("object")) collectUndrawn(file["object"], name, undrawn);
+            for (const auto& top : file.value("objects", nlohmann::json::array())) collectUndrawn(top, name, undrawn);
+        }
+    }
+    EXPECT_GT(files, 10);
+    EXPECT_TRUE(undrawn.empty()) << "drawn without a SpriteRenderer: " << ::testing::PrintToString(undrawn);
 }
 
 }  // namespace

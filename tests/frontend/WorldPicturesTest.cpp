@@ -9,98 +9,57 @@ using engine::Vec3;
 
 namespace {
 
-// Stand-ins for the game's components: the front end knows them only by their registered names.
-class FakeParking : public engine::Component {};
-class FakeNoLanding : public engine::Component {};
+// A stand-in for the game's path mover: the front end knows airplanes only by that registered name.
 class FakeMover : public engine::Component {};
-class FakeBorder : public engine::Component {};
 
 class WorldPictures : public fetest::OffscreenTest {
 protected:
     void SetUp() override {
         OffscreenTest::SetUp();
-        auto& r = engine->components();
-        r.add<FakeParking>("Parking");
-        r.add<FakeNoLanding>("CheckTriggerFalse");
-        r.add<FakeMover>("PathMover");
-        r.add<FakeBorder>("DeathCollider");
+        engine->components().add<FakeMover>("PathMover");
     }
-    engine::GameObject& boxed(const char* name, Vec3 size) {
+    engine::SpriteRenderer& pictured(const char* name) {
         engine::GameObject& g = engine->createObject(name);
-        g.addComponent<engine::BoxCollider>().size = size;
-        return g;
+        g.addComponent<engine::BoxCollider>().size = {6, 1, 8};
+        return g.addComponent<engine::SpriteRenderer>();
     }
-    frontend::PictureExists exists = [](std::string_view path) { return path == "art/planes/airplane3"; };
 };
 
-TEST_F(WorldPictures, RolesPickTheirDrawingAndTheColliderFootprint) {
-    struct Case {
-        const char* name;
-        const char* tag;
-        void (*role)(engine::GameObject&);
-        const char* sprite;
-        int order;
-    };
-    const Case cases[] = {
-        {"LandingZone", "Untagged", [](engine::GameObject& g) { g.addComponent<FakeParking>(); }, "art/field/runway",
-         frontend::order::kRunway},
-        {"NoLandingZone", "Untagged", [](engine::GameObject& g) { g.addComponent<FakeNoLanding>(); },
-         "art/field/no_landing", frontend::order::kNoLandingZone},
-        {"Tree 2", "Obstacle", nullptr, "art/field/tree", frontend::order::kObstacle},
-        {"ControlTower", "Obstacle", nullptr, "art/field/tower", frontend::order::kObstacle},
-        {"Obstacle", "Obstacle", nullptr, "art/field/hangar", frontend::order::kObstacle},
-    };
-    for (const Case& c : cases) {
-        engine::GameObject& g = boxed(c.name, {6, 1, 8});
-        g.setTag(c.tag);
-        g.transform().setPosition({1, 0, -18});
-        g.transform().setLocalScale({2, 1, 0.5f});
-        if (c.role) c.role(g);
-        auto p = frontend::pictureFor(g, exists);
-        ASSERT_TRUE(p) << c.name;
-        EXPECT_EQ(p->sprite, c.sprite) << c.name;
-        EXPECT_EQ(p->order, c.order) << c.name;
-        EXPECT_NEAR(p->size.x, 12.0f, 1e-4f) << c.name << ": the box's width times the scale";
-        EXPECT_NEAR(p->size.y, 4.0f, 1e-4f) << c.name;
-        EXPECT_TRUE(p->center == Vec3(1, 0, -18)) << c.name;
-    }
-    EXPECT_FALSE(frontend::pictureFor(boxed("Ground", {30, 0.2f, 52}), exists)) << "the ground is not drawn";
-    auto edge = frontend::pictureFor(
-        *[&] {
-            auto* g = &boxed("Top", {40, 4, 4});
-            g->addComponent<FakeBorder>();
-            return g;
-        }(),
-        exists);
-    ASSERT_TRUE(edge);
-    EXPECT_TRUE(edge->sprite.empty()) << "the field's edge is a plain shade";
-}
-
-TEST_F(WorldPictures, AirplanesAreTurnedToTheirHeadingAndDrawnByKind) {
-    engine::GameObject& g = boxed("Airplane3(Clone)", {1.6f, 1.6f, 1.6f});
-    g.addComponent<FakeMover>();
-    g.transform().setEulerAngles({0, 90, 0});  // heading east (+x)
-    auto p = frontend::pictureFor(g, exists);
-    ASSERT_TRUE(p);
-    EXPECT_TRUE(p->airplane);
-    EXPECT_EQ(p->sprite, "art/planes/airplane3");
-    EXPECT_TRUE(p->forward == Vec3(1, 0, 0));
-    EXPECT_TRUE(p->right == Vec3(0, 0, -1));
-    EXPECT_EQ(frontend::airplaneSprite("Airplane7", exists), "art/planes/airplane1") << "unknown kinds fall back";
-}
-
-TEST_F(WorldPictures, SpriteRendererOverridesTheRole) {
-    engine::GameObject& g = boxed("LandingZone", {6, 1, 8});
-    g.addComponent<FakeParking>();
-    auto& s = g.addComponent<engine::SpriteRenderer>();
-    s.sprite = "art/field/custom";
+TEST_F(WorldPictures, TheSpriteRendererSaysThePictureItsSizeTimesTheScaleAndItsOrder) {
+    engine::SpriteRenderer& s = pictured("LandingZone");
+    s.sprite = "art/field/runway";
     s.size = {3, 5};
     s.sortingOrder = 7;
-    auto p = frontend::pictureFor(g, exists);
+    s.color = {1, 1, 1, 0.5f};
+    s.transform().setPosition({1, 0, -18});
+    s.transform().setLocalScale({2, 1, 0.5f});
+    auto p = frontend::pictureFor(s.gameObject());
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->sprite, "art/field/custom");
+    EXPECT_EQ(p->sprite, "art/field/runway");
     EXPECT_EQ(p->order, 7);
-    EXPECT_NEAR(p->size.y, 5.0f, 1e-5f);
+    EXPECT_NEAR(p->size.x, 6.0f, 1e-5f) << "the sprite's width times the scale, not the collider's";
+    EXPECT_NEAR(p->size.y, 2.5f, 1e-5f);
+    EXPECT_TRUE(p->center == Vec3(1, 0, -18));
+    EXPECT_FLOAT_EQ(p->color.a, 0.5f);
+    EXPECT_FALSE(p->airplane);
+
+    s.setEnabled(false);
+    EXPECT_FALSE(frontend::pictureFor(s.gameObject())) << "a disabled sprite draws nothing";
+    engine::GameObject& bare = engine->createObject("Ground");
+    bare.addComponent<engine::BoxCollider>().size = {30, 0.2f, 52};
+    EXPECT_FALSE(frontend::pictureFor(bare)) << "an object without a sprite is not drawn";
+}
+
+TEST_F(WorldPictures, AirplanesAreTurnedToTheirHeadingAndMarkedAsAirplanes) {
+    engine::SpriteRenderer& s = pictured("Airplane3(Clone)");
+    s.sprite = "art/planes/airplane3";
+    s.gameObject().addComponent<FakeMover>();
+    s.transform().setEulerAngles({0, 90, 0});  // heading east (+x)
+    auto p = frontend::pictureFor(s.gameObject());
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->airplane);
+    EXPECT_TRUE(p->forward == Vec3(1, 0, 0));
+    EXPECT_TRUE(p->right == Vec3(0, 0, -1));
 }
 
 TEST(BucketPixels, NeverSmallerThanAskedAndAtMostOneStepLarger) {
