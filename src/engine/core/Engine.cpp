@@ -158,7 +158,11 @@ void Engine::runPendingDestroys() {
 
 void Engine::rememberComponent(Component& c) {
     c.engineSlot_ = all_.size();
+    c.engineSerial_ = ++componentSerial_;
     all_.push_back(&c);
+    const std::uint32_t type = c.typeId();
+    for (const auto& list : typeLists_)
+        if (list && list->match->matches(type, c)) list->entries.push_back({c.engineSerial_, &c});
 }
 
 void Engine::forgetComponent(Component& c) {
@@ -167,6 +171,35 @@ void Engine::forgetComponent(Component& c) {
         ++removedCount_;
     }
     c.engineSlot_ = static_cast<std::size_t>(-1);
+    if (c.engineSerial_ == 0) return;
+    const std::uint32_t type = c.typeId();
+    for (const auto& list : typeLists_) {
+        if (!list || !list->match->matches(type, c)) continue;
+        auto& entries = list->entries;
+        auto it = std::lower_bound(entries.begin(), entries.end(), c.engineSerial_,
+                                   [](const TypedComponent& e, std::uint64_t serial) { return e.serial < serial; });
+        if (it == entries.end() || it->component != &c) continue;
+        it->component = nullptr;
+        // Compacted once half is gone: a teardown of many stays linear.
+        if (++list->removed * 2 > entries.size()) {
+            std::erase_if(entries, [](const TypedComponent& e) { return e.component == nullptr; });
+            list->removed = 0;
+        }
+    }
+    c.engineSerial_ = 0;
+}
+
+const Engine::TypeList& Engine::componentsOfType(ComponentTypeMatch& match) const {
+    const std::uint32_t index = match.queryIndex();
+    if (index >= typeLists_.size()) typeLists_.resize(index + 1);
+    std::unique_ptr<TypeList>& list = typeLists_[index];
+    if (!list) {
+        list = std::make_unique<TypeList>();
+        list->match = &match;
+        for (Component* c : all_)
+            if (c && match.matches(c->typeId(), *c)) list->entries.push_back({c->engineSerial_, c});
+    }
+    return *list;
 }
 
 void Engine::compactComponents() {

@@ -38,7 +38,9 @@ void PhysicsSystem::remove(Rigidbody& b) { std::erase(bodies_, &b); }
 
 Collider* PhysicsSystem::colliderOf(std::uint64_t key) {
     ObjectId id{static_cast<std::uint32_t>(key & 0xffffffffu), static_cast<std::uint32_t>(key >> 32)};
-    return dynamic_cast<Collider*>(Object::lookup(id));
+    // Only colliders are put into the world, and an id names one object for good: what lives under a
+    // proxy's key is that collider.
+    return static_cast<Collider*>(Object::lookup(id));
 }
 
 void PhysicsSystem::sendEnter(Collider& a, Collider& b) {

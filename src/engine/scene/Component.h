@@ -18,11 +18,15 @@
 //   end-of-frame routines -> pending destroys -> audio.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 
 #include "engine/core/Object.h"
 #include "engine/routine/RoutineScheduler.h"
+#include "engine/scene/ComponentTypeMatch.h"
 
 namespace engine {
 
@@ -52,6 +56,22 @@ public:
 
     template <class T>
     [[nodiscard]] T* getComponent() const;
+
+    // The id of this component's exact type (ComponentTypeMatch.h).
+    [[nodiscard]] std::uint32_t typeId() const {
+        if (typeId_ == 0) typeId_ = ComponentTypeMatch::idOf(typeid(*this));
+        return typeId_;
+    }
+    // Whether this component is a T, or of a type derived from T: what a dynamic cast would say.
+    template <class T>
+    [[nodiscard]] bool isA() const {
+        using U = std::remove_cv_t<T>;
+        if constexpr (std::is_same_v<U, Component> || std::is_same_v<U, Object>) {
+            return true;
+        } else {
+            return componentTypeMatch<U>.matches(typeId(), *this);
+        }
+    }
 
     // Runs `routine` on the engine's scheduler until it finishes, or until this component is disabled,
     // deactivated or destroyed. It runs synchronously up to its first co_await.
@@ -98,6 +118,19 @@ private:
     bool destroyed_ = false;
     bool inConstruction_ = true;  // fields still being read: no hooks yet
     std::size_t engineSlot_ = static_cast<std::size_t>(-1);  // index in the engine's component list
+    std::uint64_t engineSerial_ = 0;  // the engine's count of components when this one joined; 0 not yet
+    mutable std::uint32_t typeId_ = 0;  // 0 until first asked
 };
+
+// `c` as a T, once c->isA<T>() has said it is one. A plain pointer adjustment where the language allows
+// one; a dynamic cast for virtual bases and for interfaces that do not derive from Component.
+template <class T>
+[[nodiscard]] T* componentCast(Component* c) {
+    if constexpr (requires { static_cast<T*>(c); }) {
+        return static_cast<T*>(c);
+    } else {
+        return dynamic_cast<T*>(c);
+    }
+}
 
 }  // namespace engine

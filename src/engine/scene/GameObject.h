@@ -117,14 +117,14 @@ public:
     template <class T>
     [[nodiscard]] T* getComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+            if (!c->destroyed_ && c->template isA<T>()) return componentCast<T>(c.get());
         return nullptr;
     }
     template <class T>
     [[nodiscard]] std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+            if (!c->destroyed_ && c->template isA<T>()) out.push_back(componentCast<T>(c.get()));
         return out;
     }
     // First component of type T on this object or its descendants (depth first, in child order).
