@@ -94,6 +94,7 @@ void Engine::destroy(GameObject* object) {
 void Engine::destroy(Component* component) {
     if (!component || component->destroyRequested_) return;
     component->destroyRequested_ = true;
+    ++GameObject::structureVersion_;
     pendingComponentDestroys_.push_back(component);
 }
 
@@ -215,6 +216,7 @@ void Engine::compactComponents() {
 }
 
 void Engine::activateNew(GameObject& root) {
+    ++GameObject::structureVersion_;
     std::vector<GameObject*> stack{&root};
     while (!stack.empty()) {
         GameObject* g = stack.back();

@@ -12,6 +12,7 @@ Engine& Component::engine() const { return Engine::current(); }
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    ++GameObject::structureVersion_;
     refreshActiveState();
 }
 
@@ -64,6 +65,7 @@ bool Component::runDisable() {
 void Component::runDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    ++GameObject::structureVersion_;
     if (awoken_) onDestroy();
 }
 
