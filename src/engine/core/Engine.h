@@ -19,6 +19,7 @@
 #include "engine/input/Input.h"
 #include "engine/io/DataDirectory.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/scene/ComponentList.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/GameObject.h"
 #include "engine/routine/RoutineScheduler.h"
@@ -97,7 +98,7 @@ public:
     // and go, so a find reads only the components of that type.
     template <class T>
     [[nodiscard]] T* findObjectOfType(bool includeInactive = false) const {
-        for (const TypedComponent& e : componentsOfType(componentTypeMatch<std::remove_cv_t<T>>).entries)
+        for (const ComponentList::Entry& e : componentsOfType(componentTypeMatch<std::remove_cv_t<T>>).entries())
             if (Component* c = e.component; c && !c->isDestroyRequested() && (includeInactive || c->isActiveAndEnabled()))
                 return componentCast<T>(c);
         return nullptr;
@@ -105,7 +106,7 @@ public:
     template <class T>
     [[nodiscard]] std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (const TypedComponent& e : componentsOfType(componentTypeMatch<std::remove_cv_t<T>>).entries)
+        for (const ComponentList::Entry& e : componentsOfType(componentTypeMatch<std::remove_cv_t<T>>).entries())
             if (Component* c = e.component; c && !c->isDestroyRequested() && (includeInactive || c->isActiveAndEnabled()))
                 out.push_back(componentCast<T>(c));
         return out;
@@ -162,24 +163,19 @@ public:
     void activateNew(GameObject& root);
 
 private:
-    struct TypedComponent {
-        std::uint64_t serial;
-        Component* component;  // nullptr where one was removed
-    };
-    // The components of one asked type, in creation order.
+    // The components of one asked type.
     struct TypeList {
         ComponentTypeMatch* match = nullptr;
-        std::vector<TypedComponent> entries;
-        std::size_t removed = 0;
+        ComponentList components;
     };
     // The list of an asked type, made from every component on first ask.
-    [[nodiscard]] const TypeList& componentsOfType(ComponentTypeMatch& match) const;
+    [[nodiscard]] const ComponentList& componentsOfType(ComponentTypeMatch& match) const;
 
     bool replaceActiveScene(const std::string& name);
     void placeTops(BuiltObjects& built, GameObject* parent, Scene* scene, std::vector<GameObject*>& placed);
     void runStartHooks();
-    // Calls update() or lateUpdate() on every started, enabled component.
-    void runFrameHook(void (Component::*hook)());
+    // Calls update() or lateUpdate() on every started, enabled component of `list`.
+    void runFrameHook(void (Component::*hook)(), ComponentList& list);
     void runPendingDestroys();
     void completeSceneLoads();
     void tearDown(GameObject& object);
@@ -194,6 +190,12 @@ private:
     std::size_t removedCount_ = 0;
     std::uint64_t componentSerial_ = 0;
     mutable std::vector<std::unique_ptr<TypeList>> typeLists_;  // by the match's query index
+    ComponentList startPending_;  // not started yet
+    ComponentList updaters_;      // not known to keep the empty update()
+    ComponentList lateUpdaters_;  // the same for lateUpdate()
+    int runningHooks_ = 0;        // a pass over one of the three lists is under way
+    bool startedSinceCompact_ = false;
+    std::uint64_t emptyHookVersion_ = 0;
     std::vector<Ref<GameObject>> pendingObjectDestroys_;
     std::vector<Ref<Component>> pendingComponentDestroys_;
     std::vector<std::shared_ptr<SceneLoadState>> pendingLoads_;

@@ -87,8 +87,11 @@ protected:
     virtual void onEnable() {}
     virtual void onDisable() {}
     virtual void start() {}
-    virtual void update() {}
-    virtual void lateUpdate() {}
+    // These two do nothing here. The engine notes a class that keeps either of them as it is and calls
+    // that hook no more for components of the class, so an override never calls them as a base
+    // (Component::update()); it has nothing to gain from it anyway.
+    virtual void update();
+    virtual void lateUpdate();
     virtual void onTriggerEnter(Collider& /*other*/) {}
     virtual void onTriggerExit(Collider& /*other*/) {}
     virtual void onDestroy() {}
@@ -100,6 +103,13 @@ private:
     friend class GameObject;
     friend class Engine;
     friend class PhysicsSystem;
+
+    enum EmptyHook : std::uint8_t { kEmptyUpdate = 1, kEmptyLateUpdate = 2 };
+    // Whether this component's class is known to keep the empty base hook.
+    [[nodiscard]] bool keepsEmptyHook(EmptyHook hook) const;
+    void noteEmptyHook(EmptyHook hook) const;
+    // Changes whenever a class is first noted for an empty hook.
+    [[nodiscard]] static std::uint64_t emptyHookVersion();
 
     // Brings the enable state in line with isActiveAndEnabled(), calling awake/onEnable/onDisable as due.
     void refreshActiveState();
