@@ -151,8 +151,10 @@ void GameObject::setAsFirstSibling() {
 
 std::unique_ptr<GameObject> GameObject::detachFromOwner() {
     auto& list = parent_ ? parent_->children_ : scene_->roots_;
-    auto it = std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
-    assert(it != list.end() && "object is not in its owner's list");
+    // From the back: a scene is torn down last root first, so that one is found at once.
+    auto rit = std::find_if(list.rbegin(), list.rend(), [this](const auto& p) { return p.get() == this; });
+    assert(rit != list.rend() && "object is not in its owner's list");
+    auto it = std::prev(rit.base());
     std::unique_ptr<GameObject> self = std::move(*it);
     list.erase(it);
     parent_ = nullptr;
