@@ -118,7 +118,7 @@ void BM_Level10Frame(benchmark::State& state) {
     std::vector<engine::Ref<engine::GameObject>> flying;
     for (const auto& a : board.airplanes)
         if (a) flying.push_back(a);
-    std::size_t spawned = 0, frames = 0, inTheAir = 0;
+    std::size_t spawned = 0, frames = 0, inTheAir = 0, contacts = 0;
     for (auto _ : state) {
         std::erase_if(flying, [](const engine::Ref<engine::GameObject>& a) { return !a; });
         while (flying.size() < wanted) {
@@ -130,8 +130,10 @@ void BM_Level10Frame(benchmark::State& state) {
         }
         engine.tick(1.0 / 60.0);
         inTheAir += flying.size();
+        contacts += engine.physics().world().contacts().size();
         ++frames;
     }
+    state.counters["contacts"] = benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kAvgIterations);
     state.counters["airplanes"] = benchmark::Counter(static_cast<double>(inTheAir), benchmark::Counter::kAvgIterations);
     state.counters["spawned/frame"] =
         benchmark::Counter(static_cast<double>(spawned), benchmark::Counter::kAvgIterations);

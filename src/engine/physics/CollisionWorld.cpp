@@ -1,6 +1,7 @@
 #include "engine/physics/CollisionWorld.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace engine::physics {
@@ -17,6 +18,7 @@ ProxyHandle CollisionWorld::add(const Proxy& proxy) {
     Slot& slot = slots_[index];
     slot.proxy = proxy;
     slot.used = true;
+    slot.prepared = false;
     ++liveCount_;
     return {index, slot.generation};
 }
@@ -87,22 +89,48 @@ bool CollisionWorld::narrow(const Active& a, const Active& b) const {
     return a.isBox ? overlaps(b.sphere, a.box) : overlaps(a.sphere, b.box);
 }
 
+namespace {
+// The same shape to the bit, so that working it out again could give nothing else.
+bool sameBits(const Shape& a, const Shape& b) {
+    if (a.index() != b.index()) return false;
+    if (const Sphere* s = std::get_if<Sphere>(&a)) {
+        const Sphere& t = std::get<Sphere>(b);
+        return std::memcmp(&s->center, &t.center, sizeof(Vec3)) == 0 &&
+               std::memcmp(&s->radius, &t.radius, sizeof(float)) == 0;
+    }
+    const Box& x = std::get<Box>(a);
+    const Box& y = std::get<Box>(b);
+    return std::memcmp(&x.center, &y.center, sizeof(Vec3)) == 0 &&
+           std::memcmp(&x.halfExtents, &y.halfExtents, sizeof(Vec3)) == 0 &&
+           std::memcmp(&x.rotation, &y.rotation, sizeof(Quat)) == 0;
+}
+}  // namespace
+
 const ContactChanges& CollisionWorld::step() {
     active_.clear();
     bounds_.clear();
-    for (const Slot& slot : slots_) {
+    for (Slot& slot : slots_) {
         if (!slot.used || !slot.proxy.enabled) continue;
         const Proxy& p = slot.proxy;
-        Active a{p.key, p.isTrigger, p.isStatic, false, {}, {}};
-        if (const Sphere* s = std::get_if<Sphere>(&p.shape)) {
-            a.sphere = *s;
-            bounds_.push_back(bounds(a.sphere));
-        } else {
-            a.isBox = true;
-            a.box = OrientedBox::from(std::get<Box>(p.shape));
-            bounds_.push_back(bounds(a.box));
+        if (!slot.prepared || !sameBits(p.shape, slot.preparedFrom)) {
+            Active a{p.key, p.isTrigger, p.isStatic, false, {}, {}};
+            if (const Sphere* s = std::get_if<Sphere>(&p.shape)) {
+                a.sphere = *s;
+                slot.bounds = bounds(a.sphere);
+            } else {
+                a.isBox = true;
+                a.box = OrientedBox::from(std::get<Box>(p.shape));
+                slot.bounds = bounds(a.box);
+            }
+            slot.active = a;
+            slot.preparedFrom = p.shape;
+            slot.prepared = true;
         }
-        active_.push_back(a);
+        slot.active.key = p.key;
+        slot.active.isTrigger = p.isTrigger;
+        slot.active.isStatic = p.isStatic;
+        active_.push_back(slot.active);
+        bounds_.push_back(slot.bounds);
     }
 
     broadPhase_.build(bounds_);

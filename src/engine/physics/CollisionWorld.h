@@ -109,11 +109,6 @@ public:
                                                     float maxDistance = kUnlimited, bool hitTriggers = true) const;
 
 private:
-    struct Slot {
-        Proxy proxy;
-        std::uint32_t generation = 1;
-        bool used = false;
-    };
     // One proxy taking part in a step, shapes in the form the narrow phase wants.
     struct Active {
         std::uint64_t key;
@@ -122,6 +117,17 @@ private:
         bool isBox;
         Sphere sphere;
         OrientedBox box;
+    };
+    struct Slot {
+        Proxy proxy;
+        std::uint32_t generation = 1;
+        bool used = false;
+        // The proxy's shape as the last step worked it out, and the shape it was worked out from: a
+        // proxy whose shape has not changed since (static scenery) is not worked out again.
+        bool prepared = false;
+        Shape preparedFrom{Sphere{}};
+        Active active{};
+        Aabb bounds{};
     };
 
     [[nodiscard]] bool narrow(const Active& a, const Active& b) const;
