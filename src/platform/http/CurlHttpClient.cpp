@@ -52,7 +52,8 @@ HttpResult resultOf(const std::string& name, CURL* easy, CURLcode code, Transfer
     std::string networkError;
     if (code != CURLE_OK) {
         result.networkFailed = true;
-        networkError = transfer.errorText[0] != '\0' ? std::string(transfer.errorText.data()) : curl_easy_strerror(code);
+        networkError =
+            transfer.errorText[0] != '\0' ? std::string(transfer.errorText.data()) : curl_easy_strerror(code);
     }
     if (result.ok) {
         if (result.networkFailed) {

@@ -6,13 +6,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -151,8 +151,8 @@ TEST_F(JsonLinesAnalyticsFile, AFileThatReaches8MiBIsMovedAsideReplacingTheOlder
     {
         // What earlier runs wrote: just under 8 MiB of whole lines.
         std::ofstream out(file, std::ios::binary);
-        const std::string line = "{\"kind\":\"event\",\"name\":\"Old\",\"params\":{\"pad\":\"" + std::string(1000, 'p') +
-                                 "\"}}\n";
+        const std::string line =
+            "{\"kind\":\"event\",\"name\":\"Old\",\"params\":{\"pad\":\"" + std::string(1000, 'p') + "\"}}\n";
         const std::uint64_t limit = std::uint64_t{8} << 20;
         for (std::uint64_t written = 0; written + line.size() <= limit - 50; written += line.size()) out << line;
     }
@@ -223,7 +223,8 @@ TEST_F(JsonLinesAnalyticsFile, AFullDiskIsOneWarningNamingTheReasonAndNoCrash) {
         analytics.setUserProperty("Lost", "1");
     }
     EXPECT_EQ(warnings(log.sink()), 1) << "one warning per failure, not one per line";
-    EXPECT_TRUE(log->contains("Analytics: writing to \"/dev/full\" failed: " + std::error_code(ENOSPC, std::generic_category()).message()));
+    EXPECT_TRUE(log->contains("Analytics: writing to \"/dev/full\" failed: " +
+                              std::error_code(ENOSPC, std::generic_category()).message()));
 }
 
 // Run in a child process: fills `file` past a file-size limit, then lifts the limit and writes again.

@@ -213,8 +213,8 @@ TEST(CurlHttpClientThreadedBodies, AnAnswerCutShortAfterItsStatusStillCountsByTh
         if (c.ok) {
             EXPECT_TRUE(result->error.empty()) << result->error;
         } else {
-            EXPECT_NE(result->error.find("timed out"), std::string::npos) << "the network's reason, not the status: "
-                                                                          << result->error;
+            EXPECT_NE(result->error.find("timed out"), std::string::npos)
+                << "the network's reason, not the status: " << result->error;
         }
         client.stop();
         server.stop();
