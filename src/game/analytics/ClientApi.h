@@ -5,10 +5,10 @@
 //
 // An attempt succeeds when the server answers with a status below 400, whatever the length of its text
 // and whether or not the rest of the answer arrives. A failed attempt (network error, error status, or no
-// answer within attemptTimeout) is tried again 5 seconds later, on a delayed
-// call that ignores the time scale, until maxCountError attempts have failed. The outcome goes to the
-// offer's status ("complete" or "error"), to analytics ("OfferPayComplete" / "OfferPayError") and to the
-// listeners of onGetOffer, which is raised exactly once per offer.
+// answer within attemptTimeout) is tried again 5 seconds later, on a delayed call that ignores the time
+// scale, until maxCountError attempts have failed. The outcome goes to the offer's status ("complete" or
+// "error"), to analytics ("OfferPayComplete" / "OfferPayError") and to the listeners of onGetOffer, which
+// is raised exactly once per offer.
 //
 // The time-out is ours, not the partner's: without it a server that never answers would keep the
 // "Loader" window up for ever. It runs on the HTTP client's real clock, not on the game's, because the
