@@ -75,3 +75,23 @@ TEST_F(SimRunTest, ContinueAfterALossWatchesTheRewardedAdAndPlaysTheSameLevelOn)
     EXPECT_EQ(report.waitingAt, "Play") << "after the reward the level goes on";
     EXPECT_EQ(report.profileLevelEnd, 1);
 }
+
+TEST_F(SimRunTest, ContinueWithNoAdToShowTapsNoThanksInsteadOfAskingForEver) {
+    sim::SimOptions o = options(2);
+    o.player = sim::Player::Idle;
+    o.onLoss = sim::OnLoss::Continue;
+    o.ads = sim::Ads::NoFill;
+    const sim::RunReport report = sim::runSimulation(o);
+    ASSERT_TRUE(report.completed) << report.failure;
+    ASSERT_EQ(report.levels.size(), 2u) << sim::toText(report);
+    EXPECT_FALSE(report.levels[0].win);
+    EXPECT_FALSE(report.levels[1].win);
+    EXPECT_EQ(report.waitingAt, "StartLevel") << "no thanks starts the level again from its start window";
+    EXPECT_EQ(report.profileLevelEnd, 1);
+    EXPECT_EQ(report.adsWatched, 0);
+    // Each loss asks for the ad once, and only then declines; the second loss tries the ad again.
+    EXPECT_EQ(analyticsEvents("ShowRewardedAd"), 2);
+    EXPECT_EQ(analyticsEvents("IsloadedFalseRewardedAd"), 2);
+    EXPECT_EQ(analyticsEvents("LevelReplay"), 2);
+    EXPECT_EQ(analyticsEvents("LevelContinue"), 0);
+}

@@ -18,6 +18,7 @@
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "engine/physics/Collider.h"
+#include "game/ads/AdManager.h"
 #include "game/ads/GamePlatform.h"
 #include "game/analytics/OfferMoreLevels.h"
 #include "game/core/GameEvents.h"
@@ -261,6 +262,10 @@ private:
             crashListener_ =
                 EventDispatcher::EventDelegate::fromCallable(&crashes_, [this](GameEvent&) { ++crashes_; });
             h->_GlobalEventDispatcher.addEventListener(GameEvents::PLANE_CRASH, crashListener_);
+            // Raised at once by a "Continue" that finds no ad to show (or one that failed to show).
+            if (h->adManager)
+                h->adManager->reward.onErrorAd.add(
+                    Delegate<>::fromCallable(&rewardFailed_, [this] { rewardFailed_ = true; }));
         }
         if (!popUps_) {
             if (engine::GameObject* g = engine_.find(PopUpManager::kObjectName))
@@ -368,7 +373,8 @@ private:
         } else if (name == FactoryPanel::LOOSE_LEVEL) {
             auto* lost = dynamic_cast<LooseLevelPanel*>(&window);
             engine::GameObject* cont = lost ? lost->buttonContinue.get() : nullptr;
-            if (options_.onLoss == OnLoss::Continue) return cont;
+            // A player who was told the ad cannot be shown gives up on it and replays the level.
+            if (options_.onLoss == OnLoss::Continue && !rewardFailed_) return cont;
             for (engine::GameObject* b : buttons)
                 if (!isUnder(b, cont) && !isUnder(cont, b)) return b;
             return nullptr;
@@ -467,6 +473,7 @@ private:
 
         if (status == LevelStatus::PLAY && previous_ != LevelStatus::PLAY && previous_ != LevelStatus::PAUSE) {
             inPlay_ = true;
+            rewardFailed_ = false;
             level_ = hub() ? hub()->userData->level : 0;
             attemptStart_ = now_;
             crashesAtStart_ = crashes_;
@@ -573,6 +580,8 @@ private:
     std::optional<WallClock::time_point> hubSince_;
     std::optional<WallClock::time_point> loaderSince_;
     EventDispatcher::EventDelegate crashListener_;
+    // The rewarded ad failed since the level was last in play: "Continue" is not tapped again.
+    bool rewardFailed_ = false;
     double now_ = 0.0;
     bool stopped_ = false;
     std::optional<engine::Vec2> releaseAt_;

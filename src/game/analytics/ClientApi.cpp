@@ -21,10 +21,29 @@ namespace {
 constexpr const char* kStatusComplete = "complete";
 constexpr const char* kStatusError = "error";
 
-// What a failed attempt says about itself: the server's text when it sent one, the reason otherwise.
+// At most `characters` UTF-8 characters of `text`, never cutting one in two; a byte that begins no
+// valid sequence counts as a character of its own.
+std::string cutToCharacters(const std::string& text, std::size_t characters) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) == 0x80) continue;  // inside a sequence
+        if (seen == characters) return text.substr(0, i);
+        ++seen;
+    }
+    return text;
+}
+
+// What a failed attempt says about itself, short enough for a log line and an analytics parameter: the
+// network error when the transfer broke off, else the server's text when it sent one, else the status.
 std::string failureText(const platform::HttpResult& result) {
-    if (!result.body.empty()) return result.body;
-    return result.error.empty() ? std::string("no answer") : result.error;
+    std::string text;
+    if (result.networkFailed || result.body.empty()) {
+        text = result.error.empty() ? std::string("no answer") : result.error;
+    } else {
+        text = result.body;
+    }
+    return cutToCharacters(text, ClientApi::kMaxErrorCharacters);
 }
 
 }  // namespace
@@ -117,7 +136,7 @@ void ClientApi::send() {
         attempt.transactionId = platform::crypto::randomUuid();
     } catch (const std::exception& e) {
         transactionId_.clear();
-        onFailure(attempt, std::string("no transaction identifier: ") + e.what());
+        onFailure(attempt, cutToCharacters(std::string("no transaction identifier: ") + e.what(), kMaxErrorCharacters));
         return;
     }
     transactionId_ = attempt.transactionId;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <map>
@@ -28,40 +29,40 @@ void initCurlOnce() {
 
 struct Transfer {
     HttpCallback done;
+    std::string url;
     std::string body;
     std::array<char, CURL_ERROR_SIZE> errorText{};
-    bool tooLarge = false;
 };
 
 std::size_t collectBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
-    if (transfer->body.size() + bytes > CurlHttpClient::kMaxBodyBytes) {
-        transfer->tooLarge = true;
-        return 0;  // makes libcurl end the transfer with a write error
-    }
-    transfer->body.append(data, bytes);
-    return bytes;
+    const std::size_t room = kMaxBodyBytes - std::min(transfer->body.size(), kMaxBodyBytes);
+    transfer->body.append(data, std::min(bytes, room));
+    return bytes;  // all of it taken: what did not fit is dropped, the transfer goes on
 }
 
-HttpResult resultOf(CURL* easy, CURLcode code, Transfer& transfer) {
+HttpResult resultOf(const std::string& name, CURL* easy, CURLcode code, Transfer& transfer) {
     HttpResult result;
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     result.status = static_cast<int>(status);
     result.body = std::move(transfer.body);
-    if (code != CURLE_OK) {
-        if (transfer.tooLarge) {
-            result.error = "response text longer than " + std::to_string(CurlHttpClient::kMaxBodyBytes) + " bytes";
-        } else if (transfer.errorText[0] != '\0') {
-            result.error = transfer.errorText.data();
-        } else {
-            result.error = curl_easy_strerror(code);
-        }
-        return result;
-    }
     result.ok = result.status > 0 && result.status < 400;
-    if (!result.ok) result.error = "HTTP " + std::to_string(result.status);
+    std::string networkError;
+    if (code != CURLE_OK) {
+        result.networkFailed = true;
+        networkError =
+            transfer.errorText[0] != '\0' ? std::string(transfer.errorText.data()) : curl_easy_strerror(code);
+    }
+    if (result.ok) {
+        if (result.networkFailed) {
+            engine::log::warning(name + ": the answer (HTTP " + std::to_string(result.status) + ") from " +
+                                 transfer.url + " was cut short: " + networkError);
+        }
+    } else {
+        result.error = result.networkFailed ? std::move(networkError) : "HTTP " + std::to_string(result.status);
+    }
     return result;
 }
 
@@ -169,9 +170,10 @@ void CurlHttpClient::run(const std::shared_ptr<State>& state) {
     auto start = [&](State::Request& request) {
         auto transfer = std::make_unique<Transfer>();
         transfer->done = std::move(request.done);
+        transfer->url = request.url;
         CURL* easy = curl_easy_init();
         if (!easy) {
-            answer(transfer->done, HttpResult{false, 0, {}, "libcurl could not make a request handle"});
+            answer(transfer->done, HttpResult{false, 0, {}, "libcurl could not make a request handle", true});
             return;
         }
         curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
@@ -187,7 +189,7 @@ void CurlHttpClient::run(const std::shared_ptr<State>& state) {
         }
         if (const CURLMcode added = curl_multi_add_handle(state->multi, easy); added != CURLM_OK) {
             curl_easy_cleanup(easy);
-            answer(transfer->done, HttpResult{false, 0, {}, curl_multi_strerror(added)});
+            answer(transfer->done, HttpResult{false, 0, {}, curl_multi_strerror(added), true});
             return;
         }
         active.emplace(easy, std::move(transfer));
@@ -216,7 +218,7 @@ void CurlHttpClient::run(const std::shared_ptr<State>& state) {
                 curl_easy_cleanup(easy);
                 continue;
             }
-            const HttpResult result = resultOf(easy, code, *node.mapped());
+            const HttpResult result = resultOf(state->name, easy, code, *node.mapped());
             curl_easy_cleanup(easy);
             answer(node.mapped()->done, result);
         }

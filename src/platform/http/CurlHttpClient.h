@@ -4,7 +4,9 @@
 // callbacks on that worker thread.
 //
 // Only "http" and "https" addresses are fetched, redirects are not followed (a 3xx status is the answer),
-// HTTPS peers are verified as libcurl does by default, and no headers of our own are sent.
+// HTTPS peers are verified as libcurl does by default, and no headers of our own are sent. Of a response
+// text only the first kMaxBodyBytes are kept, so a misbehaving server cannot fill the memory; the rest is
+// read and dropped.
 //
 // stop() (and the destructor) aborts the transfers in flight and drops their callbacks uncalled; once it
 // returns no callback runs any more. Callbacks must not destroy the client that calls them.
@@ -22,10 +24,6 @@ namespace platform {
 
 class CurlHttpClient final : public HttpClient {
 public:
-    // Longer response texts fail the request: the game only logs them, and a misbehaving server must not
-    // be able to fill the memory.
-    static constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 20;
-
     explicit CurlHttpClient(std::string name = "HttpClient");
     ~CurlHttpClient() override;
     CurlHttpClient(const CurlHttpClient&) = delete;

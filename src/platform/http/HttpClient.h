@@ -10,18 +10,26 @@
 // No retries and no redirects are followed here: whoever sends decides what to do with an answer.
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
+// Response texts are kept up to this many bytes; the rest is read and dropped. A long text never fails a
+// request: the status alone says how the server took it.
+inline constexpr std::size_t kMaxBodyBytes = std::size_t{64} * 1024;
+
 struct HttpResult {
-    // The request completed without a network error and the server answered with a status below 400.
+    // The server answered with a status below 400, also when the network broke off the rest of the
+    // answer afterwards: the server has taken the request either way.
     bool ok = false;
     int status = 0;     // the HTTP status; 0 when no answer came
-    std::string body;   // the response text, as received
-    std::string error;  // empty when ok; otherwise the network error, or "HTTP <status>"
+    std::string body;   // the first kMaxBodyBytes bytes of the response text
+    std::string error;  // empty when ok; otherwise the network error when there was one, else "HTTP <status>"
+    // The transfer did not end cleanly: no answer at all, or an answer cut short.
+    bool networkFailed = false;
 
     bool operator==(const HttpResult&) const = default;
 };

@@ -14,13 +14,14 @@ HttpResult ScriptedHttpClient::status(int code, std::string body) {
     HttpResult r;
     r.status = code;
     r.body = std::move(body);
+    if (r.body.size() > kMaxBodyBytes) r.body.resize(kMaxBodyBytes);
     r.ok = code > 0 && code < 400;
     if (!r.ok) r.error = "HTTP " + std::to_string(code);
     return r;
 }
 
 HttpResult ScriptedHttpClient::networkError(std::string error) {
-    return HttpResult{false, 0, {}, std::move(error)};
+    return HttpResult{false, 0, {}, std::move(error), true};
 }
 
 void ScriptedHttpClient::script(std::vector<HttpResult> results) {

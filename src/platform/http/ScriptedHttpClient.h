@@ -31,7 +31,7 @@ public:
     ScriptedHttpClient(const ScriptedHttpClient&) = delete;
     ScriptedHttpClient& operator=(const ScriptedHttpClient&) = delete;
 
-    // A server's answer with this status, judged as the real client judges it.
+    // A server's answer with this status, judged (and its text cut) as the real client does it.
     [[nodiscard]] static HttpResult status(int code, std::string body = {});
     // A request that got no answer at all (refused, unreachable, timed out).
     [[nodiscard]] static HttpResult networkError(std::string error);

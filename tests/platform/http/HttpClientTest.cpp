@@ -39,7 +39,8 @@ TEST(ScriptedHttpClient, AnswersInScriptOrderThenWithTheFallbackAndRecordsReques
             platform::HttpOptions{std::chrono::milliseconds(15000)});
 
     EXPECT_EQ(results,
-              (std::vector<HttpResult>{{false, 500, "", "HTTP 500"}, {false, 0, "", "refused"}, {true, 200, "", ""}}));
+              (std::vector<HttpResult>{
+                  {false, 500, "", "HTTP 500", false}, {false, 0, "", "refused", true}, {true, 200, "", "", false}}));
     ASSERT_EQ(client.requests().size(), 3u);
     EXPECT_EQ(client.requests()[1].url, "http://h/1");
     EXPECT_EQ(client.requests()[1].options.timeout, std::chrono::milliseconds(15000));
@@ -54,4 +55,16 @@ TEST(ScriptedHttpClient, HeldRequestsAnswerOnlyWhenReleased) {
     EXPECT_EQ(client.held(), 2u);
     EXPECT_EQ(client.releaseHeld(), 2u);
     EXPECT_EQ(answers, 2);
+}
+
+TEST(ScriptedHttpClient, KeepsTheFirst64KiBOfAResponseTextAsTheRealClientDoes) {
+    constexpr std::size_t kKept = 64 * 1024;
+    for (const int code : {200, 500}) {
+        std::string body(kKept, 'a');
+        body += std::string(2 << 20, 'b');
+        const HttpResult r = ScriptedHttpClient::status(code, body);
+        EXPECT_EQ(r.ok, code == 200);
+        EXPECT_EQ(r.body, std::string(kKept, 'a')) << code;
+    }
+    EXPECT_EQ(ScriptedHttpClient::status(200, "thanks").body, "thanks");
 }
