@@ -89,13 +89,45 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTable{"France", "Localization Error!: France does not have a .txt resource!"},
                       BadTable{"Nederland", ""}, BadTable{"Russian", ""}, BadTable{"Array", ""}));
 
-TEST(LocalizationInitTest, MissingEnglishTableStopsTheStartUpBeforeOnInit) {
-    LocalizationManager manager([](std::string_view) { return std::optional<std::string>{}; });
+// A missing or unreadable English table does not stop the start-up: one error line, the signal, and
+// every text shows its identifier.
+struct EnglishCase {
+    const char* name;
+    std::optional<std::string> text;
+};
+
+void PrintTo(const EnglishCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LocalizationInitTest : public ::testing::TestWithParam<EnglishCase> {};
+
+TEST_P(LocalizationInitTest, WithoutAnEnglishTableTheIdentifiersAreShownAndOnInitComes) {
+    engine::log::setConsoleEnabled(false);
+    const std::optional<std::string> text = GetParam().text;
+    LocalizationManager manager([&](std::string_view) { return text; });
     int signals = 0;
     manager.OnInit().add(Delegate<>::fromCallable(&signals, [&] { ++signals; }));
-    EXPECT_THROW(manager.init(), std::runtime_error);
-    EXPECT_EQ(signals, 0);
+    engine::ScopedLogCapture capture;
+    EXPECT_NO_THROW(manager.init());
+    EXPECT_EQ(signals, 1);
+    ASSERT_EQ(capture->entries().size(), 1u);
+    EXPECT_EQ(capture->entries().front().level, engine::LogLevel::Error);
+    EXPECT_NE(capture->entries().front().line.find("English"), std::string::npos) << capture->entries().front().line;
+    EXPECT_EQ(manager.getText("loose_level_no_thanks"), "loose_level_no_thanks");
+    EXPECT_EQ(manager.getText("start_level_title", "4"), "start_level_title");
+    EXPECT_EQ(capture->entries().size(), 1u) << "a lookup adds no line of its own";
+    engine::log::setConsoleEnabled(true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, LocalizationInitTest,
+                         ::testing::Values(EnglishCase{"Missing", std::nullopt}, EnglishCase{"Empty", ""},
+                                           EnglishCase{"NotJson", R"({"greeting": "Hel)"},
+                                           EnglishCase{"NotTexts", R"({"greeting": 7})"},
+                                           EnglishCase{"NotAnObject", R"(["greeting"])"}),
+                         [](const ::testing::TestParamInfo<EnglishCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // The packaged English table: every window text the game shows has an identifier.
 TEST(LocalizationPackagedTableTest, EnglishTableHoldsTheWindowTexts) {
