@@ -55,6 +55,23 @@ bool refuseTooDeep(const std::vector<const nlohmann::json*>& tops, const std::st
     return true;
 }
 
+// JSON values (lists, objects) nested deeper than this anywhere in a stored object refuse the file too:
+// every object level of a file takes two (the object and its "children" list), and fields a few more.
+constexpr int kMaxValueNesting = 4 * kMaxObjectNesting;
+
+// Whether `value` nests lists and objects deeper than `limit`, walking without recursion.
+bool nestsDeeperThan(const nlohmann::json& value, int limit) {
+    std::vector<std::pair<const nlohmann::json*, int>> pending{{&value, 1}};
+    while (!pending.empty()) {
+        const auto [v, depth] = pending.back();
+        pending.pop_back();
+        if (!v->is_structured()) continue;
+        if (depth > limit) return true;
+        for (const nlohmann::json& inner : *v) pending.emplace_back(&inner, depth + 1);
+    }
+    return false;
+}
+
 std::vector<const nlohmann::json*> entriesOf(const nlohmann::json& list) {
     std::vector<const nlohmann::json*> out;
     if (list.is_array())
@@ -210,6 +227,11 @@ const nlohmann::json* topObjectsOf(const nlohmann::json& file, nlohmann::json& s
     };
     auto single = [&](const nlohmann::json& object) -> const nlohmann::json* {
         if (refuseTooDeep({&object}, fileName)) return nullptr;
+        if (nestsDeeperThan(object, kMaxValueNesting)) {
+            log::error(fileName + ": values nested deeper than " + std::to_string(kMaxValueNesting) +
+                       " levels; the file is refused");
+            return nullptr;
+        }
         scratch = nlohmann::json::array({object});
         return &scratch;
     };

@@ -30,8 +30,8 @@ struct BuiltObjects {
                                         const ComponentRegistry& registry);
 
 // The list of top-level objects of a file: a scene's "objects", a stored object's "object", or a bare
-// object or list. nullptr (with a log line) when the file has none, or nests its objects deeper than
-// kMaxObjectNesting.
+// object or list. nullptr (with a log line) when the file has none, nests its objects deeper than
+// kMaxObjectNesting, or (for a single object, which is copied) nests any value absurdly deep.
 [[nodiscard]] const nlohmann::json* topObjectsOf(const nlohmann::json& file, nlohmann::json& scratch,
                                                  const std::string& fileName);
 

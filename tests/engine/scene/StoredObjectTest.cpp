@@ -182,3 +182,22 @@ INSTANTIATE_TEST_SUITE_P(Depths, NestingTest,
                                            NestingCase{true, 257, false}, NestingCase{false, 257, false},
                                            NestingCase{true, 2000, false}, NestingCase{false, 2000, false},
                                            NestingCase{true, 20000, false}, NestingCase{false, 20000, false}));
+
+TEST(StoredObjectNestingTest, AFieldValueNestedTooDeepRefusesTheStoredObject) {
+    log::setConsoleEnabled(false);
+    const std::filesystem::path root =
+        std::filesystem::path(::testing::TempDir()) / ("kestrel_deep_field_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "prefabs");
+    std::string value;
+    for (int i = 0; i < 20000; ++i) value += "[";
+    for (int i = 0; i < 20000; ++i) value += "]";
+    std::ofstream(root / "prefabs/DeepField.json")
+        << R"({"object": {"name": "Thing", "components": [{"type": "Probe", "label": )" << value << "}]}}";
+    Engine engine;
+    engine.components().add<Probe>("Probe");
+    engine.setResourceRoot(root);
+    ScopedLogCapture capture;
+    EXPECT_EQ(engine.instantiate("prefabs/DeepField"), nullptr);
+    EXPECT_TRUE(capture->contains("prefabs/DeepField: values nested deeper than 1024 levels"));
+    log::setConsoleEnabled(true);
+}
