@@ -367,6 +367,9 @@ private:
             return buttonNamed(buttons, "Play");
         } else if (name == FactoryPanel::OFFER_NO_MORE_LEVELS) {
             return buttonNamed(buttons, "OtherGame");
+        } else if (name == FactoryPanel::LEVEL_NOT_LOADED) {
+            // Past the level that cannot be built, as a player would go on.
+            return buttonNamed(buttons, "Next");
         } else if (name == FactoryPanel::START_LEVEL_PANEL) {
             if (auto* start = dynamic_cast<StartLevelPanel*>(&window); start && start->ButtonPlay)
                 return start->ButtonPlay.get();
@@ -394,8 +397,8 @@ private:
         const engine::ObjectId id = window.gameObject().objectId();
         // The consent question is part of starting the game, whatever the run is asked to stop at.
         const bool startUp = name == FactoryPanel::ADS_REQUEST;
-        const bool known =
-            startUp || name == FactoryPanel::START_LEVEL_PANEL || isResultWindow(name) || isOfferWindow(name);
+        const bool known = startUp || name == FactoryPanel::START_LEVEL_PANEL ||
+                           name == FactoryPanel::LEVEL_NOT_LOADED || isResultWindow(name) || isOfferWindow(name);
         if (!known || name == FactoryPanel::NO_MORE_LEVELS || (options_.levels == 0 && !startUp)) {
             stopAt(name);
             return;

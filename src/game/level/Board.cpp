@@ -83,6 +83,15 @@ void Board::setupLevel() {
         openWindow(FactoryPanel::NO_MORE_LEVELS);
         return;
     }
+    // A level that cannot be built is told to the player now: its start window would never lead to play.
+    if (!sceneryProblem_.empty()) {
+        levelNotLoaded(sceneryProblem_);
+        return;
+    }
+    if (const Config* config = GameManager::Instance().config; !config || !config->checkLevel()) {
+        levelNotLoaded(definitionProblem());
+        return;
+    }
     showStartCounter();
     PopUpManager* windows = popUpManager.get();
     if (!windows) return;
@@ -134,21 +143,27 @@ void Board::DesTroyBlock() {
 }
 
 void Board::loadLevelBack() {
+    sceneryProblem_.clear();
     const std::int32_t level = profileLevel();
     DesTroyBlock();
     engine::GameObject* root = rootLevelBoard.get();
     if (!root) {
-        engine::log::error("Board: 'rootLevelBoard' is not set; the level scenery has nowhere to go");
+        sceneryProblem_ = "'rootLevelBoard' is not set, so the level scenery has nowhere to go";
         return;
     }
     const std::string path = sceneryPath(level);
-    // Past the last level there is no scenery; the flow goes on to its window with an empty field.
+    // Past the last level there is no scenery and none is needed: the flow goes on to "NoMoreLevels"
+    // over an empty field. Before that, a level without scenery is one that cannot be built.
     if (!engine().resources().exists(path)) {
         engine::log::info("Board: no scenery " + path + "; the field stays empty");
+        sceneryProblem_ = "there is no scenery " + path;
         return;
     }
     engine::GameObject* scenery = engine().instantiate(path, root);
-    if (!scenery) return;
+    if (!scenery) {
+        sceneryProblem_ = "the scenery " + path + " cannot be built";
+        return;
+    }
     std::vector<CheckBoxCollider*> watchers;
     scenery->getComponentsInChildren(watchers, true);
     for (CheckBoxCollider* watcher : watchers) {
@@ -167,30 +182,57 @@ std::string Board::getSkybox(std::int32_t level) {
 // ---- play ----
 
 void Board::Panel_onHide() {
-    createStage();
+    startPlay();
+}
+
+bool Board::startPlay() {
+    if (!createStage()) {
+        levelNotLoaded(stageProblem_);
+        return false;
+    }
     if (UIManager* display = uiManager.get()) display->ShowAll();
     engine().tweens().kill(delayPlay_);
     engine::Ref<Board> self = this;
     delayPlay_ = engine().tweens().delayedCall(kPlayDelaySeconds, [self] {
         if (Board* board = self.get()) board->levelStatus = LevelStatus::PLAY;
     });
+    return true;
 }
 
 bool Board::createStage() {
+    stageProblem_.clear();
     const std::int32_t level = profileLevel();
     Config* config = GameManager::Instance().config;
-    if (!config || !config->checkLevel()) return false;
+    if (!config || !config->checkLevel()) {
+        stageProblem_ = definitionProblem();
+        return false;
+    }
     engine().setSky(getSkybox(level));
-    if (!currentLevel) {
+    const bool starting = !currentLevel;
+    if (starting) {
         currentLevel = config->loadLevel(level);
-        if (!currentLevel) return false;
+        if (!currentLevel) {
+            stageProblem_ = definitionProblem();
+            return false;
+        }
+    }
+    // The level starts only once its first airplane is on its way.
+    if (std::string problem = spawnAirplane(); !problem.empty()) {
+        stageProblem_ = std::move(problem);
+        return false;
+    }
+    if (starting) {
         addCounter(AnalyticsParametr::TotalLevelSeen);
         logLevelEvent(AnalyticsEvents::LevelStart);
     }
-    createAirplane();
+    scheduleNextAirplane();
     if (UIManager* display = uiManager.get()) display->UpdateUI(*this);
     levelStatus = LevelStatus::PLAY;
     return true;
+}
+
+std::string Board::definitionProblem() const {
+    return "its definition " + Config::levelPath(profileLevel()) + " is missing or cannot be played";
 }
 
 float Board::uniform(float low, float high) {
@@ -235,24 +277,31 @@ FlyCoord Board::getRandomPosition() {
 
 void Board::createAirplane() {
     delayAirplaneCreate = {};
-    FactoryBlock* factory = factoryBlock.get();
-    engine::GameObject* plane = factory ? factory->createEnemy() : nullptr;
-    if (!plane) {
-        // Nothing to spawn: ending the wave here beats retrying forever on a broken factory.
-        engine::log::error("Board: the airplane factory gave no airplane; the wave ends");
+    // A wave that cannot go on could never be won: the level counts as one that cannot be built.
+    if (std::string problem = spawnAirplane(); !problem.empty()) {
+        levelNotLoaded(problem);
         return;
     }
+    scheduleNextAirplane();
+}
+
+std::string Board::spawnAirplane() {
+    FactoryBlock* factory = factoryBlock.get();
+    if (!factory) return "'factoryBlock' is not set, so no airplane can come";
+    engine::GameObject* plane = factory->createEnemy();
+    if (!plane) return "the airplane factory gave no airplane";
     airplanes.push_back(plane);
     const FlyCoord coord = getRandomPosition();
     plane->setParent(rootForAirplane.get());
     currentAirplane = plane->getComponentInChildren<Airplane>(true);
     PathMover* mover = currentAirplane ? currentAirplane->airplane.get() : nullptr;
-    if (mover) {
-        mover->transform().setPosition(coord.from);
-        mover->fly(coord.to);
-    } else {
-        engine::log::error("Board: the spawned airplane '" + plane->name() + "' has no Airplane with its PathMover");
-    }
+    if (!mover) return "the airplane '" + plane->name() + "' has no Airplane with its PathMover";
+    mover->transform().setPosition(coord.from);
+    mover->fly(coord.to);
+    return {};
+}
+
+void Board::scheduleNextAirplane() {
     if (currentLevel && static_cast<std::int32_t>(airplanes.size()) < currentLevel->count_start) {
         engine::Ref<Board> self = this;
         delayAirplaneCreate = engine().tweens().delayedCall(static_cast<float>(currentLevel->time_spawn), [self] {
@@ -316,8 +365,7 @@ void Board::onContinue() {
     logLevelEvent(AnalyticsEvents::LevelContinue);
     countDeath = 0;
     stopWave();
-    Panel_onHide();
-    levelStatus = LevelStatus::PLAY;
+    if (startPlay()) levelStatus = LevelStatus::PLAY;
 }
 
 void Board::onNoThanks() {
@@ -346,6 +394,36 @@ void Board::LoadNextLevel() {
     }
     currentLevel.reset();
     setupLevel();
+}
+
+void Board::levelNotLoaded(const std::string& problem) {
+    engine::log::error("Board: level " + std::to_string(profileLevel()) + " cannot be played: " + problem +
+                       "; the player is offered the way past it");
+    stopWave();
+    currentLevel.reset();
+    levelStatus = LevelStatus::LOAD;
+    if (UIManager* display = uiManager.get()) display->HideAll();
+    BaseWindow* window = nullptr;
+    if (PopUpManager* windows = popUpManager.get()) {
+        try {
+            window = windows->show(FactoryPanel::LEVEL_NOT_LOADED);
+        } catch (const std::out_of_range&) {
+            // logged by the manager
+        }
+    }
+    if (window) {
+        window->addOnHide(Delegate<>::make<&Board::LevelNotLoaded_onHide>(this));
+    } else {
+        // Nothing can tell the player; going on at once beats a field that never ends.
+        LevelNotLoaded_onHide();
+    }
+}
+
+void Board::LevelNotLoaded_onHide() {
+    // The way past a level that cannot be built: the profile moves on and is saved as after a win, but
+    // no win is counted or logged.
+    nextLevel();
+    LoadNextLevel();
 }
 
 void Board::onPause() {

@@ -11,6 +11,11 @@
 // file, so every CheckBoxCollider in it whose "board" is empty is pointed at this controller when the
 // scenery is placed.
 //
+// A level that cannot be built (its definition is missing or refused, its scenery or an airplane cannot
+// be made, a scene reference is missing) never leaves an empty field: one error line is logged, the wave
+// stops and the window "LevelNotLoaded" opens; its close advances and saves the profile's level and sets
+// up the next level (or opens "NoMoreLevels" after the last).
+//
 // The bus listeners are never removed: they hold the controller weakly and die with the main scene.
 
 #include <cstdint>
@@ -71,6 +76,10 @@ public:
     void Levelfail() override;
     void clearAirplans();
     void nextLevel();
+    // The level cannot be built: logs `problem`, stops the wave and shows "LevelNotLoaded".
+    void levelNotLoaded(const std::string& problem);
+    // onHide of "LevelNotLoaded": past the level that could not be built.
+    void LevelNotLoaded_onHide();
 
     // ILevelLossCounter: the border watcher counts a lost airplane.
     void addDeath() override { ++countDeath; }
@@ -102,8 +111,18 @@ private:
     void logLevelEvent(const char* name) const;
     void addCounter(const char* name) const;
     void stopWave();
+    // Starts play of the level set up (the close of its start window, a continue); false when the level
+    // cannot be built, after levelNotLoaded.
+    bool startPlay();
+    // One airplane on its way; else what kept it from coming.
+    [[nodiscard]] std::string spawnAirplane();
+    void scheduleNextAirplane();
+    [[nodiscard]] std::string definitionProblem() const;
     [[nodiscard]] float uniform(float low, float high);
 
     std::mt19937 random_{std::random_device{}()};
     engine::TweenHandle delayPlay_;
+    // Why the scenery of the level set up last, or the last createStage(), failed; empty when it did not.
+    std::string sceneryProblem_;
+    std::string stageProblem_;
 };

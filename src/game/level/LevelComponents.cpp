@@ -9,6 +9,7 @@
 #include "game/level/UIManager.h"
 #include "game/ui/AreaComplete.h"
 #include "game/ui/ExitWindow.h"
+#include "game/ui/LevelNotLoadedPanel.h"
 #include "game/ui/LooseLevelPanel.h"
 #include "game/ui/NoLevels.h"
 #include "game/ui/StartLevelPanel.h"
@@ -24,6 +25,7 @@ void registerLevelComponents(engine::ComponentRegistry& registry) {
     registry.add<LooseLevelPanel>("LooseLevelPanel");
     registry.add<WinLevelPanel>("WinLevelPanel");
     registry.add<NoLevels>("NoLevels");
+    registry.add<LevelNotLoadedPanel>("LevelNotLoadedPanel");
     registry.add<OfferMoreLevels>("OfferMoreLevels");
     registry.add<OfferNoLevels>("OfferNoLevels");
     registry.add<ExitWindow>("ExitWindow");

@@ -66,8 +66,10 @@ inline std::filesystem::path freshDataDir() {
 class MainScene {
 public:
     // `before` runs once the hub is up and before the scene loads (to set the profile's level, ...).
-    explicit MainScene(const std::function<void(MainScene&)>& before = {})
-        : engine(engine::EngineOptions{KESTREL_RESOURCE_DIR, freshDataDir()}) {
+    // `resources` is the resource root (the packaged resources unless a test changes some).
+    explicit MainScene(const std::function<void(MainScene&)>& before = {},
+                       const std::filesystem::path& resources = KESTREL_RESOURCE_DIR)
+        : engine(engine::EngineOptions{resources, freshDataDir()}) {
         engine::log::setConsoleEnabled(false);
         registerUiComponents(engine.components());
         registerSoundComponents(engine.components());
