@@ -7,6 +7,8 @@
 #include "engine/io/Log.h"
 #include "frontend/App.h"
 #include "app/HouseAdScreen.h"
+#include "game/core/GameManager.h"
+#include "game/data/DatabaseManager.h"
 #include "game/flight/FlightComponents.h"
 #include "game/level/LevelComponents.h"
 #include "game/sound/SoundComponents.h"
@@ -47,6 +49,12 @@ int main(int /*argc*/, char** argv) {
         registerStartupComponents(engine.components());
         // On the desktop, "Yes" in the exit dialog quits the application.
         ExitWindow::setLeaveHandler([] { frontend::requestQuit(); });
+    };
+    // Closing the window ends the process: the profile goes to the device first (what was counted since
+    // the last save, the last interstitial of the run for one).
+    options.quitting = [](engine::Engine&) {
+        GameManager* hub = GameManager::InstanceIfAlive();
+        if (hub && hub->database) hub->database->SaveUserData(false, {}, {});
     };
     // The house network is installed before the hub starts, so the overlay can draw what it presents.
     options.ads = [](engine::Engine& engine) { return frontend::installHouseAds(engine); };

@@ -185,6 +185,7 @@ int runApp(const AppOptions& options) {
                     }
                 }
             }
+            if (options.quitting) options.quitting(*engine);
         }
         // The engine's objects may still hold textures' owners and voices: it goes first. The ads' screen
         // only refers to what the engine's objects own, so it goes before them.

@@ -12,6 +12,7 @@
 #include "game/analytics/FirebaseAnalyticsManager.h"
 #include "game/analytics/ReffererInfo.h"
 #include "game/core/GameManager.h"
+#include "game/data/DatabaseManager.h"
 #include "game/data/UserData.h"
 #include "kestrel/Settings.h"
 #include "platform/crypto/SecureRandom.h"
@@ -61,6 +62,10 @@ ClientApi::Environment ClientApi::Environment::fromHub(platform::HttpClient& htt
         GameManager* hub = GameManager::InstanceIfAlive();
         return hub && hub->adManager ? hub->adManager->advertisingID : std::string{};
     };
+    env.saveProfile = [] {
+        GameManager* hub = GameManager::InstanceIfAlive();
+        if (hub && hub->database) hub->database->SaveUserData(false, {}, {});
+    };
     return env;
 }
 
@@ -107,6 +112,7 @@ void ClientApi::createOffer() {
     offerId_ = made.id;
     offerName_ = made.getOfferName();
     phase_ = Phase::Idle;
+    saveProfile();
     get();
 }
 
@@ -215,10 +221,15 @@ OfferInformation* ClientApi::offer() const {
 void ClientApi::setOfferStatus(const char* status) const {
     if (OfferInformation* o = offer()) {
         o->status = status;
+        saveProfile();
     } else {
         engine::log::warning("ClientApi: " + offerName_ + " is no longer in the attribution record; status " + status +
                              " not kept");
     }
+}
+
+void ClientApi::saveProfile() const {
+    if (env_.saveProfile) env_.saveProfile();
 }
 
 void ClientApi::finish() {

@@ -63,6 +63,9 @@ public:
         // advertising identifier (empty when unknown).
         std::function<ReffererInfo*()> referrer;
         std::function<std::string()> advertisingId;
+        // Puts the profile on the device; called when the offer is made and when its status changes, so
+        // that neither waits for some later save. None: nothing is saved.
+        std::function<void()> saveProfile;
         std::chrono::milliseconds attemptTimeout = kAttemptTimeout;
 
         // The hub's profile and ad manager, looked up at each use, and the current engine.
@@ -114,6 +117,7 @@ private:
     void onAnswer(const Attempt& attempt, const platform::HttpResult& result);
     void onFailure(const Attempt& attempt, const std::string& text);
     void setOfferStatus(const char* status) const;
+    void saveProfile() const;
     void finish();
 
     Environment env_;

@@ -12,6 +12,7 @@
 #include "game/ads/AdsAppOpen.h"
 #include "game/analytics/ReffererInfo.h"
 #include "game/core/GameManager.h"
+#include "game/data/DatabaseManager.h"
 #include "game/data/UserData.h"
 #include "game/level/FactoryPanel.h"
 #include "game/ui/PopUpManager.h"
@@ -112,8 +113,13 @@ void Preloader::Instance_ReferrerInformationCollected(const platform::InstallRef
     engine().tweens().kill(answerTimeout_);
     if (data.Error.empty()) {
         engine::log::info(data.InstallReferrer);
-        if (UserData* user = GameManager::Instance().userData; user && user->reffererInfo)
+        GameManager& hub = GameManager::Instance();
+        if (UserData* user = hub.userData; user && user->reffererInfo) {
             user->reffererInfo->parse(data.InstallReferrer);
+            // The referrer is read at this first start only: it is on the device before anything can end
+            // the game, or a player who quits during level 1 would never be attributed.
+            if (hub.database) hub.database->SaveUserData(false, {}, {});
+        }
     } else {
         engine::log::error("Deferred Deep Link Error!\n" + data.Error +
                            "\nIs Exception: " + (data.IsException ? "True" : "False"));

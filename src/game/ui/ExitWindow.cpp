@@ -5,6 +5,7 @@
 #include "engine/ui/UiRect.h"
 #include "game/ads/AdManager.h"
 #include "game/core/GameManager.h"
+#include "game/data/DatabaseManager.h"
 #include "platform/ads/AdNetwork.h"
 
 ExitWindow::ExitWindow() {
@@ -91,6 +92,8 @@ void ExitWindow::onClickNo() {
 void ExitWindow::onClickYes() {
     if (_isDeactiveted) return;
     OnDeactivated(true);
+    // Leaving may be the end of the process: what was counted since the last save goes to the device first.
+    if (DatabaseManager* database = GameManager::Instance().database) database->SaveUserData(false, {}, {});
     if (LeaveHandler& leave = leaveHandler()) {
         leave();
     } else {

@@ -1,7 +1,7 @@
 #pragma once
 // The exit dialog ("ExitWindow") that the hub opens on the back key: it asks whether to leave and shows
-// the native ad when there is one (filled as soon as it loads, if it wasn't loaded yet). "Yes" leaves
-// the game, "No" closes the dialog.
+// the native ad when there is one (filled as soon as it loads, if it wasn't loaded yet). "Yes" saves the
+// profile and leaves the game, "No" closes the dialog.
 //
 // Leaving is the application's business: ExitWindow::setLeaveHandler installs what "Yes" does (the
 // desktop app quits its loop, a phone build sends the task to the background). Without one, "Yes"

@@ -25,7 +25,9 @@
 #include "game/analytics/ReffererInfo.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
+#include "game/data/SaveState.h"
 #include "game/data/UserData.h"
+#include "game/data/UserProfileCordova.h"
 #include "game/level/FactoryPanel.h"
 #include "game/level/LevelComponents.h"
 #include "game/sound/SoundComponents.h"
@@ -146,6 +148,12 @@ protected:
         BaseWindow* w = windows->Current.get();
         return w ? w->gameObject().name() : std::string{};
     }
+    // The offers of the profile as the next start would find it.
+    [[nodiscard]] std::vector<OfferInformation> savedOffers() const {
+        const auto saved = hub->saver->Load<UserProfileCordova>("UserData", true);
+        if (!saved || !saved->reffererInfo) return {};
+        return saved->reffererInfo->offerInform;
+    }
     // Answers every request held so far, with what was scripted for it; the answers reach the windows on
     // the next frame.
     void answer() {
@@ -217,6 +225,45 @@ INSTANTIATE_TEST_SUITE_P(Buttons, OfferMoreLevelsFlow,
                          [](const ::testing::TestParamInfo<MoreLevelsCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// A game that ends while the report runs, or right after it, still has the offer and its outcome.
+class OfferSaves : public OfferWindows, public ::testing::WithParamInterface<MoreLevelsCase> {};
+
+TEST_P(OfferSaves, TheNewOfferAndItsOutcomeAreOnTheDeviceAtOnce) {
+    const MoreLevelsCase c = GetParam();
+    for (int i = 0; i < c.failedAttempts; ++i) http->script({ScriptedHttpClient::status(500, "busy")});
+    open(FactoryPanel::OFFER_MORE_LEVELS);
+    tap(std::string("OfferMoreLevels/Panel/") + c.button);
+    EXPECT_EQ(savedOffers(), (std::vector<OfferInformation>{{1, "create"}})) << "saved when it is made";
+
+    for (int i = 0; i < c.failedAttempts; ++i) {
+        answer();
+        EXPECT_EQ(savedOffers(), (std::vector<OfferInformation>{{1, i < 2 ? "create" : "error"}}))
+            << "attempt " << i + 1;
+        run(5.0);
+    }
+    if (c.failedAttempts < 3) answer();
+    EXPECT_EQ(nextLevels, 1);
+    EXPECT_EQ(savedOffers(), (std::vector<OfferInformation>{{1, c.failedAttempts < 3 ? "complete" : "error"}}))
+        << "saved when its status changes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, OfferSaves,
+                         ::testing::Values(MoreLevelsCase{"Complete", "Play", 0, false},
+                                           MoreLevelsCase{"CompleteAfterARetry", "OtherGame", 1, true},
+                                           MoreLevelsCase{"GivenUp", "Play", 3, false}),
+                         [](const ::testing::TestParamInfo<MoreLevelsCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(OfferWindows, TheNoMoreLevelsOfferIsSavedWhenMadeAndWhenItEnds) {
+    http->script({ScriptedHttpClient::status(204)});
+    open(FactoryPanel::OFFER_NO_MORE_LEVELS);
+    tap("OfferNoMoreLevels/Panel/OtherGame");
+    EXPECT_EQ(savedOffers(), (std::vector<OfferInformation>{{1, "create"}}));
+    answer();
+    EXPECT_EQ(savedOffers(), (std::vector<OfferInformation>{{1, "complete"}}));
+}
 
 TEST_F(OfferWindows, TheLoaderTakesTheSecondTapOfThePlayer) {
     open(FactoryPanel::OFFER_MORE_LEVELS);
