@@ -111,6 +111,21 @@ std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int width, int height, engin
 }
 
 void SdlRenderer::render(engine::Engine& engine) {
+    if (skipUnchanged_) {
+        constexpr std::uint64_t kLongestUndrawnMs = 500;
+        FrameSignature now = frameSignature(engine);
+        now.hash ^= overlayHash_ * 0x9E3779B97F4A7C15ull;
+        now.moving = now.moving || overlayMoving_;
+        const std::uint64_t ticks = SDL_GetTicks64();
+        if (!redraw_ && !now.moving && now == lastDrawn_ && ticks - lastDrawnTicks_ < kLongestUndrawnMs) {
+            drewLastFrame_ = false;
+            return;
+        }
+        lastDrawn_ = now;
+        lastDrawnTicks_ = ticks;
+        redraw_ = false;
+    }
+    drewLastFrame_ = true;
     pictures_->beginFrame();
     width_ = engine.screenWidth();
     height_ = engine.screenHeight();

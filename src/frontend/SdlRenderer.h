@@ -9,6 +9,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "engine/ui/UiGraphic.h"
 #include "engine/ui/UiRect.h"
 #include "frontend/CollisionWarning.h"
+#include "frontend/FrameSignature.h"
 #include "frontend/PictureCache.h"
 #include "frontend/SdlHandles.h"
 #include "frontend/WorldPictures.h"
@@ -52,6 +55,19 @@ public:
     // ad network's drawing of full-screen advertisements.
     using Overlay = std::function<void(SdlRenderer& renderer, engine::Engine& engine)>;
     void setOverlay(Overlay overlay) { overlay_ = std::move(overlay); }
+
+    // The window's idle mode: a frame that would look the same as the last one drawn is left undrawn (and
+    // must not be presented), unless something moves on its own, redraw() was asked for, or half a second
+    // passed since the last drawn frame (which also catches what the signature does not read).
+    void setSkipUnchanged(bool on) { skipUnchanged_ = on; }
+    // What the overlay draws this frame, folded into the frame's signature; `moving`: it animates.
+    void setOverlaySignature(std::uint64_t hash, bool moving) {
+        overlayHash_ = hash;
+        overlayMoving_ = moving;
+    }
+    void redraw() { redraw_ = true; }
+    // Whether the last render() drew (and so wants presenting).
+    [[nodiscard]] bool drewLastFrame() const { return drewLastFrame_; }
 
     // ---- drawing helpers, in engine screen pixels (for overlays) ----
     void fillRect(const engine::UiBox& box, const engine::Color& color);
@@ -101,6 +117,13 @@ private:
     std::unique_ptr<PictureCache> pictures_;
     std::optional<SDL_Rect> viewport_;
     Overlay overlay_;
+    bool skipUnchanged_ = false;
+    bool redraw_ = true;
+    bool drewLastFrame_ = false;
+    std::uint64_t overlayHash_ = 0;
+    bool overlayMoving_ = false;
+    FrameSignature lastDrawn_;
+    std::uint64_t lastDrawnTicks_ = 0;
     CollisionWarning warning_;
     float width_ = 0;
     float height_ = 0;
