@@ -3,18 +3,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/HouseAdScreen.h"
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "frontend/App.h"
-#include "app/HouseAdScreen.h"
+#include "game/GameSetup.h"
 #include "game/core/GameManager.h"
 #include "game/data/DatabaseManager.h"
-#include "game/flight/FlightComponents.h"
-#include "game/level/LevelComponents.h"
-#include "game/sound/SoundComponents.h"
-#include "game/startup/StartupComponents.h"
 #include "game/ui/ExitWindow.h"
-#include "game/ui/UiComponents.h"
 
 namespace {
 
@@ -42,11 +38,7 @@ int main(int /*argc*/, char** argv) {
     frontend::AppOptions options;
     options.resourceRoot = *root;
     options.setup = [](engine::Engine& engine) {
-        registerFlightComponents(engine.components());
-        registerLevelComponents(engine.components());
-        registerUiComponents(engine.components());
-        registerSoundComponents(engine.components());
-        registerStartupComponents(engine.components());
+        registerGameComponents(engine.components());
         // On the desktop, "Yes" in the exit dialog quits the application.
         ExitWindow::setLeaveHandler([] { frontend::requestQuit(); });
     };

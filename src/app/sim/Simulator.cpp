@@ -18,6 +18,7 @@
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "engine/physics/Collider.h"
+#include "game/GameSetup.h"
 #include "game/ads/AdManager.h"
 #include "game/ads/GamePlatform.h"
 #include "game/analytics/OfferMoreLevels.h"
@@ -25,21 +26,16 @@
 #include "game/core/GameManager.h"
 #include "game/data/UserData.h"
 #include "game/flight/Airplane.h"
-#include "game/flight/FlightComponents.h"
 #include "game/level/Board.h"
 #include "game/level/FactoryBlock.h"
 #include "game/level/FactoryPanel.h"
-#include "game/level/LevelComponents.h"
-#include "game/sound/SoundComponents.h"
 #include "game/startup/Preloader.h"
 #include "game/startup/Splash.h"
-#include "game/startup/StartupComponents.h"
 #include "game/ui/ButtonSound.h"
 #include "game/ui/Loader.h"
 #include "game/ui/LooseLevelPanel.h"
 #include "game/ui/PopUpManager.h"
 #include "game/ui/StartLevelPanel.h"
-#include "game/ui/UiComponents.h"
 #include "platform/ads/HouseAdNetwork.h"
 #include "platform/http/CurlHttpClient.h"
 #include "platform/launcher/ScriptedAppLauncher.h"
@@ -187,11 +183,7 @@ private:
     }
 
     bool bootstrap() {
-        registerFlightComponents(engine_.components());
-        registerUiComponents(engine_.components());
-        registerSoundComponents(engine_.components());
-        registerLevelComponents(engine_.components());
-        registerStartupComponents(engine_.components());
+        registerGameComponents(engine_.components());
 
         std::unique_ptr<GamePlatform> platform = makeDesktopPlatform(engine_);
         if (!options_.screenshotDir.empty()) {

@@ -19,6 +19,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiGraphic.h"
 #include "engine/ui/UiRect.h"
+#include "game/GameSetup.h"
 #include "game/ads/GamePlatform.h"
 #include "game/analytics/OfferMoreLevels.h"
 #include "game/analytics/OfferNoLevels.h"
@@ -29,11 +30,7 @@
 #include "game/data/UserData.h"
 #include "game/data/UserProfileCordova.h"
 #include "game/level/FactoryPanel.h"
-#include "game/level/LevelComponents.h"
-#include "game/sound/SoundComponents.h"
-#include "game/startup/StartupComponents.h"
 #include "game/ui/PopUpManager.h"
-#include "game/ui/UiComponents.h"
 #include "platform/adid/ScriptedAdvertisingId.h"
 #include "platform/ads/ScriptedAdNetwork.h"
 #include "platform/analytics/ScriptedAnalytics.h"
@@ -62,10 +59,7 @@ class OfferWindows : public ::testing::Test {
 protected:
     OfferWindows() : engine(engine::EngineOptions{KESTREL_RESOURCE_DIR, freshDataDir()}) {
         engine::log::setConsoleEnabled(false);
-        registerUiComponents(engine.components());
-        registerSoundComponents(engine.components());
-        registerLevelComponents(engine.components());
-        registerStartupComponents(engine.components());
+        registerGameComponents(engine.components());
 
         ScriptedPlatform services = makeScriptedPlatform();
         analytics = services.analytics;
