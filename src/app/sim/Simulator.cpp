@@ -20,10 +20,9 @@
 #include "engine/physics/Collider.h"
 #include "game/GameSetup.h"
 #include "game/ads/AdManager.h"
-#include "game/ads/GamePlatform.h"
-#include "game/analytics/OfferMoreLevels.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
+#include "game/core/GamePlatform.h"
 #include "game/data/UserData.h"
 #include "game/flight/Airplane.h"
 #include "game/level/Board.h"
@@ -153,9 +152,6 @@ private:
             for (const platform::ScriptedAppLauncher::Call& call : launcher_->calls())
                 if (call.kind == platform::ScriptedAppLauncher::Call::Kind::LaunchPackage) ++report_.partnerLaunches;
         }
-        // A client left uninstalled (no offer came) would otherwise outlive the run in the postback settings.
-        OfferPostback::installHttpClient(nullptr);
-        OfferPostback::setEndpoint({});
         return report_;
     }
 
@@ -213,14 +209,13 @@ private:
         auto launcher = std::make_unique<platform::ScriptedAppLauncher>();
         launcher_ = launcher.get();
         platform->launcher = std::move(launcher);
-        GamePlatform::install(std::move(platform));
-
         // The postback goes over the network for real; the simulator only watches it, to know when the
         // game is waiting for the partner's server.
         auto http = std::make_unique<WatchedHttpClient>(std::make_unique<platform::CurlHttpClient>("PostbackHttp"));
         httpWatch_ = http->watch();
-        OfferPostback::installHttpClient(std::move(http));
-        OfferPostback::setEndpoint(options_.postbackUrl);
+        platform->postbackHttp = std::move(http);
+        platform->postbackEndpoint = options_.postbackUrl;
+        GamePlatform::install(std::move(platform));
 
         // Where the desktop game finds what its installer or launcher left about the install.
         if (options_.referrer) {

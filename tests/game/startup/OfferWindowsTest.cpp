@@ -20,12 +20,12 @@
 #include "engine/ui/UiGraphic.h"
 #include "engine/ui/UiRect.h"
 #include "game/GameSetup.h"
-#include "game/ads/GamePlatform.h"
 #include "game/analytics/OfferMoreLevels.h"
 #include "game/analytics/OfferNoLevels.h"
 #include "game/analytics/ReffererInfo.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
+#include "game/core/GamePlatform.h"
 #include "game/data/SaveState.h"
 #include "game/data/UserData.h"
 #include "game/data/UserProfileCordova.h"
@@ -64,12 +64,11 @@ protected:
         ScriptedPlatform services = makeScriptedPlatform();
         analytics = services.analytics;
         launcher = services.launcher;
-        services.install();
-
         auto client = std::make_unique<ScriptedHttpClient>(ScriptedHttpClient::Answer::Held);
         http = client.get();
-        OfferPostback::installHttpClient(std::move(client));
-        OfferPostback::setEndpoint(kEndpoint);
+        services.bundle->postbackHttp = std::move(client);
+        services.bundle->postbackEndpoint = kEndpoint;
+        services.install();
 
         hub = &GameManager::Instance();
         engine.dontDestroyOnLoad(hub->gameObject());
@@ -91,10 +90,6 @@ protected:
             GameManagerEvents::fromCallable(&nextLevels, [this](GameEvent&) { ++nextLevels; }));
         frame();
         analytics->clear();
-    }
-    ~OfferWindows() override {
-        OfferPostback::installHttpClient(nullptr);
-        OfferPostback::setEndpoint({});
     }
 
     using GameManagerEvents = EventDispatcher::EventDelegate;

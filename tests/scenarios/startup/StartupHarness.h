@@ -17,8 +17,8 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/UiRect.h"
 #include "game/GameSetup.h"
-#include "game/ads/GamePlatform.h"
 #include "game/core/GameManager.h"
+#include "game/core/GamePlatform.h"
 #include "game/startup/Preloader.h"
 #include "game/ui/BaseWindow.h"
 #include "platform/adid/ScriptedAdvertisingId.h"
@@ -52,16 +52,14 @@ public:
         network = services.network;
         analytics = services.analytics;
         launcher = services.launcher;
-        services.install();
-
         auto answers = std::make_unique<platform::ScriptedInstallReferrer>(
             platform::ScriptedInstallReferrer::error("no install referrer"));
         referrer = answers.get();
-        Preloader::installReferrerProvider(std::move(answers));
+        services.bundle->referrer = std::move(answers);
+        services.install();
     }
     ~Startup() {
-        // Whatever this start did not take must not reach the next test's start.
-        Preloader::installReferrerProvider(nullptr);
+        // Services this start's hub did not take must not reach the next test's start.
         (void)GamePlatform::take();
     }
     Startup(const Startup&) = delete;
