@@ -18,28 +18,23 @@
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "engine/physics/Collider.h"
+#include "game/GameSetup.h"
 #include "game/ads/AdManager.h"
-#include "game/ads/GamePlatform.h"
-#include "game/analytics/OfferMoreLevels.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
+#include "game/core/GamePlatform.h"
 #include "game/data/UserData.h"
 #include "game/flight/Airplane.h"
-#include "game/flight/FlightComponents.h"
 #include "game/level/Board.h"
 #include "game/level/FactoryBlock.h"
 #include "game/level/FactoryPanel.h"
-#include "game/level/LevelComponents.h"
-#include "game/sound/SoundComponents.h"
 #include "game/startup/Preloader.h"
 #include "game/startup/Splash.h"
-#include "game/startup/StartupComponents.h"
 #include "game/ui/ButtonSound.h"
 #include "game/ui/Loader.h"
 #include "game/ui/LooseLevelPanel.h"
 #include "game/ui/PopUpManager.h"
 #include "game/ui/StartLevelPanel.h"
-#include "game/ui/UiComponents.h"
 #include "platform/ads/HouseAdNetwork.h"
 #include "platform/http/CurlHttpClient.h"
 #include "platform/launcher/ScriptedAppLauncher.h"
@@ -157,9 +152,6 @@ private:
             for (const platform::ScriptedAppLauncher::Call& call : launcher_->calls())
                 if (call.kind == platform::ScriptedAppLauncher::Call::Kind::LaunchPackage) ++report_.partnerLaunches;
         }
-        // A client left uninstalled (no offer came) would otherwise outlive the run in the postback settings.
-        OfferPostback::installHttpClient(nullptr);
-        OfferPostback::setEndpoint({});
         return report_;
     }
 
@@ -187,11 +179,7 @@ private:
     }
 
     bool bootstrap() {
-        registerFlightComponents(engine_.components());
-        registerUiComponents(engine_.components());
-        registerSoundComponents(engine_.components());
-        registerLevelComponents(engine_.components());
-        registerStartupComponents(engine_.components());
+        registerGameComponents(engine_.components());
 
         std::unique_ptr<GamePlatform> platform = makeDesktopPlatform(engine_);
         if (!options_.screenshotDir.empty()) {
@@ -221,14 +209,13 @@ private:
         auto launcher = std::make_unique<platform::ScriptedAppLauncher>();
         launcher_ = launcher.get();
         platform->launcher = std::move(launcher);
-        GamePlatform::install(std::move(platform));
-
         // The postback goes over the network for real; the simulator only watches it, to know when the
         // game is waiting for the partner's server.
         auto http = std::make_unique<WatchedHttpClient>(std::make_unique<platform::CurlHttpClient>("PostbackHttp"));
         httpWatch_ = http->watch();
-        OfferPostback::installHttpClient(std::move(http));
-        OfferPostback::setEndpoint(options_.postbackUrl);
+        platform->postbackHttp = std::move(http);
+        platform->postbackEndpoint = options_.postbackUrl;
+        GamePlatform::install(std::move(platform));
 
         // Where the desktop game finds what its installer or launcher left about the install.
         if (options_.referrer) {

@@ -3,14 +3,13 @@
 // the native ad when there is one (filled as soon as it loads, if it wasn't loaded yet). "Yes" saves the
 // profile and leaves the game, "No" closes the dialog.
 //
-// Leaving is the application's business: ExitWindow::setLeaveHandler installs what "Yes" does (the
-// desktop app quits its loop, a phone build sends the task to the background). Without one, "Yes"
-// only closes the dialog, with a warning.
+// Leaving is the application's business: what "Yes" does is the hub's platform service
+// GamePlatform::leave (the desktop app quits its loop, a phone build sends the task to the background).
+// Without one, "Yes" only closes the dialog, with a warning.
 //
 // Template fields: "_adChoices", "_bodyImage" (UiRawImage with an AspectRatioFitter), "_headlineText",
 // "_callActionText". Button handlers: "onClickYes", "onClickNo".
 
-#include <functional>
 #include <memory>
 
 #include "engine/ui/UiGraphic.h"
@@ -23,7 +22,6 @@ class NativeAd;
 class ExitWindow : public BaseWindow {
 public:
     using NativeAdPtr = std::shared_ptr<platform::NativeAd>;
-    using LeaveHandler = std::function<void()>;
 
     ExitWindow();
 
@@ -38,8 +36,6 @@ public:
     void onClickNo();
     void onClickYes();
 
-    static void setLeaveHandler(LeaveHandler handler);
-
     void readFields(engine::FieldReader& reader) override;
 
 private:
@@ -47,7 +43,6 @@ private:
     [[nodiscard]] Delegate<NativeAdPtr> loadedListener() {
         return Delegate<NativeAdPtr>::make<&ExitWindow::onNativeLoaded>(this);
     }
-    static LeaveHandler& leaveHandler();
 
     bool listening_ = false;
 };

@@ -13,18 +13,15 @@
 #include "engine/io/Log.h"
 #include "engine/io/Resources.h"
 #include "engine/physics/Collider.h"
+#include "game/GameSetup.h"
 #include "game/flight/CheckBoxCollider.h"
 #include "game/flight/CheckPosadka.h"
 #include "game/flight/CheckTriggerFalse.h"
-#include "game/flight/FlightComponents.h"
 #include "game/flight/Parking.h"
 #include "game/level/Board.h"
 #include "game/level/Config.h"
 #include "game/level/FactoryPanel.h"
-#include "game/level/LevelComponents.h"
-#include "game/sound/SoundComponents.h"
 #include "game/ui/BaseWindow.h"
-#include "game/ui/UiComponents.h"
 
 namespace {
 
@@ -32,10 +29,7 @@ class PackagedLevelData : public ::testing::Test {
 protected:
     PackagedLevelData() {
         engine::log::setConsoleEnabled(false);
-        registerUiComponents(e.components());
-        registerSoundComponents(e.components());
-        registerFlightComponents(e.components());
-        registerLevelComponents(e.components());
+        registerGameComponents(e.components());
     }
     engine::Engine e{engine::EngineOptions{KESTREL_RESOURCE_DIR, ::testing::TempDir()}};
     Config config{e.resources(), [] { return 1; }};
@@ -129,9 +123,8 @@ TEST_F(PackagedLevelData, EveryWindowTemplateOfTheMainSceneLoadsAsItsWindow) {
         if (object["name"] == "PopUpManager")
             for (const auto& c : object["components"])
                 if (c["type"] == "FactoryPanel") templates = c["prefabs"].get<std::vector<std::string>>();
-    for (const char* required :
-         {"StartLevel", "AreaComplete", "LooseLevel", "NoMoreLevels", "WinLevel", "Loader", "PopUpText", "ExitWindow",
-          "LevelNotLoaded"})
+    for (const char* required : {"StartLevel", "AreaComplete", "LooseLevel", "NoMoreLevels", "WinLevel", "Loader",
+                                 "PopUpText", "ExitWindow", "LevelNotLoaded"})
         EXPECT_NE(std::find(templates.begin(), templates.end(), std::string("prefabs/Panels/") + required),
                   templates.end())
             << required;

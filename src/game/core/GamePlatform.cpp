@@ -1,11 +1,11 @@
-#include "game/ads/GamePlatform.h"
+#include "game/core/GamePlatform.h"
 
 #include "engine/core/Engine.h"
 #include "platform/adid/DesktopAdvertisingId.h"
-#include "platform/ads/HouseAdNetwork.h"
-#include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/adid/ScriptedAdvertisingId.h"
+#include "platform/ads/HouseAdNetwork.h"
 #include "platform/ads/ScriptedAdNetwork.h"
+#include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/analytics/ScriptedAnalytics.h"
 #include "platform/launcher/DesktopAppLauncher.h"
 #include "platform/launcher/ScriptedAppLauncher.h"
@@ -34,7 +34,9 @@ std::unique_ptr<GamePlatform> makeDesktopPlatform(engine::Engine& engine) {
     return p;
 }
 
-ScriptedPlatform makeScriptedPlatform() { return makeScriptedPlatform(platform::ScriptedDelivery::Immediate); }
+ScriptedPlatform makeScriptedPlatform() {
+    return makeScriptedPlatform(platform::ScriptedDelivery::Immediate);
+}
 
 ScriptedPlatform makeScriptedPlatform(platform::ScriptedDelivery adDelivery) {
     ScriptedPlatform s;
