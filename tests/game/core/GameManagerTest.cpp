@@ -176,7 +176,7 @@ TEST_F(GameManagerTest, SecondSingletonGameObjectDestroysItsOwnObject) {
 TEST_F(GameManagerTest, MaxLevelIsPassedAfterTheTenth) {
     GameManager& hub = GameManager::Instance();
     ASSERT_NE(hub.userData, nullptr) << "the hub always has a profile";
-    hub.userData->level = 10;
+    hub.userData->level = GameManager::kLastLevel;
     EXPECT_FALSE(hub.checkMaxLevel());
     hub.userData->nextLevel();
     EXPECT_TRUE(hub.checkMaxLevel());

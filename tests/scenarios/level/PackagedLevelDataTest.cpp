@@ -14,6 +14,7 @@
 #include "engine/io/Resources.h"
 #include "engine/physics/Collider.h"
 #include "game/GameSetup.h"
+#include "game/core/GameManager.h"
 #include "game/flight/CheckBoxCollider.h"
 #include "game/flight/CheckPosadka.h"
 #include "game/flight/CheckTriggerFalse.h"
@@ -44,7 +45,7 @@ std::vector<std::string> errorsOf(engine::RecordingLogSink& sink) {
 
 TEST_F(PackagedLevelData, TenDefinitionsParseAndEachLevelIsHarderThanTheOneBefore) {
     std::optional<RootLevel> previous;
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= GameManager::kLastLevel; ++n) {
         SCOPED_TRACE("level " + std::to_string(n));
         std::optional<RootLevel> level = config.loadLevel(n);
         ASSERT_TRUE(level);
@@ -65,7 +66,7 @@ TEST_F(PackagedLevelData, TenDefinitionsParseAndEachLevelIsHarderThanTheOneBefor
     const RootLevel first = *config.loadLevel(1);
     EXPECT_LE(first.direction.size(), 2u);
     EXPECT_LE(first.count_start, 5);
-    const RootLevel last = *config.loadLevel(10);
+    const RootLevel last = *config.loadLevel(GameManager::kLastLevel);
     EXPECT_GE(last.count_complete, 15);
     EXPECT_GE(last.count_start, 18);
     EXPECT_LE(last.time_spawn, 3);
@@ -75,7 +76,7 @@ TEST_F(PackagedLevelData, TenDefinitionsParseAndEachLevelIsHarderThanTheOneBefor
 
 TEST_F(PackagedLevelData, EverySceneryHasARunwayNoLandingZonesObstaclesAndWatchedBorders) {
     std::size_t previousObstacles = 0;
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= GameManager::kLastLevel; ++n) {
         SCOPED_TRACE("level " + std::to_string(n));
         engine::ScopedLogCapture capture;
         engine::GameObject* scenery = e.instantiate(Board::sceneryPath(n));
