@@ -1,5 +1,6 @@
 #include "game/ui/ExitWindow.h"
 
+#include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/ui/UiRect.h"
@@ -24,6 +25,7 @@ void ExitWindow::setLeaveHandler(LeaveHandler handler) {
 
 void ExitWindow::init(const WindowParams& prms) {
     BaseWindow::init(prms);
+    openedFrame_ = engine().frameCount();
     AdManager* ads = GameManager::Instance().adManager;
     NativeAdPtr ad = ads ? ads->GetNativeAd() : nullptr;
     if (ad) {
@@ -99,6 +101,10 @@ void ExitWindow::onClickYes() {
     } else {
         engine::log::warning("ExitWindow: no way to leave the application is installed");
     }
+}
+
+void ExitWindow::update() {
+    if (engine().input().backKeyDown() && engine().frameCount() != openedFrame_) onClickNo();
 }
 
 void ExitWindow::readFields(engine::FieldReader& reader) {

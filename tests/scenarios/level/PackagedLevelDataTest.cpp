@@ -129,9 +129,8 @@ TEST_F(PackagedLevelData, EveryWindowTemplateOfTheMainSceneLoadsAsItsWindow) {
         if (object["name"] == "PopUpManager")
             for (const auto& c : object["components"])
                 if (c["type"] == "FactoryPanel") templates = c["prefabs"].get<std::vector<std::string>>();
-    for (const char* required :
-         {"StartLevel", "AreaComplete", "LooseLevel", "NoMoreLevels", "WinLevel", "Loader", "PopUpText", "ExitWindow",
-          "LevelNotLoaded"})
+    for (const char* required : {"StartLevel", "AreaComplete", "LooseLevel", "NoMoreLevels", "WinLevel", "Loader",
+                                 "PopUpText", "ExitWindow", "LevelNotLoaded"})
         EXPECT_NE(std::find(templates.begin(), templates.end(), std::string("prefabs/Panels/") + required),
                   templates.end())
             << required;
