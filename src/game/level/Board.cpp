@@ -198,6 +198,7 @@ bool Board::startPlay() {
     delayPlay_ = engine().tweens().delayedCall(kPlayDelaySeconds, [self] {
         if (Board* board = self.get()) board->levelStatus = LevelStatus::PLAY;
     });
+    if (paused_) engine().tweens().pause(delayPlay_);
     return true;
 }
 
