@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/ui/UiRect.h"
@@ -18,6 +19,7 @@ ExitWindow::ExitWindow() {
 
 void ExitWindow::init(const WindowParams& prms) {
     BaseWindow::init(prms);
+    openedFrame_ = engine().frameCount();
     AdManager* ads = GameManager::Instance().adManager;
     NativeAdPtr ad = ads ? ads->GetNativeAd() : nullptr;
     if (ad) {
@@ -94,6 +96,10 @@ void ExitWindow::onClickYes() {
     } else {
         engine::log::warning("ExitWindow: no way to leave the application is installed");
     }
+}
+
+void ExitWindow::update() {
+    if (engine().input().backKeyDown() && engine().frameCount() != openedFrame_) onClickNo();
 }
 
 void ExitWindow::readFields(engine::FieldReader& reader) {

@@ -67,7 +67,7 @@ int drawIndex(MainScene& s, const std::string& path) {
     const engine::GameObject* g = s.engine.find(path);
     const std::vector<engine::UiDrawItem> items = engine::collectDrawItems(s.engine);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const engine::UiGraphic* graphic = items[i].image ? static_cast<const engine::UiGraphic*>(items[i].image)
+        const engine::UiGraphic* graphic = items[i].image  ? static_cast<const engine::UiGraphic*>(items[i].image)
                                            : items[i].text ? static_cast<const engine::UiGraphic*>(items[i].text)
                                                            : items[i].rawImage;
         if (&graphic->gameObject() == g) return static_cast<int>(i);
@@ -149,8 +149,8 @@ TEST_P(TopPanelOutside, ATapOutsideTheOpenPanelClosesIt) {
     if (!c.windowOpen) s.play();
     s.run(0.6);
     openOptions(s);
-    const engine::Vec2 at = c.where ? centreOf(s, c.where)
-                                    : engine::Vec2{s.engine.screenWidth() * 0.5f, s.engine.screenHeight() * 0.4f};
+    const engine::Vec2 at =
+        c.where ? centreOf(s, c.where) : engine::Vec2{s.engine.screenWidth() * 0.5f, s.engine.screenHeight() * 0.4f};
     tap(s, at);
     s.run(1.4);
     expectClosed(s);
