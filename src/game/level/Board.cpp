@@ -121,6 +121,8 @@ void Board::showStartCounter() {
 void Board::ResetLevel() {
     countDeath = 0;
     countPosadka = 0;
+    countSpawned = 0;
+    countLost = 0;
     engine().tweens().kill(delayAirplaneCreate);
     delayAirplaneCreate = {};
     // A replay or a new level must not be switched to PLAY by the previous start's pending call.
@@ -291,6 +293,7 @@ std::string Board::spawnAirplane() {
     engine::GameObject* plane = factory->createEnemy();
     if (!plane) return "the airplane factory gave no airplane";
     airplanes.push_back(plane);
+    ++countSpawned;
     const FlyCoord coord = getRandomPosition();
     plane->setParent(rootForAirplane.get());
     currentAirplane = plane->getComponentInChildren<Airplane>(true);
@@ -348,10 +351,13 @@ void Board::nextLevel() {
 
 void Board::onPlaneCrash() {
     ++countDeath;
+    ++countLost;
     Levelfail();
 }
 
 void Board::Levelfail() {
+    // Every loss comes through here: the display shows it at once, whether or not the level is lost.
+    if (UIManager* display = uiManager.get()) display->UpdateUI(*this);
     if (levelStatus != LevelStatus::PLAY) return;
     if (!currentLevel || countDeath <= currentLevel->count_start - currentLevel->count_complete) return;
     levelStatus = LevelStatus::LOOSE;

@@ -59,6 +59,10 @@ public:
     engine::Ref<engine::GameObject> rootLevelBoard;
     std::int32_t countDeath = 0;
     std::int32_t countPosadka = 0;
+    // The whole level's tally for the level-complete window: airplanes that came and airplanes lost,
+    // over every wave of the level (a continue keeps them; a new start of the level clears them).
+    std::int32_t countSpawned = 0;
+    std::int32_t countLost = 0;
     std::vector<engine::Ref<engine::GameObject>> airplanes;
     engine::TweenHandle delayAirplaneCreate;
 
@@ -82,7 +86,10 @@ public:
     void LevelNotLoaded_onHide();
 
     // ILevelLossCounter: the border watcher counts a lost airplane.
-    void addDeath() override { ++countDeath; }
+    void addDeath() override {
+        ++countDeath;
+        ++countLost;
+    }
 
     void onHeroDie();
     void onPlaneCrash();
