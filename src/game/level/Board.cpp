@@ -20,6 +20,7 @@
 #include "game/data/UserData.h"
 #include "game/flight/Airplane.h"
 #include "game/flight/CheckBoxCollider.h"
+#include "game/flight/LandingRoll.h"
 #include "game/flight/PathMover.h"
 #include "game/level/FactoryBlock.h"
 #include "game/level/FactoryPanel.h"
@@ -133,7 +134,12 @@ void Board::ResetLevel() {
 
 void Board::clearAirplans() {
     for (const engine::Ref<engine::GameObject>& plane : airplanes) {
-        if (engine::GameObject* object = plane.get()) engine().destroy(object);
+        engine::GameObject* object = plane.get();
+        if (!object) continue;
+        // An airplane on its landing approach has landed: it goes with its roll along the runway.
+        if (const Airplane* a = object->getComponentInChildren<Airplane>(true); a && a->isIdemNaPosadky)
+            LandingRoll::play(*object);
+        engine().destroy(object);
     }
     airplanes.clear();
 }

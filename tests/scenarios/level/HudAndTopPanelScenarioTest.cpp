@@ -1,5 +1,5 @@
-// The top bar's options panel and sound switch, and the letters of the level-complete window, in the
-// Main scene.
+// The top bar's options panel and its sound and music switches, the in-level display, and the letters
+// of the level-complete window, in the Main scene.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiEventSystem.h"
 #include "game/data/OptionsGame.h"
+#include "game/flight/Airplane.h"
 #include "game/level/TopPanel.h"
+#include "game/level/UIManager.h"
 #include "game/sound/SoundManager.h"
 #include "scenarios/level/MainSceneHarness.h"
 
@@ -292,4 +294,53 @@ TEST(AreaCompleteScenario, TheTitleLettersPopInOneAfterAnotherOnceTheWindowHasAp
     EXPECT_GT(third->transform().localScale().x, 0.0f);
     s.run(0.3);
     EXPECT_EQ(third->transform().localScale(), engine::Vec3::one());
+}
+
+TEST(HudScenario, ALandingPulsesTheCounterAndALossShowsFlashingOnTheLossCounter) {
+    MainScene s;
+    s.play();
+    s.run(0.5);
+    engine::GameObject& landed = *s.engine.find("Canvas/HUD/Landed/Count");
+    engine::UiText& lost = *s.engine.find("Canvas/HUD/Lost/Count")->getComponent<engine::UiText>();
+    const engine::Color rest = lost.color;
+    EXPECT_EQ(lost.text, "0/1") << "level 1 lets one of its four airplanes be lost";
+    EXPECT_EQ(landed.transform().localScale(), engine::Vec3::one());
+
+    s.send(GameEvents::HERO_DIE);
+    EXPECT_EQ(landed.getComponent<engine::UiText>()->text, "1/3");
+    s.run(0.1);
+    EXPECT_GT(landed.transform().localScale().x, 1.1f) << "the landing counter pulses";
+    s.run(0.3);
+    EXPECT_EQ(landed.transform().localScale(), engine::Vec3::one());
+
+    s.send(GameEvents::PLANE_CRASH);
+    EXPECT_EQ(lost.text, "1/1") << "the loss shows at once";
+    EXPECT_GT(lost.color.r, lost.color.g + 0.4f) << "in red";
+    s.run(UIManager::kFlashSeconds + 0.1);
+    EXPECT_EQ(lost.color, rest) << "the flash fades back";
+    EXPECT_EQ(s.board().levelStatus, LevelStatus::PLAY);
+
+    // A border crossing counts through the board directly, without a bus event; it shows all the same.
+    s.board().addDeath();
+    s.board().Levelfail();
+    EXPECT_EQ(lost.text, "2/1");
+    EXPECT_EQ(s.board().levelStatus, LevelStatus::LOOSE);
+}
+
+TEST(HudScenario, TheLandingThatWinsRollsOnTooWhileTheAirplaneGoesWithTheWin) {
+    MainScene s;
+    s.play();
+    s.board().currentLevel->count_complete = 1;
+    engine::Ref<engine::GameObject> plane = s.board().airplanes.at(0);
+    Airplane* airplane = plane->getComponentInChildren<Airplane>();
+    ASSERT_NE(airplane, nullptr);
+    airplane->check({0, 0, -10});  // accepted by the landing zone: the level is won at once
+    EXPECT_EQ(s.board().levelStatus, LevelStatus::WIN);
+    EXPECT_TRUE(plane->isDestroyRequested()) << "the airplane goes with the win, as before";
+    engine::GameObject* roll = s.engine.find("Board/Airplanes/LandingRoll");
+    ASSERT_NE(roll, nullptr) << "no roll for the landing that won";
+    EXPECT_NE(s.engine.find("Board/Airplanes/PlusOne"), nullptr);
+    engine::Ref<engine::GameObject> rollRef = roll;
+    s.run(1.2);
+    EXPECT_FALSE(rollRef);
 }
