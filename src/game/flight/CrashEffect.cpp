@@ -14,8 +14,9 @@ CrashEffect* CrashEffect::play(engine::Engine& engine, const engine::Vec3& at, e
     particles.speed = kSpeed;
     particles.size = kSize;
     particles.lifetime = kLifetime;
-    particles.startColor = {1.0f, 0.62f, 0.18f, 1.0f};
-    particles.endColor = {0.22f, 0.2f, 0.2f, 0.0f};
+    particles.drag = kDrag;
+    particles.startColor = {1.0f, 0.78f, 0.26f, 1.0f};
+    particles.endColor = {0.24f, 0.2f, 0.19f, 0.0f};
     particles.play();
     auto& effect = object.addComponent<CrashEffect>();
     effect.burst = &particles;

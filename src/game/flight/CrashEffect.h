@@ -16,11 +16,12 @@ class GameObject;
 class CrashEffect : public engine::Component {
 public:
     static constexpr const char* kObjectName = "CrashBurst";
-    // Three times the airplane's own explosion, faster and larger, lasting a little longer.
-    static constexpr int kParticles = 72;
-    static constexpr float kSpeed = 10.0f;
-    static constexpr float kSize = 1.3f;
-    static constexpr float kLifetime = 1.4f;
+    // Several times the airplane's own explosion: more, faster and larger particles, a little longer.
+    static constexpr int kParticles = 90;
+    static constexpr float kSpeed = 13.0f;
+    static constexpr float kDrag = 3.0f;
+    static constexpr float kSize = 1.5f;
+    static constexpr float kLifetime = 1.3f;
 
     engine::Ref<engine::ParticleEffect> burst;
 

@@ -111,12 +111,17 @@ void Board::showStartCounter() {
     // The display still shows the last level's count behind the start window; it reads 0/N from the
     // moment the window opens. The definition is only peeked at here: play loads it as before.
     std::int32_t needed = 0;
+    std::int32_t allowed = 0;
     if (currentLevel) {
         needed = currentLevel->count_complete;
+        allowed = currentLevel->count_start - needed;
     } else if (const Config* config = GameManager::Instance().config) {
-        if (std::optional<RootLevel> next = config->loadLevel(profileLevel())) needed = next->count_complete;
+        if (std::optional<RootLevel> next = config->loadLevel(profileLevel())) {
+            needed = next->count_complete;
+            allowed = next->count_start - needed;
+        }
     }
-    display->UpdateUI(countPosadka, needed);
+    display->UpdateUI(countPosadka, needed, countDeath, allowed);
 }
 
 void Board::ResetLevel() {
