@@ -36,7 +36,7 @@ constexpr float kShadowDrop = 0.45f;
 constexpr float kEdgeFeather = 1.0f;  // pixels over which a panel's outer edge fades out (no jagged corners)
 
 Uint8 channel(float v) {
-    return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 SDL_Color sdlColor(const Color& c) {
     return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
@@ -94,7 +94,7 @@ std::vector<SDL_FPoint> roundedOutline(const SDL_FRect& r, float radius, int per
                                    {r.x + radius, r.y + radius}};
     const float cs = std::cos(degrees * engine::kDeg2Rad), sn = std::sin(degrees * engine::kDeg2Rad);
     std::vector<SDL_FPoint> out;
-    out.reserve(static_cast<std::size_t>(4 * (perCorner + 1)));
+    out.reserve(4 * (static_cast<std::size_t>(perCorner) + 1));
     for (int corner = 0; corner < 4; ++corner) {
         for (int i = 0; i <= perCorner; ++i) {
             // y grows downwards, so angles from -90 degrees (up) run clockwise on screen.
