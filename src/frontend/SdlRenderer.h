@@ -101,6 +101,16 @@ private:
     void drawWorld(engine::Engine& engine);
     void drawCanvas(engine::Engine& engine);
     void drawUiItem(const engine::UiDrawItem& item);
+    // A plain image with a frame (UiImage::cornerRadius, borderWidth, shadowSize): shadow, border, fill.
+    void drawFramedPanel(const engine::UiDrawItem& item, const engine::Color& fill);
+    // Fills the outline `ring` (a closed contour) as a fan about `centre`, and, when `fade` is given (a
+    // contour of the same length), the band from `ring` out to `fade` shading from `color` to clear.
+    void fillContour(const std::vector<SDL_FPoint>& ring, SDL_FPoint centre, const SDL_Color& color,
+                     const std::vector<SDL_FPoint>* fade = nullptr);
+    // The band between two closed contours of the same length, in `color`, or shading from `color` at
+    // `from` to clear at `to` when `fadeOut`.
+    void fillBand(const std::vector<SDL_FPoint>& from, const std::vector<SDL_FPoint>& to, const SDL_Color& color,
+                  bool fadeOut);
     void drawRadial(SDL_Texture* texture, const engine::UiBox& box, float fill, const SDL_Color& color);
     void drawQuad(SDL_Texture* texture, const Projected& q, const SDL_Color& color);
     [[nodiscard]] Projected project(const engine::Vec3& center, const engine::Vec3& halfRight,

@@ -6,11 +6,14 @@
 #include "game/flight/CheckBoxCollider.h"
 #include "game/flight/CheckPosadka.h"
 #include "game/flight/CheckTriggerFalse.h"
+#include "game/flight/CrashEffect.h"
 #include "game/flight/DeathCollider.h"
+#include "game/flight/LandingRoll.h"
 #include "game/flight/MotionCamera.h"
 #include "game/flight/Parking.h"
 #include "game/flight/PathInput.h"
 #include "game/flight/PathMover.h"
+#include "game/flight/RisingMark.h"
 #include "game/flight/ScreenMotion.h"
 
 void registerFlightComponents(engine::ComponentRegistry& registry) {
@@ -25,4 +28,7 @@ void registerFlightComponents(engine::ComponentRegistry& registry) {
     registry.add<MotionCamera>("MotionCamera");
     registry.add<CameraFollow>("CameraFollow");
     registry.add<ScreenMotion>("ScreenMotion");
+    registry.add<LandingRoll>("LandingRoll");
+    registry.add<RisingMark>("RisingMark");
+    registry.add<CrashEffect>("CrashEffect");
 }

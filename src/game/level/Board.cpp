@@ -21,6 +21,7 @@
 #include "game/data/UserData.h"
 #include "game/flight/Airplane.h"
 #include "game/flight/CheckBoxCollider.h"
+#include "game/flight/LandingRoll.h"
 #include "game/flight/PathMover.h"
 #include "game/level/FactoryBlock.h"
 #include "game/level/FactoryPanel.h"
@@ -111,17 +112,24 @@ void Board::showStartCounter() {
     // The display still shows the last level's count behind the start window; it reads 0/N from the
     // moment the window opens. The definition is only peeked at here: play loads it as before.
     std::int32_t needed = 0;
+    std::int32_t allowed = 0;
     if (currentLevel) {
         needed = currentLevel->count_complete;
+        allowed = currentLevel->count_start - needed;
     } else if (const Config* config = GameManager::Instance().config) {
-        if (std::optional<RootLevel> next = config->loadLevel(profileLevel())) needed = next->count_complete;
+        if (std::optional<RootLevel> next = config->loadLevel(profileLevel())) {
+            needed = next->count_complete;
+            allowed = next->count_start - needed;
+        }
     }
-    display->UpdateUI(countPosadka, needed);
+    display->UpdateUI(countPosadka, needed, countDeath, allowed);
 }
 
 void Board::ResetLevel() {
     countDeath = 0;
     countPosadka = 0;
+    countSpawned = 0;
+    countLost = 0;
     engine().tweens().kill(delayAirplaneCreate);
     delayAirplaneCreate = {};
     forgetAnnouncement();
@@ -133,7 +141,12 @@ void Board::ResetLevel() {
 
 void Board::clearAirplans() {
     for (const engine::Ref<engine::GameObject>& plane : airplanes) {
-        if (engine::GameObject* object = plane.get()) engine().destroy(object);
+        engine::GameObject* object = plane.get();
+        if (!object) continue;
+        // An airplane on its landing approach has landed: it goes with its roll along the runway.
+        if (const Airplane* a = object->getComponentInChildren<Airplane>(true); a && a->isIdemNaPosadky)
+            LandingRoll::play(*object);
+        engine().destroy(object);
     }
     airplanes.clear();
 }
@@ -294,6 +307,7 @@ std::string Board::spawnAirplane() {
     engine::GameObject* plane = factory->createEnemy();
     if (!plane) return "the airplane factory gave no airplane";
     airplanes.push_back(plane);
+    ++countSpawned;
     // An announced airplane comes where its marker stood.
     const FlyCoord coord = nextEntry ? *nextEntry : getRandomPosition();
     forgetAnnouncement();
@@ -418,10 +432,13 @@ void Board::nextLevel() {
 
 void Board::onPlaneCrash() {
     ++countDeath;
+    ++countLost;
     Levelfail();
 }
 
 void Board::Levelfail() {
+    // Every loss comes through here: the display shows it at once, whether or not the level is lost.
+    if (UIManager* display = uiManager.get()) display->UpdateUI(*this);
     if (levelStatus != LevelStatus::PLAY) return;
     if (!currentLevel || countDeath <= currentLevel->count_start - currentLevel->count_complete) return;
     levelStatus = LevelStatus::LOOSE;

@@ -80,6 +80,10 @@ public:
     engine::Ref<engine::GameObject> rootLevelBoard;
     std::int32_t countDeath = 0;
     std::int32_t countPosadka = 0;
+    // The whole level's tally for the level-complete window: airplanes that came and airplanes lost,
+    // over every wave of the level (a continue keeps them; a new start of the level clears them).
+    std::int32_t countSpawned = 0;
+    std::int32_t countLost = 0;
     std::vector<engine::Ref<engine::GameObject>> airplanes;
     engine::TweenHandle delayAirplaneCreate;
     // The entry drawn for the next airplane when it was announced; it enters there.
@@ -105,7 +109,10 @@ public:
     void LevelNotLoaded_onHide();
 
     // ILevelLossCounter: the border watcher counts a lost airplane.
-    void addDeath() override { ++countDeath; }
+    void addDeath() override {
+        ++countDeath;
+        ++countLost;
+    }
 
     void onHeroDie();
     void onPlaneCrash();

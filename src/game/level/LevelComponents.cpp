@@ -1,6 +1,7 @@
 #include "game/level/LevelComponents.h"
 
 #include "engine/scene/ComponentRegistry.h"
+#include "game/level/AlignToObject.h"
 #include "game/level/Board.h"
 #include "game/level/FactoryBlock.h"
 #include "game/level/FactoryPanel.h"
@@ -13,4 +14,5 @@ void registerLevelComponents(engine::ComponentRegistry& registry) {
     registry.add<UIManager>("UIManager");
     registry.add<TopPanel>("TopPanel");
     registry.add<FactoryPanel>("FactoryPanel");
+    registry.add<AlignToObject>("AlignToObject");
 }
