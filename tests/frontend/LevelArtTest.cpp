@@ -211,6 +211,7 @@ TEST_F(AirplaneSize, EveryAirplaneIsDrawnAtLeast48PixelsLong) {
          std::filesystem::directory_iterator(std::filesystem::path(KESTREL_RESOURCE_DIR) / "prefabs" / "Airplanes")) {
         std::ifstream in(entry.path());
         const nlohmann::json root = nlohmann::json::parse(in)["object"];
+        if (!playsAPart(root)) continue;  // not an airplane (the entry marker lives beside them)
         const nlohmann::json* sprite = spriteOf(root);
         ASSERT_NE(sprite, nullptr) << entry.path();
         engine::GameObject& plane = engine->createObject("Plane");

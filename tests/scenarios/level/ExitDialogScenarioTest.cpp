@@ -65,7 +65,7 @@ TEST(ExitDialogScenario, TheLevelStandsStillWhileTheDialogIsOpenAndGoesOnWhenItC
 TEST(ExitDialogScenario, TheBackKeyClosesTheDialogAsNoWould) {
     MainScene s;
     int left = 0;
-    ExitWindow::setLeaveHandler([&left] { ++left; });
+    s.hub->platform().leave = [&left] { ++left; };
     s.playToFirstSpawn();
     s.run(1.5);
     ExitWindow* dialog = openExitDialog(s);
@@ -80,7 +80,6 @@ TEST(ExitDialogScenario, TheBackKeyClosesTheDialogAsNoWould) {
     EXPECT_EQ(s.board().levelStatus, LevelStatus::PLAY);
     EXPECT_EQ(left, 0) << "the game is not left";
     EXPECT_NE(openExitDialog(s), nullptr) << "the next press opens a new dialog";
-    ExitWindow::setLeaveHandler(nullptr);
 }
 
 TEST(ExitDialogScenario, ACrashUnderWayWhenTheDialogOpensEndsTheLevelOnlyAfterItHasClosed) {
