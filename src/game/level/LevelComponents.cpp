@@ -3,7 +3,6 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "game/analytics/OfferMoreLevels.h"
 #include "game/analytics/OfferNoLevels.h"
-#include "game/level/AlignToObject.h"
 #include "game/level/Board.h"
 #include "game/level/FactoryBlock.h"
 #include "game/level/TopPanel.h"
@@ -30,5 +29,4 @@ void registerLevelComponents(engine::ComponentRegistry& registry) {
     registry.add<OfferMoreLevels>("OfferMoreLevels");
     registry.add<OfferNoLevels>("OfferNoLevels");
     registry.add<ExitWindow>("ExitWindow");
-    registry.add<AlignToObject>("AlignToObject");
 }
