@@ -2,6 +2,7 @@
 
 #include "engine/scene/ComponentRegistry.h"
 #include "game/flight/Airplane.h"
+#include "game/flight/AlignToObject.h"
 #include "game/flight/CameraFollow.h"
 #include "game/flight/CheckBoxCollider.h"
 #include "game/flight/CheckPosadka.h"
@@ -29,6 +30,7 @@ void registerFlightComponents(engine::ComponentRegistry& registry) {
     registry.add<CameraFollow>("CameraFollow");
     registry.add<ScreenMotion>("ScreenMotion");
     registry.add<LandingRoll>("LandingRoll");
+    registry.add<AlignToObject>("AlignToObject");
     registry.add<RisingMark>("RisingMark");
     registry.add<CrashEffect>("CrashEffect");
 }

@@ -1,7 +1,6 @@
 #include "game/level/LevelComponents.h"
 
 #include "engine/scene/ComponentRegistry.h"
-#include "game/level/AlignToObject.h"
 #include "game/level/Board.h"
 #include "game/level/FactoryBlock.h"
 #include "game/level/FactoryPanel.h"
@@ -14,5 +13,4 @@ void registerLevelComponents(engine::ComponentRegistry& registry) {
     registry.add<UIManager>("UIManager");
     registry.add<TopPanel>("TopPanel");
     registry.add<FactoryPanel>("FactoryPanel");
-    registry.add<AlignToObject>("AlignToObject");
 }

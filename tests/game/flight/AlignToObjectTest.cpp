@@ -5,7 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
-#include "game/level/AlignToObject.h"
+#include "game/flight/AlignToObject.h"
 
 namespace {
 

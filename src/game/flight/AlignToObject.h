@@ -1,7 +1,8 @@
 #pragma once
 // Keeps its object placed like another: when it is created, it takes the target's place on the field
 // (its world x and z; its own height stays) and the target's heading. Scenery laid out around a runway
-// is written in the runway's own coordinates and follows the runway wherever a level puts it.
+// is written in the runway's own coordinates and follows the runway wherever a level puts it. It is
+// registered with the flight components, like everything else the level scenery carries.
 //
 // Field: "target", the object to follow.
 

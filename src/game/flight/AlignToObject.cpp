@@ -1,4 +1,4 @@
-#include "game/level/AlignToObject.h"
+#include "game/flight/AlignToObject.h"
 
 #include <cmath>
 
