@@ -127,7 +127,6 @@ public:
     void announceNextAirplane();
     // The announcement's marker, once it has been made; inactive while no airplane is announced.
     [[nodiscard]] engine::GameObject* entryMarker() const { return entryMarker_.get(); }
-    [[nodiscard]] bool isPaused() const { return paused_; }
 
     // Fixes the spawn draws (sides, points, airplane kinds), for the simulator's --seed and for tests.
     void seedRandom(std::uint32_t seed);
