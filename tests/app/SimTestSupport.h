@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -22,7 +24,8 @@ protected:
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        dataDir = std::filesystem::path(::testing::TempDir()) / ("sim-" + name);
+        // The process id keeps two runs of the suite (two build trees) out of each other's directory.
+        dataDir = std::filesystem::path(::testing::TempDir()) / ("sim-" + name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dataDir);
         std::filesystem::create_directories(dataDir);
     }
