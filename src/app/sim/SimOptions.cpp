@@ -122,7 +122,8 @@ ParseResult parseOptions(int argc, const char* const* argv) {
 std::string usageText() {
     return "usage: kestrel-sim [options]\n"
            "Plays the game headless on a virtual clock and reports every level result.\n"
-           "  --data-dir DIR             the player's data directory (default: a new temporary one)\n"
+           "  --data-dir DIR             the player's data directory (default: a new temporary one, removed\n"
+           "                             when the run ends)\n"
            "  --levels N                 stop after N level results and what follows them, at the next\n"
            "                             window that waits for the player (default 10; 0: the first one\n"
            "                             after the start-up, whose consent window is answered by --consent)\n"

@@ -20,7 +20,7 @@ enum class Ads { Fill, NoFill };
 enum class Consent { Ok, No };
 
 struct SimOptions {
-    // Empty: a new temporary directory, made when the run starts.
+    // Empty: a new temporary directory, made when the run starts and removed when it ends.
     std::filesystem::path dataDir;
     // Empty: the build tree's resources.
     std::filesystem::path resourceDir;

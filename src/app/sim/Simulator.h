@@ -16,6 +16,10 @@
 // result window, an offer window and its postback) and the game then waits for the player again (the
 // next level's "StartLevel", "NoMoreLevels", ...), or at once at the first waiting window after the
 // start-up when `levels` is 0. "NoMoreLevels" always ends the run: nothing can follow it.
+//
+// The run in parts: SimStartUp installs the services and loads the splash scene; WindowDriver answers
+// the windows from its table of buttons; LevelObserver writes down each level attempt for the report;
+// the Autopilot draws the paths. A temporary data directory (RunDataDirectory) is removed at the end.
 
 #include <functional>
 #include <memory>
