@@ -16,6 +16,7 @@
 #include "app/sim/WindowDriver.h"
 #include "engine/core/Engine.h"
 #include "game/core/GameManager.h"
+#include "game/data/DatabaseManager.h"
 #include "game/data/UserData.h"
 #include "game/level/Board.h"
 #include "game/startup/Preloader.h"
@@ -96,6 +97,10 @@ private:
     static GameManager* hub() { return GameManager::InstanceIfAlive(); }
 
     RunReport& finish() {
+        // The run ends as the game does when it quits: what was counted since the last save (the last
+        // interstitial, for one) goes to the device. Not before the hub has loaded the profile, which
+        // would put an empty one over the saved one.
+        if (GameManager* h = hub(); h && h->isInit && h->database) h->database->SaveUserData(false, {}, {});
         report_.gameSeconds = now_;
         report_.levels = level_.results();
         report_.tapped = windows_.tapped();
