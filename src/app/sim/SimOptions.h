@@ -12,7 +12,8 @@
 
 namespace sim {
 
-enum class Player { Autopilot, Idle };
+// Who draws the paths: the autopilot, a person's pace and hand (human), or nobody (idle).
+enum class Player { Autopilot, Human, Idle };
 enum class OnLoss { NoThanks, Continue };
 // The house-ad network's scenario: every load fills, or none does.
 enum class Ads { Fill, NoFill };

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/sim/Autopilot.h"
+#include "app/sim/HumanPlayer.h"
 #include "app/sim/LevelObserver.h"
 #include "app/sim/Photographer.h"
 #include "app/sim/Pointer.h"
@@ -50,6 +51,27 @@ std::filesystem::path defaultResourceDir() {
 #endif
 }
 
+// Who draws the paths; nobody for an idle player.
+std::unique_ptr<PathPlayer> makePlayer(engine::Engine& engine, Pointer& pointer, const SimOptions& options) {
+    const std::uint32_t seed = options.seed ^ 0x5eedu;
+    auto trace = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    switch (options.player) {
+        case Player::Autopilot: {
+            auto autopilot = std::make_unique<Autopilot>(engine, pointer, seed);
+            if (options.trace) autopilot->setTrace(trace);
+            return autopilot;
+        }
+        case Player::Human: {
+            auto human = std::make_unique<HumanPlayer>(engine, pointer, seed);
+            if (options.trace) human->setTrace(trace);
+            return human;
+        }
+        case Player::Idle:
+            break;
+    }
+    return nullptr;
+}
+
 // One run: the frame loop, with the start-up, the window driver, the level observer and the player
 // each doing their part between the frames.
 class Run {
@@ -59,15 +81,13 @@ public:
           engine_(engine::EngineOptions{options.resourceDir.empty() ? defaultResourceDir() : options.resourceDir,
                                         dataDir.path()}),
           pointer_(engine_),
-          autopilot_(engine_, pointer_, options.seed ^ 0x5eedu),
+          player_(makePlayer(engine_, pointer_, options)),
           startUp_(engine_, options),
           windows_(engine_, pointer_, options),
           level_(engine_, options.trace) {
         report_.dataDir = dataDir.path().string();
         report_.dataDirTemporary = dataDir.temporary();
         report_.seed = options.seed;
-        if (options.trace)
-            autopilot_.trace = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     }
 
     RunReport go() {
@@ -209,7 +229,7 @@ private:
         if (watchAd()) return;
         if (BaseWindow* window = windows_.waitingWindow()) {
             // A window came up while a path was being drawn: the finger is lifted and the plans dropped.
-            if (pointer_.held()) autopilot_.reset();
+            if (pointer_.held() && player_) player_->reset();
             const WindowDriver::Answer answer = windows_.answer(*window, level_.results().size(), now_);
             if (answer.kind == WindowDriver::Answer::Kind::StopHere) stopAt(answer.window);
             if (answer.kind == WindowDriver::Answer::Kind::NoButton)
@@ -223,7 +243,7 @@ private:
             stopAt("Play");
             return;
         }
-        if (playing && options_.player == Player::Autopilot) autopilot_.beforeFrame(now_);
+        if (playing && player_) player_->beforeFrame(now_);
     }
 
     void afterFrame() {
@@ -232,7 +252,7 @@ private:
                 windows_.levelStarted();
                 break;
             case LevelObserver::Change::Ended:
-                autopilot_.reset();
+                if (player_) player_->reset();
                 break;
             case LevelObserver::Change::None:
                 break;
@@ -248,7 +268,7 @@ private:
     std::optional<Photographer> photographer_;
     engine::Engine engine_;
     Pointer pointer_;
-    Autopilot autopilot_;
+    std::unique_ptr<PathPlayer> player_;
     SimStartUp startUp_;
     WindowDriver windows_;
     LevelObserver level_;
