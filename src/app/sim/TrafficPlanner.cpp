@@ -145,6 +145,7 @@ std::vector<Airplane*> TrafficPlanner::byUrgency(double now) {
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Airplane*> out;
+    out.reserve(ranked.size());
     for (const auto& entry : ranked) out.push_back(entry.second);
     return out;
 }
