@@ -71,6 +71,8 @@ TEST(SimOptionsTest, TheChoicesOfEachOptionAreRead) {
         EXPECT_TRUE(std::holds_alternative<SimOptions>(result)) << std::get<OptionError>(result).message;
         return std::holds_alternative<SimOptions>(result) ? std::get<SimOptions>(result) : SimOptions{};
     };
+    EXPECT_EQ(read({"--player", "human"}).player, sim::Player::Human);
+    EXPECT_EQ(read({"--player", "autopilot"}).player, sim::Player::Autopilot);
     EXPECT_EQ(read({"--ads", "fill"}).ads, sim::Ads::Fill);
     EXPECT_EQ(read({"--consent", "ok"}).consent, sim::Consent::Ok);
     EXPECT_EQ(read({"--postback-url", "https://partner.example"}).postbackUrl, "https://partner.example");

@@ -2,7 +2,6 @@
 // A fresh data directory per simulator test, and what the game left in it.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,8 +23,8 @@ protected:
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        // The process id keeps two runs of the suite (two build trees) out of each other's directory.
-        dataDir = std::filesystem::path(::testing::TempDir()) / ("sim-" + name + "-" + std::to_string(::getpid()));
+        // The process in the name: the same test may run at the same time from another build tree.
+        dataDir = std::filesystem::path(::testing::TempDir()) / ("sim-" + name + "-" + std::to_string(getpid()));
         std::filesystem::remove_all(dataDir);
         std::filesystem::create_directories(dataDir);
     }

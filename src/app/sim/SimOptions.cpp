@@ -64,13 +64,15 @@ ParseResult parseOptions(const std::vector<std::string_view>& args) {
                                    std::string(v) + "'"};
             options.seed = s;
         } else if (arg == "--player") {
-            if (!value(v)) return OptionError{"--player needs 'autopilot' or 'idle'"};
+            if (!value(v)) return OptionError{"--player needs 'autopilot', 'human' or 'idle'"};
             if (v == "autopilot")
                 options.player = Player::Autopilot;
+            else if (v == "human")
+                options.player = Player::Human;
             else if (v == "idle")
                 options.player = Player::Idle;
             else
-                return OptionError{"--player is 'autopilot' or 'idle', not '" + std::string(v) + "'"};
+                return OptionError{"--player is 'autopilot', 'human' or 'idle', not '" + std::string(v) + "'"};
         } else if (arg == "--on-loss") {
             if (!value(v)) return OptionError{"--on-loss needs 'nothanks' or 'continue'"};
             if (v == "nothanks")
@@ -122,12 +124,16 @@ ParseResult parseOptions(int argc, const char* const* argv) {
 std::string usageText() {
     return "usage: kestrel-sim [options]\n"
            "Plays the game headless on a virtual clock and reports every level result.\n"
-           "  --data-dir DIR             the player's data directory (default: a new temporary one)\n"
+           "  --data-dir DIR             the player's data directory (default: a new temporary one, removed\n"
+           "                             when the run ends)\n"
            "  --levels N                 stop after N level results and what follows them, at the next\n"
            "                             window that waits for the player (default 10; 0: the first one\n"
            "                             after the start-up, whose consent window is answered by --consent)\n"
-           "  --seed S                   seed of the spawns and the autopilot (default 1)\n"
-           "  --player autopilot|idle    who plays: the autopilot draws paths, idle never draws\n"
+           "  --seed S                   seed of the spawns and the player (default 1)\n"
+           "  --player autopilot|human|idle  who plays: the autopilot draws paths at once and straight;\n"
+           "                             human reacts 0.6 s after an airplane shows, moves its finger at\n"
+           "                             most 800 px/s (at 540x960), draws one path at a time with a\n"
+           "                             small wobble (seeded); idle never draws (default autopilot)\n"
            "  --on-loss nothanks|continue  what is tapped in the level-lost window (default nothanks);\n"
            "                             after \"Continue\" finds no ad to show, \"No, thanks\" is tapped\n"
            "  --referrer TEXT            the install referrer a new install carries (\"src=offerwall&...\")\n"
@@ -136,7 +142,7 @@ std::string usageText() {
            "  --consent ok|no            the answer a new player taps in the consent window (default ok)\n"
            "  --json                     the report as one JSON object on standard output\n"
            "  --real-time                pace the frames to the wall clock\n"
-           "  --trace                    what the autopilot plans, and every crash and loss, on stderr\n"
+           "  --trace                    what the player plans, and every crash and loss, on stderr\n"
            "  --resources DIR            the game's resources (default: the build tree's)\n"
            "  --screenshots DIR          a 540x960 PNG there whenever a window opens or a full-screen ad\n"
            "                             shows, and every 5 game seconds of play\n"

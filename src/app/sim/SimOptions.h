@@ -12,7 +12,8 @@
 
 namespace sim {
 
-enum class Player { Autopilot, Idle };
+// Who draws the paths: the autopilot, a person's pace and hand (human), or nobody (idle).
+enum class Player { Autopilot, Human, Idle };
 enum class OnLoss { NoThanks, Continue };
 // The house-ad network's scenario: every load fills, or none does.
 enum class Ads { Fill, NoFill };
@@ -20,7 +21,7 @@ enum class Ads { Fill, NoFill };
 enum class Consent { Ok, No };
 
 struct SimOptions {
-    // Empty: a new temporary directory, made when the run starts.
+    // Empty: a new temporary directory, made when the run starts and removed when it ends.
     std::filesystem::path dataDir;
     // Empty: the build tree's resources.
     std::filesystem::path resourceDir;
