@@ -193,7 +193,7 @@ private:
         registerLevelComponents(engine_.components());
         registerStartupComponents(engine_.components());
 
-        std::unique_ptr<GamePlatform> platform = makeDesktopPlatform(engine_);
+        std::unique_ptr<GamePlatform> platform = makeDesktopPlatform(engine_, analyticsSettings(options_));
         if (!options_.screenshotDir.empty()) {
             std::string failure;
             screenshots_ = Screenshots::open(engine_, options_.screenshotDir, failure);
