@@ -29,7 +29,7 @@ bool isAppInstanceId(std::string_view text) {
 }
 
 std::string collectorAppInstanceId(engine::Preferences& preferences) {
-    const std::string stored = preferences.getString(kAppInstanceIdKey);
+    std::string stored = preferences.getString(kAppInstanceIdKey);
     if (isAppInstanceId(stored)) return stored;
     if (!stored.empty())
         engine::log::warning("Analytics collector: the stored app instance id is not one; making a new one");

@@ -37,7 +37,7 @@ public:
     static constexpr std::size_t kUserPropertyNameChars = 24;
     static constexpr std::size_t kUserPropertyValueChars = 36;
     static constexpr std::size_t kUserIdChars = 256;
-    static constexpr std::size_t kBodyBytes = 130 * 1000;
+    static constexpr std::size_t kBodyBytes = std::size_t{130} * 1000;
     static constexpr std::chrono::hours kOldestEvent{72};
 
     // The address of the collector at `baseUrl` (a trailing "/" or two are dropped).

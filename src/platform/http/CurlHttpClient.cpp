@@ -7,6 +7,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -137,17 +138,18 @@ void CurlHttpClient::post(const std::string& url, std::string body, std::string 
 }
 
 void CurlHttpClient::submit(Request request) {
-    bool taken = false;
+    std::optional<std::string> refused;
     {
         std::lock_guard lock(state_->mutex);
-        if (!state_->stopping) {
+        if (state_->stopping) {
+            refused = std::move(request.url);
+        } else {
             state_->incoming.push_back(std::move(request));
             ++state_->open;
-            taken = true;
         }
     }
-    if (!taken) {
-        engine::log::warning(state_->name + ": request after stop() dropped: " + urlForLog(request.url));
+    if (refused) {
+        engine::log::warning(state_->name + ": request after stop() dropped: " + urlForLog(*refused));
         return;
     }
     curl_multi_wakeup(state_->multi);

@@ -26,9 +26,14 @@ std::string percentEncode(std::string_view text) {
     return out;
 }
 
-void HttpClient::post(const std::string& url, std::string, std::string, HttpCallback done, HttpOptions) {
+void HttpClient::post(const std::string& url, std::string body, std::string contentType, HttpCallback done,
+                      HttpOptions) {
     engine::log::warning("HttpClient: this client sends no POST requests; dropped: " + urlForLog(url));
-    if (done) done(HttpResult{false, 0, {}, "POST is not supported by this client", true});
+    // What the request carried goes with it.
+    body.clear();
+    contentType.clear();
+    const HttpCallback answer = std::move(done);
+    if (answer) answer(HttpResult{false, 0, {}, "POST is not supported by this client", true});
 }
 
 std::string urlForLog(std::string_view url) {
