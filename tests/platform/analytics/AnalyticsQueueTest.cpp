@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -24,6 +25,14 @@ using platform::AnalyticsQueue;
 using platform::AnalyticsState;
 using platform::QueueWindow;
 namespace fs = std::filesystem;
+
+namespace platform {
+void PrintTo(const AnalyticsState& state, std::ostream* os) {
+    *os << "{";
+    for (const auto& [name, value] : state.userProperties) *os << name << "=" << value << " ";
+    *os << "user id \"" << state.userId << "\"}";
+}
+}  // namespace platform
 
 namespace {
 
