@@ -30,8 +30,10 @@ protected:
         char pattern[] = "/tmp/kestrel-desktop-analytics-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
+        prefs_ = std::make_unique<engine::Preferences>(dir_ / "prefs.json");
     }
     void TearDown() override {
+        prefs_.reset();
         std::error_code ec;
         fs::remove_all(dir_, ec);
         engine::log::setConsoleEnabled(true);
@@ -40,7 +42,7 @@ protected:
         AnalyticsSettings settings;
         settings.collector = collector;
         engine::DataDirectory data(dir_);
-        return makeDesktopAnalytics(data, prefs_, settings);
+        return makeDesktopAnalytics(data, *prefs_, settings);
     }
     [[nodiscard]] std::string closedUrl() const { return "http://127.0.0.1:" + std::to_string(testhttp::closedPort()); }
     [[nodiscard]] int recordLines() const {
@@ -51,7 +53,7 @@ protected:
     }
 
     fs::path dir_;
-    engine::Preferences prefs_{fs::path("/nonexistent-kestrel-dir/prefs.json")};
+    std::unique_ptr<engine::Preferences> prefs_;
 };
 
 TEST_F(DesktopAnalyticsTest, WithoutACollectorAddressOnlyTheRecordIsKeptAsBefore) {
@@ -60,7 +62,7 @@ TEST_F(DesktopAnalyticsTest, WithoutACollectorAddressOnlyTheRecordIsKeptAsBefore
     backend->logEvent("LevelStart", {AnalyticsParam::integer("level", 1)});
     EXPECT_EQ(recordLines(), 1);
     EXPECT_FALSE(fs::exists(dir_ / AnalyticsQueue::kFileName)) << "no queue without a collector";
-    EXPECT_FALSE(prefs_.hasKey(kAppInstanceIdKey));
+    EXPECT_FALSE(prefs_->hasKey(kAppInstanceIdKey));
 }
 
 TEST_F(DesktopAnalyticsTest, WithACollectorBothTheQueueAndTheRecordGetEveryCall) {
@@ -74,7 +76,7 @@ TEST_F(DesktopAnalyticsTest, WithACollectorBothTheQueueAndTheRecordGetEveryCall)
     backend->logEvent("LevelStart", {AnalyticsParam::integer("level", 1)});
     EXPECT_EQ(recordLines(), 1);
     EXPECT_EQ(collector->queuedEvents(), 1u);
-    EXPECT_TRUE(isAppInstanceId(prefs_.getString(kAppInstanceIdKey)));
+    EXPECT_TRUE(isAppInstanceId(prefs_->getString(kAppInstanceIdKey)));
 }
 
 TEST_F(DesktopAnalyticsTest, IncompleteCollectorSettingsSendNothingAndSayWhichIsMissing) {
@@ -98,17 +100,19 @@ TEST_F(DesktopAnalyticsTest, IncompleteCollectorSettingsSendNothingAndSayWhichIs
 }
 
 TEST_F(DesktopAnalyticsTest, TheAppInstanceIdIsMadeOnceAndKeptAndABadOneReplaced) {
-    const std::string first = collectorAppInstanceId(prefs_);
+    const std::string first = collectorAppInstanceId(*prefs_);
     EXPECT_TRUE(isAppInstanceId(first)) << first;
     EXPECT_EQ(first.size(), 32u);
-    EXPECT_EQ(collectorAppInstanceId(prefs_), first);
-    EXPECT_EQ(prefs_.getString(kAppInstanceIdKey), first);
-    EXPECT_NE(collectorAppInstanceId(*std::make_unique<engine::Preferences>(dir_ / "other.json")), first)
-        << "another install, another id";
+    EXPECT_EQ(collectorAppInstanceId(*prefs_), first);
+    EXPECT_EQ(prefs_->getString(kAppInstanceIdKey), first);
+    engine::Preferences otherInstall(dir_ / "other.json");
+    EXPECT_NE(collectorAppInstanceId(otherInstall), first) << "another install, another id";
+    EXPECT_EQ(engine::Preferences(dir_ / "prefs.json").getString(kAppInstanceIdKey), first)
+        << "saved at once, so that a crash cannot make the install a second one";
 
     for (const std::string bad : {"0123456789ABCDEF0123456789ABCDEF", "0123", "0123456789abcdef0123456789abcdeg"}) {
-        prefs_.setString(kAppInstanceIdKey, bad);
-        const std::string made = collectorAppInstanceId(prefs_);
+        prefs_->setString(kAppInstanceIdKey, bad);
+        const std::string made = collectorAppInstanceId(*prefs_);
         EXPECT_TRUE(isAppInstanceId(made)) << bad;
         EXPECT_NE(made, bad);
     }
