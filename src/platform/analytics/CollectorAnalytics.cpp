@@ -37,7 +37,7 @@ CollectorAnalytics::CollectorAnalytics(CollectorEndpoint endpoint, std::string a
       queue_(std::move(queueFile), maxEvents),
       http_(std::move(http)),
       backoff_(timing.firstRetry, timing.longestRetry, std::random_device{}()) {
-    engine::log::info("Analytics collector: delivering to " + endpoint_.url + " from the queue \"" +
+    engine::log::info("Analytics collector: delivering to " + urlForLog(endpoint_.url) + " from the queue \"" +
                       queue_.file().string() + "\" (" + std::to_string(queue_.events()) + " events waiting)");
     sender_ = std::thread([this] { run(); });
 }
@@ -225,7 +225,7 @@ CollectorAnalytics::Step CollectorAnalytics::sendOne() {
     } else if (answer) {
         const std::string why = answer->status > 0 ? "HTTP " + std::to_string(answer->status) : answer->error;
         if (!failing_) {
-            engine::log::warning("Analytics collector: " + endpoint_.url + " did not take " +
+            engine::log::warning("Analytics collector: " + urlForLog(endpoint_.url) + " did not take " +
                                  std::to_string(request.events) + " events (" + why + "); " +
                                  std::to_string(queue_.events()) + " wait in the queue");
         } else {

@@ -219,20 +219,25 @@ TEST_F(CollectorAnalyticsThreaded, WhatARunLeftInTheQueueGoesOutWithTheNextOne) 
 }
 
 TEST_F(CollectorAnalyticsThreaded, CollectionOffQueuesNothingAndSendsNothing) {
-    const int port = testcollector::reservePort();
-    const std::string url = "http://127.0.0.1:" + std::to_string(port);
-    auto analytics = backend(url);
-    logNumbered(*analytics, 0, 3);  // before the switch: these wait
+    CollectorServer server;
+    server.hold();
+    auto analytics = backend(server.url());
+    logNumbered(*analytics, 0, 3);
+    // The first request is under way when collection goes off; it may finish, no other may start.
+    ASSERT_TRUE(server.waitForArrivals(1));
     analytics->setCollectionEnabled(false);
     logNumbered(*analytics, 3, 3);
     analytics->setUserId("P9");
-    EXPECT_EQ(analytics->queuedEvents(), 3u);
+    EXPECT_EQ(analytics->queuedEvents(), 3u) << "nothing queued while off";
     EXPECT_FALSE(analytics->waitUntilSent(0ms));
-
-    CollectorServer server({}, port);
-    ASSERT_TRUE(server.listening());
-    // A request already under way when the switch went off may still finish; none may start.
-    EXPECT_FALSE(server.waitForRequests(1, 300ms)) << "sent while collection was off";
+    server.release();
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (analytics->queuedEvents() == 3u && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_LT(analytics->queuedEvents(), 3u) << "the request under way was answered";
+    const std::size_t waiting = analytics->queuedEvents();
+    EXPECT_FALSE(server.waitForArrivals(2, 300ms)) << "sent while collection was off";
+    EXPECT_EQ(analytics->queuedEvents(), waiting);
 
     analytics->setCollectionEnabled(true);
     logNumbered(*analytics, 6, 1);

@@ -120,6 +120,11 @@ public:
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] { return accepted_ >= count; });
     }
+    // Requests that have come in, held ones included.
+    bool waitForArrivals(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, timeout, [&] { return arrived_ >= count; });
+    }
     bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
@@ -211,6 +216,8 @@ private:
         const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
         const std::vector<std::string> faults = check(request, body);
         std::unique_lock lock(mutex_);
+        ++arrived_;
+        changed_.notify_all();
         changed_.wait(lock, [this] { return !holding_; });
         Received r;
         r.number = static_cast<int>(requests_.size()) + 1;
@@ -236,6 +243,7 @@ private:
     std::vector<Received> requests_;
     std::vector<std::string> violations_;
     std::size_t accepted_ = 0;
+    std::size_t arrived_ = 0;
     bool holding_ = false;
 };
 

@@ -1,4 +1,5 @@
-// The desktop's choice of analytics backend by the settings, and the install's app instance id.
+// The desktop's choice of analytics backend by the settings, and the install's app instance id. A
+// collector comes with a sender thread and an HTTP worker of its own.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DesktopAnalyticsTest : public ::testing::Test {
+class DesktopAnalyticsThreaded : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::log::setConsoleEnabled(false);
@@ -56,7 +57,7 @@ protected:
     std::unique_ptr<engine::Preferences> prefs_;
 };
 
-TEST_F(DesktopAnalyticsTest, WithoutACollectorAddressOnlyTheRecordIsKeptAsBefore) {
+TEST_F(DesktopAnalyticsThreaded, WithoutACollectorAddressOnlyTheRecordIsKeptAsBefore) {
     const auto backend = make({});
     EXPECT_NE(dynamic_cast<JsonLinesAnalytics*>(backend.get()), nullptr);
     backend->logEvent("LevelStart", {AnalyticsParam::integer("level", 1)});
@@ -65,7 +66,7 @@ TEST_F(DesktopAnalyticsTest, WithoutACollectorAddressOnlyTheRecordIsKeptAsBefore
     EXPECT_FALSE(prefs_->hasKey(kAppInstanceIdKey));
 }
 
-TEST_F(DesktopAnalyticsTest, WithACollectorBothTheQueueAndTheRecordGetEveryCall) {
+TEST_F(DesktopAnalyticsThreaded, WithACollectorBothTheQueueAndTheRecordGetEveryCall) {
     const auto backend = make({closedUrl(), "app", "secret"});
     auto* tee = dynamic_cast<TeeAnalytics*>(backend.get());
     ASSERT_NE(tee, nullptr);
@@ -79,7 +80,7 @@ TEST_F(DesktopAnalyticsTest, WithACollectorBothTheQueueAndTheRecordGetEveryCall)
     EXPECT_TRUE(isAppInstanceId(prefs_->getString(kAppInstanceIdKey)));
 }
 
-TEST_F(DesktopAnalyticsTest, IncompleteCollectorSettingsSendNothingAndSayWhichIsMissing) {
+TEST_F(DesktopAnalyticsThreaded, IncompleteCollectorSettingsSendNothingAndSayWhichIsMissing) {
     struct Case {
         CollectorEndpoint collector;
         std::string names;
@@ -99,7 +100,7 @@ TEST_F(DesktopAnalyticsTest, IncompleteCollectorSettingsSendNothingAndSayWhichIs
     }
 }
 
-TEST_F(DesktopAnalyticsTest, TheAppInstanceIdIsMadeOnceAndKeptAndABadOneReplaced) {
+TEST_F(DesktopAnalyticsThreaded, TheAppInstanceIdIsMadeOnceAndKeptAndABadOneReplaced) {
     const std::string first = collectorAppInstanceId(*prefs_);
     EXPECT_TRUE(isAppInstanceId(first)) << first;
     EXPECT_EQ(first.size(), 32u);

@@ -41,7 +41,8 @@ TEST(TeeAnalytics, EveryCallGoesToEachBackend) {
     EXPECT_FALSE(p.second->collectionEnabled());
 }
 
-TEST(TeeAnalytics, AnswersOnceWhenAllHaveAnsweredAvailableWhenAnyIs) {
+// The second backend answers from a thread of its own.
+TEST(TeeAnalyticsThreaded, AnswersOnceWhenAllHaveAnsweredAvailableWhenAnyIs) {
     struct Case {
         DependencyStatus first;
         DependencyStatus second;
