@@ -1,6 +1,7 @@
 #include "app/sim/SimOptions.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -18,7 +19,26 @@ bool parseNumber(std::string_view text, T& out) {
     return true;
 }
 
+bool isHttpAddress(std::string_view v) {
+    return (v.starts_with("http://") && v.size() > 7) || (v.starts_with("https://") && v.size() > 8);
+}
+
 }  // namespace
+
+platform::CollectorTiming defaultAnalyticsTiming() {
+    platform::CollectorTiming timing;
+    timing.drainOnClose = std::chrono::seconds(5);
+    return timing;
+}
+
+platform::AnalyticsSettings analyticsSettings(const SimOptions& options) {
+    platform::AnalyticsSettings settings = platform::AnalyticsSettings::fromBuild();
+    if (!options.analyticsUrl.empty()) settings.collector.url = options.analyticsUrl;
+    if (!options.analyticsAppId.empty()) settings.collector.appId = options.analyticsAppId;
+    if (!options.analyticsSecret.empty()) settings.collector.secret = options.analyticsSecret;
+    settings.timing = options.analyticsTiming;
+    return settings;
+}
 
 ParseResult parseOptions(const std::vector<std::string_view>& args) {
     SimOptions options;
@@ -87,11 +107,19 @@ ParseResult parseOptions(const std::vector<std::string_view>& args) {
             options.referrer = std::string(v);
         } else if (arg == "--postback-url") {
             if (!value(v)) return OptionError{"--postback-url needs an address"};
-            const bool http = v.starts_with("http://") && v.size() > 7;
-            const bool https = v.starts_with("https://") && v.size() > 8;
-            if (!http && !https)
+            if (!isHttpAddress(v))
                 return OptionError{"--postback-url takes an http:// or https:// address, not '" + std::string(v) + "'"};
             options.postbackUrl = std::string(v);
+        } else if (arg == "--analytics-url") {
+            if (!value(v)) return OptionError{"--analytics-url needs an address"};
+            if (!isHttpAddress(v))
+                return OptionError{"--analytics-url takes an http:// or https:// address, not '" + std::string(v) +
+                                   "'"};
+            options.analyticsUrl = std::string(v);
+        } else if (arg == "--analytics-app-id" || arg == "--analytics-secret") {
+            // The secret is never repeated back: a refusal names the option only.
+            if (!value(v) || v.empty()) return OptionError{std::string(arg) + " needs a value"};
+            (arg == "--analytics-app-id" ? options.analyticsAppId : options.analyticsSecret) = std::string(v);
         } else if (arg == "--ads") {
             if (!value(v)) return OptionError{"--ads needs 'fill' or 'nofill'"};
             if (v == "fill")
@@ -138,6 +166,11 @@ std::string usageText() {
            "                             after \"Continue\" finds no ad to show, \"No, thanks\" is tapped\n"
            "  --referrer TEXT            the install referrer a new install carries (\"src=offerwall&...\")\n"
            "  --postback-url URL         the partner's postback server (default: the build's)\n"
+           "  --analytics-url URL        the analytics collector (default: the build's; none: analytics\n"
+           "                             stays in analytics.jsonl); the run's end waits up to 5 s for\n"
+           "                             the queue of events to go out\n"
+           "  --analytics-app-id ID      the app id the collector knows the game by (default: the build's)\n"
+           "  --analytics-secret SECRET  the collector's API secret (default: the build's)\n"
            "  --ads fill|nofill          every house ad fills, or none does (default: the packaged config)\n"
            "  --consent ok|no            the answer a new player taps in the consent window (default ok)\n"
            "  --json                     the report as one JSON object on standard output\n"

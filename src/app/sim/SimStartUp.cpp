@@ -21,7 +21,7 @@ namespace sim {
 bool SimStartUp::begin(std::unique_ptr<Screenshots>& screenshots) {
     registerGameComponents(engine_.components());
 
-    std::unique_ptr<GamePlatform> platform = makeDesktopPlatform(engine_);
+    std::unique_ptr<GamePlatform> platform = makeDesktopPlatform(engine_, analyticsSettings(options_));
     if (!options_.screenshotDir.empty()) {
         screenshots = Screenshots::open(engine_, options_.screenshotDir, failure_);
         if (!screenshots) return false;

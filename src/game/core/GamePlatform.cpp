@@ -25,10 +25,11 @@ std::unique_ptr<GamePlatform> GamePlatform::take() {
     return std::move(installed());
 }
 
-std::unique_ptr<GamePlatform> makeDesktopPlatform(engine::Engine& engine) {
+std::unique_ptr<GamePlatform> makeDesktopPlatform(engine::Engine& engine,
+                                                  const platform::AnalyticsSettings& analytics) {
     auto p = std::make_unique<GamePlatform>();
     p->adNetwork = platform::HouseAdNetwork::fromResources(engine.resources());
-    p->analytics = platform::JsonLinesAnalytics::inDataDirectory(engine.dataDirectory());
+    p->analytics = platform::makeDesktopAnalytics(engine.dataDirectory(), engine.preferences(), analytics);
     p->advertisingId = std::make_unique<platform::DesktopAdvertisingId>(engine.preferences());
     p->launcher = std::make_unique<platform::DesktopAppLauncher>();
     return p;

@@ -24,6 +24,7 @@
 #include "platform/adid/AdvertisingIdProvider.h"
 #include "platform/ads/AdNetwork.h"
 #include "platform/analytics/AnalyticsBackend.h"
+#include "platform/analytics/DesktopAnalytics.h"
 #include "platform/http/HttpClient.h"
 #include "platform/launcher/AppLauncher.h"
 #include "platform/referrer/InstallReferrerProvider.h"
@@ -78,6 +79,8 @@ struct ScriptedPlatform {
 [[nodiscard]] ScriptedPlatform makeScriptedPlatform();
 [[nodiscard]] ScriptedPlatform makeScriptedPlatform(platform::ScriptedDelivery adDelivery);
 
-// The desktop services: the house-ad network from the packaged resources, the JSON-lines analytics file
-// and the advertising identifier in the data directory, and the posix_spawn launcher. Frame-loop thread.
-[[nodiscard]] std::unique_ptr<GamePlatform> makeDesktopPlatform(engine::Engine& engine);
+// The desktop services: the house-ad network from the packaged resources, the desktop analytics (the
+// JSON-lines file in the data directory, and the collector when `analytics` names one) and the
+// advertising identifier in the data directory, and the posix_spawn launcher. Frame-loop thread.
+[[nodiscard]] std::unique_ptr<GamePlatform> makeDesktopPlatform(
+    engine::Engine& engine, const platform::AnalyticsSettings& analytics = platform::AnalyticsSettings::fromBuild());
