@@ -224,7 +224,8 @@ bool Preferences::save() {
     if (keepOffTheFile_) return false;  // said once, when the file could not be read
     nlohmann::json root = nlohmann::json::object();
     for (const auto& [key, value] : values_) {
-        std::visit([&](const auto& v) { root[key] = v; }, value);
+        const std::string& name = key;
+        std::visit([&root, &name](const auto& v) { root[name] = v; }, value);
     }
     // A value that is not UTF-8 is written with U+FFFD rather than costing the whole save.
     const std::string text = root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
