@@ -2,7 +2,8 @@
 // ("ads/creatives") read by HouseAdConfig.fromJson and HouseCatalogue.fromJson from one JSON document,
 // and a network made from what they give, asked for every kind of ad.
 //
-// Properties: the shares are numbers from 0 to 1; every delay is a number of seconds from 0 to a day;
+// Properties: the shares are numbers from 0 to 1; every delay is a number of seconds from 0 to
+// an hour (HouseAdConfig::kMaxSeconds);
 // every creative that is taken has its texts and two pictures of a positive size; a network made from
 // them starts, loads and is destroyed without fault, and when it answers at once its full-screen ad shows
 // and closes.
@@ -20,14 +21,12 @@
 
 namespace {
 
-constexpr double kDay = 24.0 * 60.0 * 60.0;
-
 void requireShare(double value, const char* what) {
     fuzz::require(std::isfinite(value) && value >= 0.0 && value <= 1.0, what);
 }
 
 void requireSeconds(double value, const char* what) {
-    fuzz::require(std::isfinite(value) && value >= 0.0 && value <= kDay, what);
+    fuzz::require(std::isfinite(value) && value >= 0.0 && value <= platform::HouseAdConfig::kMaxSeconds, what);
 }
 
 void requirePicture(const platform::AdImage& image) {

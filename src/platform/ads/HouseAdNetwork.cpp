@@ -35,8 +35,10 @@ void readRate(const Json& json, const char* key, double& target) {
 void readSeconds(const Json& json, const char* key, double& target) {
     if (!json.contains(key)) return;
     const Json& value = json[key];
-    if (!value.is_number()) {
-        engine::log::warning(std::string("House ad config: \"") + key + "\" must be a number of seconds; using " +
+    // Far past the limit, seconds could not even be turned into a time of the worker's clock.
+    if (!value.is_number() || value.get<double>() > HouseAdConfig::kMaxSeconds) {
+        engine::log::warning(std::string("House ad config: \"") + key + "\" must be a number of seconds up to " +
+                             std::to_string(static_cast<int>(HouseAdConfig::kMaxSeconds)) + "; using " +
                              std::to_string(target));
         return;
     }

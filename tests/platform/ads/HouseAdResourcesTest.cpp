@@ -70,6 +70,19 @@ TEST(HouseAdResources, ConfigReaderKeepsDefaultsForBadValuesAndSaysSo) {
     EXPECT_TRUE(capture->contains("\"load_failure_rate\""));
 }
 
+// Delays the worker's clock could not hold (it counts in nanoseconds) or no player would wait for.
+TEST(HouseAdResources, DelaysPastAnHourKeepTheirDefaultsAndAreLogged) {
+    for (const char* text : {R"({"init_delay_seconds": 92233720368547758085.0})", R"({"init_delay_seconds": 1e300})",
+                             R"({"init_delay_seconds": 3600.5})"}) {
+        SCOPED_TRACE(text);
+        engine::ScopedLogCapture capture;
+        const auto config = HouseAdConfig::fromJson(nlohmann::json::parse(text));
+        EXPECT_DOUBLE_EQ(config.initDelaySeconds, HouseAdConfig{}.initDelaySeconds);
+        EXPECT_TRUE(capture->contains("\"init_delay_seconds\" must be a number of seconds up to 3600"));
+    }
+    EXPECT_DOUBLE_EQ(HouseAdConfig::fromJson(nlohmann::json{{"init_delay_seconds", 3600}}).initDelaySeconds, 3600.0);
+}
+
 TEST(HouseAdResources, IncompleteCreativeIsLeftOut) {
     engine::ScopedLogCapture capture;
     const auto catalogue = HouseCatalogue::fromJson(nlohmann::json::parse(R"({
