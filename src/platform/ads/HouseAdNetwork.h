@@ -90,7 +90,8 @@ struct HouseCatalogue {
     std::string adChoicesLogo;
 
     // {"adchoices": path, "creatives": [{"id", "headline", "call_to_action", "image": {"path", "width",
-    // "height"}, "banner": {...}}]}. An incomplete creative is logged and left out.
+    // "height"}, "banner": {...}}]}. An incomplete creative is logged and left out: a text missing or
+    // empty, or a picture without a path or less than one pixel wide or high.
     [[nodiscard]] static HouseCatalogue fromJson(const nlohmann::json& json);
     // The packaged index at `path`; empty, with a warning, when it is missing (every load then fails
     // with kNoFill).

@@ -98,4 +98,25 @@ TEST(HouseAdResources, IncompleteCreativeIsLeftOut) {
     EXPECT_TRUE(capture->contains("no_banner"));
 }
 
+// Pictures the front end could not draw; each case is one creative that must be left out.
+TEST(HouseAdResources, CreativeWithAPictureThatCannotBeDrawnIsLeftOut) {
+    const char* const pictures[] = {
+        R"("image": {"path": "ads/a", "width": 6, "height": -1314})",
+        R"("image": {"path": "ads/a", "width": 0, "height": 3})",
+        R"("image": {"path": "", "width": 6, "height": 3})",
+        R"("image": {"path": "ads/a", "width": 4294967302, "height": 3})",
+        R"("image": {"path": "ads/a", "width": 18446744073709551615, "height": 3})",
+        R"("image": {"path": "ads/a", "width": 6, "height": 2.5})",
+    };
+    for (const char* picture : pictures) {
+        SCOPED_TRACE(picture);
+        engine::ScopedLogCapture capture;
+        const auto catalogue = HouseCatalogue::fromJson(nlohmann::json::parse(
+            std::string(R"({"creatives": [{"id": "odd", "headline": "H", "call_to_action": "C", )") + picture +
+            R"(, "banner": {"path": "ads/b", "width": 6, "height": 1}}]})"));
+        EXPECT_TRUE(catalogue.creatives.empty());
+        EXPECT_TRUE(capture->contains("House ad creative \"odd\""));
+    }
+}
+
 }  // namespace
