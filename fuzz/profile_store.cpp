@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(fuzz::FuzzScratch::read(file) == stored, "a profile that is taken is left as it was");
     }
 
-    store->SaveUserData(false, nullptr, nullptr);
+    // A new player's profile is on the device already; a profile that was taken is saved again here.
+    if (!first.isNewUser) store->SaveUserData(false, nullptr, nullptr);
     Start next;
     const std::unique_ptr<DatabaseManagerMobile> again = start(saver, next);
     fuzz::require(!next.isNewUser, "the saved profile is taken at the next start");
