@@ -39,7 +39,7 @@ const std::filesystem::path& FuzzScratch::root() {
 }
 
 std::filesystem::path FuzzScratch::fresh(std::string_view name) {
-    const std::filesystem::path dir = root() / std::string(name);
+    std::filesystem::path dir = root() / std::string(name);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     std::filesystem::create_directories(dir);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kPollMilliseconds = 20;
 // A request of the postback client is one line and a few headers.
-constexpr std::size_t kMaxRequestBytes = 64 * 1024;
+constexpr std::size_t kMaxRequestBytes = std::size_t{64} * 1024;
 constexpr int kRequestMilliseconds = 2000;
 
 }  // namespace

@@ -90,7 +90,12 @@ Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) {
 }
 
 Preferences::~Preferences() {
-    if (dirty_) save();
+    if (!dirty_) return;
+    try {
+        save();
+    } catch (...) {
+        // Only running out of memory gets here, and a destructor must not throw; the file stays as it was.
+    }
 }
 
 std::int32_t Preferences::getInt(std::string_view key, std::int32_t defaultValue) const {
