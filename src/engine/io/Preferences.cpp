@@ -90,7 +90,12 @@ Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) {
 }
 
 Preferences::~Preferences() {
-    if (dirty_) save();
+    if (!dirty_) return;
+    try {
+        save();
+    } catch (...) {
+        // Only running out of memory gets here, and a destructor must not throw; the file stays as it was.
+    }
 }
 
 std::int32_t Preferences::getInt(std::string_view key, std::int32_t defaultValue) const {
@@ -224,7 +229,8 @@ bool Preferences::save() {
     if (keepOffTheFile_) return false;  // said once, when the file could not be read
     nlohmann::json root = nlohmann::json::object();
     for (const auto& [key, value] : values_) {
-        std::visit([&](const auto& v) { root[key] = v; }, value);
+        const std::string& name = key;
+        std::visit([&root, &name](const auto& v) { root[name] = v; }, value);
     }
     // A value that is not UTF-8 is written with U+FFFD rather than costing the whole save.
     const std::string text = root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";

@@ -94,24 +94,33 @@ public:
             error(parentPath.empty() ? "top level" : parentPath, "an object entry is not a JSON object; skipped");
             return nullptr;
         }
-        std::string name = o.value("name", std::string("GameObject"));
-        if (!o.contains("name") || !o["name"].is_string()) {
-            if (o.contains("name")) error(parentPath, "object name is not a text");
+        std::string name = "GameObject";
+        if (auto it = o.find("name"); it != o.end()) {
+            if (it->is_string())
+                name = it->get<std::string>();
+            else
+                error(parentPath, "object name is not a text");
         }
         std::string path = parentPath.empty() ? name : parentPath + "/" + name;
         auto g = std::make_unique<GameObject>(name);
         readTransform(*g, o, path);
         if (auto it = o.find("tag"); it != o.end()) {
-            if (it->is_string()) g->setTag(it->get<std::string>());
-            else error(path, "field 'tag': expected a text");
+            if (it->is_string())
+                g->setTag(it->get<std::string>());
+            else
+                error(path, "field 'tag': expected a text");
         }
         if (auto it = o.find("layer"); it != o.end()) {
-            if (it->is_number_integer()) g->setLayer(it->get<int>());
-            else error(path, "field 'layer': expected a whole number");
+            if (it->is_number_integer())
+                g->setLayer(it->get<int>());
+            else
+                error(path, "field 'layer': expected a whole number");
         }
         if (auto it = o.find("active"); it != o.end()) {
-            if (it->is_boolean()) g->initActiveFlag(it->get<bool>());
-            else error(path, "field 'active': expected true or false");
+            if (it->is_boolean())
+                g->initActiveFlag(it->get<bool>());
+            else
+                error(path, "field 'active': expected true or false");
         }
         if (auto it = o.find("components"); it != o.end()) {
             if (!it->is_array()) {
@@ -181,8 +190,10 @@ private:
             return;
         }
         if (auto it = c.find("enabled"); it != c.end()) {
-            if (it->is_boolean()) comp->setEnabled(it->get<bool>());
-            else error(path + " " + type, "field 'enabled': expected true or false");
+            if (it->is_boolean())
+                comp->setEnabled(it->get<bool>());
+            else
+                error(path + " " + type, "field 'enabled': expected true or false");
         }
         Component& placed = g.attachComponent(std::move(comp), false);
         pending_.push_back({&placed, &c, "object '" + path + "', component " + type});

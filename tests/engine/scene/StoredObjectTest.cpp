@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 
@@ -90,6 +91,19 @@ TEST_F(StoredObjectTest, BrokenFilesAreLoggedNotFatal) {
     ASSERT_EQ(probes.size(), 2u);
     EXPECT_EQ(probes[0]->label, "probe") << "a field of the wrong type keeps its default";
     EXPECT_EQ(probes[1]->label, "fine");
+}
+
+TEST_F(StoredObjectTest, AnObjectNameThatIsNotATextGivesTheDefaultNameAndALogLine) {
+    ScopedLogCapture capture;
+    GameObject* made = engine.instantiateJson(nlohmann::json::parse(R"({"object": {"name": "Top", "children": [
+        {"name": [], "components": [{"type": "Probe", "label": "kept"}]}, {"name": 7}]}})"),
+                                              "prefabs/NamedOddly");
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->children().size(), 2u);
+    EXPECT_EQ(made->children()[0]->name(), "GameObject");
+    EXPECT_EQ(made->children()[0]->getComponent<Probe>()->label, "kept");
+    EXPECT_EQ(made->children()[1]->name(), "GameObject");
+    EXPECT_EQ(capture->count("prefabs/NamedOddly: Top: object name is not a text"), 2);
 }
 
 TEST_F(StoredObjectTest, MissingOrUnparsableSceneKeepsTheCurrentOne) {
