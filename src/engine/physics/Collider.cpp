@@ -11,6 +11,27 @@ namespace engine {
 
 bool Collider::isStatic() const { return gameObject().getComponentInParent<Rigidbody>() == nullptr; }
 
+const physics::Shape& Collider::cachedWorldShape() const {
+    const std::uint64_t version = transform().worldVersion();
+    const Vec3 fields = shapeFields();
+    if (version != shapeVersion_ || !center.exactlyEquals(shapeCenter_) || !fields.exactlyEquals(shapeFields_)) {
+        shape_ = worldShape();
+        shapeVersion_ = version;
+        shapeCenter_ = center;
+        shapeFields_ = fields;
+    }
+    return shape_;
+}
+
+bool Collider::cachedIsStatic() const {
+    const std::uint64_t version = GameObject::structureVersion();
+    if (version != staticVersion_) {
+        isStatic_ = isStatic();
+        staticVersion_ = version;
+    }
+    return isStatic_;
+}
+
 void Collider::readFields(FieldReader& r) {
     r.read("center", center);
     r.read("isTrigger", isTrigger);
