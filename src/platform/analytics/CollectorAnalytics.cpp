@@ -19,6 +19,11 @@ std::string seconds(std::chrono::milliseconds wait) {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
 }
 
+// "1 event", "2 events".
+std::string events(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " event" : " events");
+}
+
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
     for (const std::string& name : names) out += (out.empty() ? "\"" : ", \"") + name + "\"";
@@ -38,14 +43,14 @@ CollectorAnalytics::CollectorAnalytics(CollectorEndpoint endpoint, std::string a
       http_(std::move(http)),
       backoff_(timing.firstRetry, timing.longestRetry, std::random_device{}()) {
     engine::log::info("Analytics collector: delivering to " + urlForLog(endpoint_.url) + " from the queue \"" +
-                      queue_.file().string() + "\" (" + std::to_string(queue_.events()) + " events waiting)");
+                      queue_.file().string() + "\" (" + events(queue_.events()) + " waiting)");
     sender_ = std::thread([this] { run(); });
 }
 
 CollectorAnalytics::~CollectorAnalytics() {
     if (timing_.drainOnClose.count() > 0 && !waitUntilSent(timing_.drainOnClose)) {
-        engine::log::info("Analytics collector: " + std::to_string(queue_.events()) +
-                          " events still queued at the end; they go out with the next start");
+        engine::log::info("Analytics collector: " + events(queue_.events()) +
+                          " still queued at the end; they go out with the next start");
     }
     {
         std::lock_guard lock(mutex_);
@@ -167,7 +172,7 @@ CollectorAnalytics::Step CollectorAnalytics::sendOne() {
     const MeasurementProtocol::Request request =
         MeasurementProtocol::request(appInstanceId_, window, MeasurementProtocol::nowMicros());
     if (request.stale > 0) {
-        engine::log::warning("Analytics collector: " + std::to_string(request.stale) + " events older than " +
+        engine::log::warning("Analytics collector: " + events(request.stale) + " older than " +
                              std::to_string(MeasurementProtocol::kOldestEvent.count()) +
                              " hours dropped; the collector takes none that old");
     }
@@ -217,17 +222,17 @@ CollectorAnalytics::Step CollectorAnalytics::sendOne() {
         step = Step::Done;
     } else if (answer && answer->status >= 400 && answer->status < 500 && answer->status != 429) {
         queue_.removeThrough(request.through);
-        engine::log::warning("Analytics collector: the collector refused a request of " +
-                             std::to_string(request.events) + " events with HTTP " + std::to_string(answer->status) +
-                             "; they are dropped, it would never take them");
+        engine::log::warning("Analytics collector: the collector refused a request of " + events(request.events) +
+                             " with HTTP " + std::to_string(answer->status) +
+                             "; dropped, since it would never take them");
         backoff_.reset();
         step = Step::Done;
     } else if (answer) {
         const std::string why = answer->status > 0 ? "HTTP " + std::to_string(answer->status) : answer->error;
         if (!failing_) {
             engine::log::warning("Analytics collector: " + urlForLog(endpoint_.url) + " did not take " +
-                                 std::to_string(request.events) + " events (" + why + "); " +
-                                 std::to_string(queue_.events()) + " wait in the queue");
+                                 events(request.events) + " (" + why + "); " + events(queue_.events()) +
+                                 " in the queue");
         } else {
             engine::log::info("Analytics collector: still not delivering (" + why + ")");
         }
