@@ -10,7 +10,6 @@
 #include <SDL.h>
 
 #include <cstdint>
-
 #include <filesystem>
 #include <functional>
 #include <memory>

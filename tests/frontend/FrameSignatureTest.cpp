@@ -47,10 +47,20 @@ TEST_F(FrameSignatureTest, AFrameAtRestSignsTheSameAndEachVisibleChangeSignsAnew
         void (*undo)(FrameSignatureTest&);
     };
     const Change changes[] = {
-        {"the airplane moved", [](FrameSignatureTest& t) { t.sprite->transform().setPosition({0.01f, 0, 0}); },
-         [](FrameSignatureTest& t) { t.sprite->transform().setPosition({0, 0, 0}); }},
-        {"the airplane turned", [](FrameSignatureTest& t) { t.sprite->transform().setEulerAngles({0, 30, 0}); },
-         [](FrameSignatureTest& t) { t.sprite->transform().setEulerAngles({0, 0, 0}); }},
+        {"the airplane moved",
+         [](FrameSignatureTest& t) {
+             t.sprite->transform().setPosition({0.01f, 0, 0});
+         },
+         [](FrameSignatureTest& t) {
+             t.sprite->transform().setPosition({0, 0, 0});
+         }},
+        {"the airplane turned",
+         [](FrameSignatureTest& t) {
+             t.sprite->transform().setEulerAngles({0, 30, 0});
+         },
+         [](FrameSignatureTest& t) {
+             t.sprite->transform().setEulerAngles({0, 0, 0});
+         }},
         {"the sprite faded", [](FrameSignatureTest& t) { t.sprite->color.a = 0.5f; },
          [](FrameSignatureTest& t) { t.sprite->color.a = 1.0f; }},
         {"the sprite was hidden", [](FrameSignatureTest& t) { t.sprite->setEnabled(false); },

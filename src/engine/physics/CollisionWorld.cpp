@@ -50,8 +50,8 @@ void CollisionWorld::contactsOf(std::uint64_t key, std::vector<ContactPair>& out
     auto lowSecond = std::partition_point(bySecond_.begin(), bySecond_.end(),
                                           [key](const ContactPair& p) { return p.second < key; });
     for (auto it = lowSecond; it != bySecond_.end() && it->second == key; ++it) out.push_back(*it);
-    auto lowFirst = std::partition_point(previous_.begin(), previous_.end(),
-                                         [key](const ContactPair& p) { return p.first < key; });
+    auto lowFirst =
+        std::partition_point(previous_.begin(), previous_.end(), [key](const ContactPair& p) { return p.first < key; });
     for (auto it = lowFirst; it != previous_.end() && it->first == key; ++it) out.push_back(*it);
 }
 
