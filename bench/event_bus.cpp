@@ -58,8 +58,9 @@ void BM_BoostSignals2_Send8(benchmark::State& state) {
 }
 BENCHMARK(BM_BoostSignals2_Send8);
 
-using UnlockedSignal = boost::signals2::signal_type<
-    void(GameEvent&), boost::signals2::keywords::mutex_type<boost::signals2::dummy_mutex>>::type;
+using UnlockedSignal =
+    boost::signals2::signal_type<void(GameEvent&),
+                                 boost::signals2::keywords::mutex_type<boost::signals2::dummy_mutex>>::type;
 
 void BM_BoostSignals2Unlocked_Send8(benchmark::State& state) {
     sendToEightSlots<UnlockedSignal>(state);

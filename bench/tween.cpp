@@ -66,8 +66,7 @@ void BM_TweenUpdate(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     engine::TweenService tweens;
     std::vector<float> values(n);
-    for (std::size_t i = 0; i < n; ++i)
-        tweens.fromTo([p = &values[i]](float v) { *p = v; }, 0.0f, endOf(i), kDuration);
+    for (std::size_t i = 0; i < n; ++i) tweens.fromTo([p = &values[i]](float v) { *p = v; }, 0.0f, endOf(i), kDuration);
     tweens.update(kDt, kDt);
     for (auto _ : state) {
         tweens.update(kDt, kDt);

@@ -39,6 +39,9 @@ struct AppOptions {
     std::vector<std::string> firstScenes{"Splash", "Main", "TestField"};
     // Registers the game's components and wires its hooks; runs before the first scene loads.
     std::function<void(engine::Engine&)> setup;
+    // Runs once when the frame loop has ended (the window closed, or the game asked to quit), while the
+    // engine and its scene are still alive: the game keeps what must outlive the process.
+    std::function<void(engine::Engine&)> quitting;
     // The advertising network's screen, made after `setup`; none: no advertisements are drawn.
     std::function<std::unique_ptr<AdScreen>(engine::Engine&)> ads;
     // Timed input played into the event queue (see InputScript.h); empty: none. A script that is not

@@ -59,7 +59,9 @@ Engine& Engine::current() {
     return *current_;
 }
 
-Engine* Engine::currentOrNull() { return current_; }
+Engine* Engine::currentOrNull() {
+    return current_;
+}
 
 GameObject& Engine::createObject(std::string name, GameObject* parent) {
     auto g = std::make_unique<GameObject>(std::move(name));
@@ -215,8 +217,7 @@ void Engine::compactComponents() {
         const std::uint64_t emptyHooks = Component::emptyHookVersion();
         if (emptyHooks != emptyHookVersion_ || updaters_.removedCount() > 0 || lateUpdaters_.removedCount() > 0) {
             updaters_.compact([](const Component& c) { return c.keepsEmptyHook(Component::kEmptyUpdate); });
-            lateUpdaters_.compact(
-                [](const Component& c) { return c.keepsEmptyHook(Component::kEmptyLateUpdate); });
+            lateUpdaters_.compact([](const Component& c) { return c.keepsEmptyHook(Component::kEmptyLateUpdate); });
             emptyHookVersion_ = emptyHooks;
         }
     }
@@ -433,7 +434,9 @@ bool Engine::replaceActiveScene(const std::string& name) {
     return true;
 }
 
-bool Engine::loadSceneNow(const std::string& name) { return replaceActiveScene(name); }
+bool Engine::loadSceneNow(const std::string& name) {
+    return replaceActiveScene(name);
+}
 
 std::shared_ptr<const SceneLoadState> Engine::loadSceneAsync(const std::string& name) {
     auto state = std::make_shared<SceneLoadState>();

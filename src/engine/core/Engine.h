@@ -7,22 +7,21 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/input/Input.h"
 #include "engine/io/DataDirectory.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/routine/RoutineScheduler.h"
 #include "engine/scene/ComponentList.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/GameObject.h"
-#include "engine/routine/RoutineScheduler.h"
 #include "engine/time/Time.h"
 #include "engine/tween/TweenService.h"
 #include "engine/ui/UiEventSystem.h"
@@ -99,7 +98,8 @@ public:
     template <class T>
     [[nodiscard]] T* findObjectOfType(bool includeInactive = false) const {
         for (const ComponentList::Entry& e : componentsOfType(componentTypeMatch<std::remove_cv_t<T>>).entries())
-            if (Component* c = e.component; c && !c->isDestroyRequested() && (includeInactive || c->isActiveAndEnabled()))
+            if (Component* c = e.component;
+                c && !c->isDestroyRequested() && (includeInactive || c->isActiveAndEnabled()))
                 return componentCast<T>(c);
         return nullptr;
     }
@@ -107,7 +107,8 @@ public:
     [[nodiscard]] std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
         for (const ComponentList::Entry& e : componentsOfType(componentTypeMatch<std::remove_cv_t<T>>).entries())
-            if (Component* c = e.component; c && !c->isDestroyRequested() && (includeInactive || c->isActiveAndEnabled()))
+            if (Component* c = e.component;
+                c && !c->isDestroyRequested() && (includeInactive || c->isActiveAndEnabled()))
                 out.push_back(componentCast<T>(c));
         return out;
     }
@@ -190,10 +191,10 @@ private:
     std::size_t removedCount_ = 0;
     std::uint64_t componentSerial_ = 0;
     mutable std::vector<std::unique_ptr<TypeList>> typeLists_;  // by the match's query index
-    ComponentList startPending_;  // not started yet
-    ComponentList updaters_;      // not known to keep the empty update()
-    ComponentList lateUpdaters_;  // the same for lateUpdate()
-    int runningHooks_ = 0;        // a pass over one of the three lists is under way
+    ComponentList startPending_;                                // not started yet
+    ComponentList updaters_;                                    // not known to keep the empty update()
+    ComponentList lateUpdaters_;                                // the same for lateUpdate()
+    int runningHooks_ = 0;                                      // a pass over one of the three lists is under way
     bool startedSinceCompact_ = false;
     std::uint64_t emptyHookVersion_ = 0;
     std::vector<Ref<GameObject>> pendingObjectDestroys_;

@@ -4,14 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <optional>
 #include <system_error>
 
 #include "engine/io/Log.h"
+#include "engine/io/Utf8.h"
 
 namespace engine {
 
@@ -37,6 +38,43 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
+// The whole file into `text`, or why it could not be read (it could not be opened, is a directory, or
+// reading failed).
+std::optional<std::string> readWhole(const std::filesystem::path& file, std::string& text) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errnoText();
+    char chunk[8192];
+    std::optional<std::string> failure;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof(chunk));
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            failure = errnoText();
+            break;
+        }
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return failure;
+}
+
+long long unixTimeNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// "<file>.unreadable-<unix time>", with "-2", "-3", ... when an earlier one of the same second is there
+// (the profile keeps its damaged files the same way).
+std::filesystem::path freeAsideName(const std::filesystem::path& file) {
+    const std::string base = file.string() + ".unreadable-" + std::to_string(unixTimeNow());
+    std::filesystem::path candidate = base;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)); ++n)
+        candidate = base + "-" + std::to_string(n);
+    return candidate;
+}
+
 // The rename is only durable once the directory entry itself reaches the disk.
 void syncDirectory(const std::filesystem::path& dir) {
     int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -52,7 +90,12 @@ Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) {
 }
 
 Preferences::~Preferences() {
-    if (dirty_) save();
+    if (!dirty_) return;
+    try {
+        save();
+    } catch (...) {
+        // Only running out of memory gets here, and a destructor must not throw; the file stays as it was.
+    }
 }
 
 std::int32_t Preferences::getInt(std::string_view key, std::int32_t defaultValue) const {
@@ -112,28 +155,62 @@ void Preferences::load() {
     std::error_code ec;
     if (!std::filesystem::exists(file_, ec)) return;  // first run: nothing saved yet
 
-    std::ifstream in(file_, std::ios::binary);
-    std::stringstream buffer;
-    if (in) buffer << in.rdbuf();
-    if (!in || in.bad()) {
-        log::warning("Preferences: cannot read \"" + file_.string() + "\"; starting with empty preferences");
+    std::string text;
+    if (const std::optional<std::string> failure = readWhole(file_, text)) {
+        // Not a word about what the file holds: it may be whole, and the next start may read it.
+        keepOffTheFile_ = true;
+        log::warning("Preferences: cannot read \"" + file_.string() + "\" (" + *failure +
+                     "); playing on with empty preferences that are not saved this run");
         return;
     }
 
+    const bool validText = utf8::isValid(text);
     nlohmann::json root;
+    std::string damage;
     try {
-        root = nlohmann::json::parse(buffer.str());
+        root = nlohmann::json::parse(validText ? text : utf8::repaired(text));
+        if (!root.is_object()) damage = "not a JSON object";
     } catch (const nlohmann::json::exception& e) {
-        log::warning("Preferences: damaged file \"" + file_.string() + "\" (" + e.what() +
-                     "); starting with empty preferences");
-        return;
+        damage = e.what();
     }
-    if (!root.is_object()) {
-        log::warning("Preferences: damaged file \"" + file_.string() +
-                     "\" (not a JSON object); starting with empty preferences");
+    if (damage.empty() && validText) {
+        takeValues(root);
         return;
     }
 
+    // Damaged: the file is kept beside the store as it was, so that nothing is destroyed.
+    const std::filesystem::path aside = freeAsideName(file_);
+    if (damage.empty()) {
+        // Only some bytes are not UTF-8: what the file holds is read with U+FFFD in their place (the
+        // advertising identifier and the consent answer are normally untouched), and written back at once
+        // in a form the next start reads.
+        std::filesystem::copy_file(file_, aside, ec);
+        takeValues(root);
+        if (ec) {
+            keepOffTheFile_ = true;
+            log::warning("Preferences: \"" + file_.string() + "\" is not valid UTF-8 and could not be kept aside (" +
+                         ec.message() + "); read what it holds, and it is not saved over this run");
+            return;
+        }
+        log::warning("Preferences: \"" + file_.string() + "\" is not valid UTF-8; kept it as \"" +
+                     aside.filename().string() + "\" and read what it holds, with U+FFFD for each damaged sequence");
+        dirty_ = true;
+        save();
+        return;
+    }
+    std::filesystem::rename(file_, aside, ec);
+    if (ec) {
+        keepOffTheFile_ = true;
+        log::warning("Preferences: damaged file \"" + file_.string() + "\" (" + damage +
+                     "), and it could not be kept aside (" + ec.message() +
+                     "); playing on with empty preferences that are not saved this run");
+        return;
+    }
+    log::warning("Preferences: damaged file \"" + file_.string() + "\" (" + damage + "); kept it as \"" +
+                 aside.filename().string() + "\" and started with empty preferences");
+}
+
+void Preferences::takeValues(const nlohmann::json& root) {
     for (const auto& [key, value] : root.items()) {
         if (value.is_string()) {
             values_.emplace(key, value.get<std::string>());
@@ -149,11 +226,14 @@ void Preferences::load() {
 }
 
 bool Preferences::save() {
+    if (keepOffTheFile_) return false;  // said once, when the file could not be read
     nlohmann::json root = nlohmann::json::object();
     for (const auto& [key, value] : values_) {
-        std::visit([&](const auto& v) { root[key] = v; }, value);
+        const std::string& name = key;
+        std::visit([&root, &name](const auto& v) { root[name] = v; }, value);
     }
-    const std::string text = root.dump(2) + "\n";
+    // A value that is not UTF-8 is written with U+FFFD rather than costing the whole save.
+    const std::string text = root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
     std::error_code ec;
     const std::filesystem::path dir = file_.parent_path();

@@ -11,14 +11,19 @@
 // destructor saves too when something changed since the last save, so a quit without an explicit save
 // keeps the player's switches; call save() where losing a change would matter.
 //
-// A damaged or unreadable file is logged as a warning naming the file and the store starts empty; the
-// next save replaces the file.
+// Nothing the file held is destroyed. A damaged file (not JSON, not an object) is logged as a warning
+// naming the file, kept beside it as "<file>.unreadable-<unix time>" ("-2", "-3", ... for more in one
+// second), and the store starts empty. A file that is only partly not UTF-8 is read with U+FFFD for each
+// ill-formed sequence, its original kept aside the same way, and the readable form is written back at
+// once. A file that cannot be opened or read (permission denied, a directory in its place, an I/O error)
+// is logged and left as it is: the store starts empty and is not saved in that run.
 //
 // Thread-safety: frame-loop thread only.
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -46,7 +51,8 @@ public:
     void deleteAll();
 
     // Writes the store to its file. False, with a warning, when the file cannot be written; the store
-    // stays dirty then, so a later save (or the destructor) tries again.
+    // stays dirty then, so a later save (or the destructor) tries again. False without a word when the
+    // file could not be read at the start of the run (see above).
     bool save();
 
     [[nodiscard]] bool isDirty() const { return dirty_; }
@@ -56,10 +62,12 @@ private:
     using Value = std::variant<std::int32_t, std::string>;
 
     void load();
+    void takeValues(const nlohmann::json& root);
 
     std::filesystem::path file_;
     std::map<std::string, Value, std::less<>> values_;
     bool dirty_ = false;
+    bool keepOffTheFile_ = false;  // the file could not be read: it is not written over in this run
 };
 
 }  // namespace engine

@@ -9,7 +9,9 @@ namespace engine {
 
 // ---- components ------------------------------------------------------------------------------
 
-bool Collider::isStatic() const { return gameObject().getComponentInParent<Rigidbody>() == nullptr; }
+bool Collider::isStatic() const {
+    return gameObject().getComponentInParent<Rigidbody>() == nullptr;
+}
 
 const physics::Shape& Collider::cachedWorldShape() const {
     const std::uint64_t version = transform().worldVersion();
@@ -38,8 +40,10 @@ void Collider::readFields(FieldReader& r) {
 }
 
 void Collider::engineOnActiveChanged(bool active) {
-    if (active) engine().physics().add(*this);
-    else engine().physics().remove(*this);
+    if (active)
+        engine().physics().add(*this);
+    else
+        engine().physics().remove(*this);
 }
 
 physics::Shape BoxCollider::worldShape() const {
@@ -77,7 +81,11 @@ void Rigidbody::readFields(FieldReader& r) {
     state.velocity = v;
 }
 
-void Rigidbody::onEnable() { engine().physics().add(*this); }
-void Rigidbody::onDisable() { engine().physics().remove(*this); }
+void Rigidbody::onEnable() {
+    engine().physics().add(*this);
+}
+void Rigidbody::onDisable() {
+    engine().physics().remove(*this);
+}
 
 }  // namespace engine

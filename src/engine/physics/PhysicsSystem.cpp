@@ -15,8 +15,8 @@ void PhysicsSystem::add(Collider& c) {
     if (c.proxy_.valid()) return;
     c.physicsSlot_ = colliders_.size();
     colliders_.push_back(&c);
-    c.proxy_ = world_.add(
-        physics::Proxy{c.objectId().key(), c.cachedWorldShape(), c.isTrigger, true, c.cachedIsStatic()});
+    c.proxy_ =
+        world_.add(physics::Proxy{c.objectId().key(), c.cachedWorldShape(), c.isTrigger, true, c.cachedIsStatic()});
 }
 
 void PhysicsSystem::remove(Collider& c) {

@@ -16,9 +16,13 @@ std::vector<std::uint8_t>& emptyHooks() {
 std::uint64_t emptyHooksNoted = 0;
 }  // namespace
 
-void Component::update() { noteEmptyHook(kEmptyUpdate); }
+void Component::update() {
+    noteEmptyHook(kEmptyUpdate);
+}
 
-void Component::lateUpdate() { noteEmptyHook(kEmptyLateUpdate); }
+void Component::lateUpdate() {
+    noteEmptyHook(kEmptyLateUpdate);
+}
 
 bool Component::keepsEmptyHook(EmptyHook hook) const {
     const std::vector<std::uint8_t>& table = emptyHooks();
@@ -35,11 +39,17 @@ void Component::noteEmptyHook(EmptyHook hook) const {
     ++emptyHooksNoted;
 }
 
-std::uint64_t Component::emptyHookVersion() { return emptyHooksNoted; }
+std::uint64_t Component::emptyHookVersion() {
+    return emptyHooksNoted;
+}
 
-Transform& Component::transform() const { return gameObject_->transform(); }
+Transform& Component::transform() const {
+    return gameObject_->transform();
+}
 
-Engine& Component::engine() const { return Engine::current(); }
+Engine& Component::engine() const {
+    return Engine::current();
+}
 
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
@@ -56,13 +66,17 @@ RoutineHandle Component::startRoutine(Routine routine) {
     return engine().routines().start(objectId(), std::move(routine));
 }
 
-void Component::stopRoutine(RoutineHandle handle) { engine().routines().stop(handle); }
+void Component::stopRoutine(RoutineHandle handle) {
+    engine().routines().stop(handle);
+}
 
 void Component::stopAllRoutines() {
     if (Engine* e = Engine::currentOrNull()) e->routines().stopAll(objectId());
 }
 
-std::string_view Component::typeName() const { return Engine::current().components().nameOf(*this); }
+std::string_view Component::typeName() const {
+    return Engine::current().components().nameOf(*this);
+}
 
 void Component::refreshActiveState() {
     if (inConstruction_ || destroyed_ || !gameObject_) return;

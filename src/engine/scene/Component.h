@@ -126,9 +126,9 @@ private:
     bool started_ = false;
     bool destroyRequested_ = false;
     bool destroyed_ = false;
-    bool inConstruction_ = true;  // fields still being read: no hooks yet
+    bool inConstruction_ = true;                             // fields still being read: no hooks yet
     std::size_t engineSlot_ = static_cast<std::size_t>(-1);  // index in the engine's component list
-    std::uint64_t engineSerial_ = 0;  // the engine's count of components when this one joined; 0 not yet
+    std::uint64_t engineSerial_ = 0;    // the engine's count of components when this one joined; 0 not yet
     mutable std::uint32_t typeId_ = 0;  // 0 until first asked
 };
 

@@ -23,7 +23,9 @@ std::uint32_t ComponentTypeMatch::idOf(const std::type_info& type) {
     return it->second;
 }
 
-std::uint32_t ComponentTypeMatch::nextQueryIndex() { return ++typeIds().queries; }
+std::uint32_t ComponentTypeMatch::nextQueryIndex() {
+    return ++typeIds().queries;
+}
 
 bool ComponentTypeMatch::learn(std::uint32_t typeId, const Component& c) {
     const bool yes = test_(c);

@@ -55,7 +55,6 @@ private:
 
 // The one match of asked type T. Constant-initialised: no guard, no start-up order to worry about.
 template <class T>
-inline ComponentTypeMatch componentTypeMatch{
-    [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }};
+inline ComponentTypeMatch componentTypeMatch{[](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }};
 
 }  // namespace engine

@@ -746,7 +746,6 @@ void TweenService::render(std::uint32_t i, double position) {
         renderSequence(i, position);
 }
 
-
 void TweenService::renderValue(Hot& r, double position) {
     std::int64_t loop;
     double t;

@@ -32,8 +32,15 @@ const T* activeFirst(const GameObject& object) {
 
 void UiEventSystem::addNode(const GameObject& object, std::int32_t parent) {
     if (!object.activeSelf()) return;
-    Node n{&object, parent, object.getComponent<UiRect>(), activeFirst<AspectRatioFitter>(object),
-           activeFirst<UiButton>(object), 0, 0, 0, 0};
+    Node n{&object,
+           parent,
+           object.getComponent<UiRect>(),
+           activeFirst<AspectRatioFitter>(object),
+           activeFirst<UiButton>(object),
+           0,
+           0,
+           0,
+           0};
     n.firstGroup = static_cast<std::uint32_t>(groups_.size());
     n.firstGraphic = static_cast<std::uint32_t>(graphics_.size());
     for (const auto& c : object.components()) {

@@ -104,9 +104,9 @@ private:
     std::vector<const CanvasGroup*> groups_;
     std::vector<const UiGraphic*> graphics_;
     std::vector<const Tree*> sorted_;
-    std::vector<UiFrame> frames_;      // per node, scratch of elements()
-    std::vector<GroupState> states_;   // the same
-    std::vector<float> rotations_;     // the same
+    std::vector<UiFrame> frames_;     // per node, scratch of elements()
+    std::vector<GroupState> states_;  // the same
+    std::vector<float> rotations_;    // the same
     std::vector<Element> elements_;
 };
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "game/data/SavedJson.h"
+
 class AnalyticsParametr {
 public:
     // The counter names. They are not saved: only the name and count of each counted entry are.
@@ -36,6 +38,7 @@ void to_json(BasicJsonType& j, const AnalyticsParametr& p) {
 
 template <class BasicJsonType>
 void from_json(const BasicJsonType& j, AnalyticsParametr& p) {
+    saved_json::requireObject(j, "analyticsParametrs entry");
     if (auto it = j.find("name"); it != j.end() && !it->is_null()) p.name = it->template get<std::string>();
-    if (auto it = j.find("count"); it != j.end()) p.count = it->template get<std::int32_t>();
+    if (auto it = j.find("count"); it != j.end()) p.count = saved_json::int32(*it, "count");
 }

@@ -12,6 +12,7 @@
 #include "game/analytics/FirebaseAnalyticsManager.h"
 #include "game/analytics/ReffererInfo.h"
 #include "game/core/GameManager.h"
+#include "game/data/DatabaseManager.h"
 #include "game/data/UserData.h"
 #include "kestrel/Settings.h"
 #include "platform/crypto/SecureRandom.h"
@@ -21,10 +22,29 @@ namespace {
 constexpr const char* kStatusComplete = "complete";
 constexpr const char* kStatusError = "error";
 
-// What a failed attempt says about itself: the server's text when it sent one, the reason otherwise.
+// At most `characters` UTF-8 characters of `text`, never cutting one in two; a byte that begins no
+// valid sequence counts as a character of its own.
+std::string cutToCharacters(const std::string& text, std::size_t characters) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) == 0x80) continue;  // inside a sequence
+        if (seen == characters) return text.substr(0, i);
+        ++seen;
+    }
+    return text;
+}
+
+// What a failed attempt says about itself, short enough for a log line and an analytics parameter: the
+// network error when the transfer broke off, else the server's text when it sent one, else the status.
 std::string failureText(const platform::HttpResult& result) {
-    if (!result.body.empty()) return result.body;
-    return result.error.empty() ? std::string("no answer") : result.error;
+    std::string text;
+    if (result.networkFailed || result.body.empty()) {
+        text = result.error.empty() ? std::string("no answer") : result.error;
+    } else {
+        text = result.body;
+    }
+    return cutToCharacters(text, ClientApi::kMaxErrorCharacters);
 }
 
 }  // namespace
@@ -41,6 +61,10 @@ ClientApi::Environment ClientApi::Environment::fromHub(platform::HttpClient& htt
     env.advertisingId = []() -> std::string {
         GameManager* hub = GameManager::InstanceIfAlive();
         return hub && hub->adManager ? hub->adManager->advertisingID : std::string{};
+    };
+    env.saveProfile = [] {
+        GameManager* hub = GameManager::InstanceIfAlive();
+        if (hub && hub->database) hub->database->SaveUserData(false, {}, {});
     };
     return env;
 }
@@ -88,6 +112,7 @@ void ClientApi::createOffer() {
     offerId_ = made.id;
     offerName_ = made.getOfferName();
     phase_ = Phase::Idle;
+    saveProfile();
     get();
 }
 
@@ -117,7 +142,7 @@ void ClientApi::send() {
         attempt.transactionId = platform::crypto::randomUuid();
     } catch (const std::exception& e) {
         transactionId_.clear();
-        onFailure(attempt, std::string("no transaction identifier: ") + e.what());
+        onFailure(attempt, cutToCharacters(std::string("no transaction identifier: ") + e.what(), kMaxErrorCharacters));
         return;
     }
     transactionId_ = attempt.transactionId;
@@ -196,10 +221,15 @@ OfferInformation* ClientApi::offer() const {
 void ClientApi::setOfferStatus(const char* status) const {
     if (OfferInformation* o = offer()) {
         o->status = status;
+        saveProfile();
     } else {
         engine::log::warning("ClientApi: " + offerName_ + " is no longer in the attribution record; status " + status +
                              " not kept");
     }
+}
+
+void ClientApi::saveProfile() const {
+    if (env_.saveProfile) env_.saveProfile();
 }
 
 void ClientApi::finish() {

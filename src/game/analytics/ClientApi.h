@@ -3,11 +3,12 @@
 // HTTP GET to "<endpoint>/postback/kestrel?playerId=..&transactionId=..&gaid=..&payout=100&offerId=..".
 // Values are percent-encoded; every attempt has a transaction identifier (a random UUID) of its own.
 //
-// An attempt succeeds when the request completes with a status below 400. A failed attempt (network
-// error, error status, or no answer within attemptTimeout) is tried again 5 seconds later, on a delayed
-// call that ignores the time scale, until maxCountError attempts have failed. The outcome goes to the
-// offer's status ("complete" or "error"), to analytics ("OfferPayComplete" / "OfferPayError") and to the
-// listeners of onGetOffer, which is raised exactly once per offer.
+// An attempt succeeds when the server answers with a status below 400, whatever the length of its text
+// and whether or not the rest of the answer arrives. A failed attempt (network error, error status, or no
+// answer within attemptTimeout) is tried again 5 seconds later, on a delayed call that ignores the time
+// scale, until maxCountError attempts have failed. The outcome goes to the offer's status ("complete" or
+// "error"), to analytics ("OfferPayComplete" / "OfferPayError") and to the listeners of onGetOffer, which
+// is raised exactly once per offer.
 //
 // The time-out is ours, not the partner's: without it a server that never answers would keep the
 // "Loader" window up for ever. It runs on the HTTP client's real clock, not on the game's, because the
@@ -25,6 +26,7 @@
 // goes away.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +49,9 @@ public:
     static constexpr std::string_view kPayout = "100";
     static constexpr float kRetryDelaySeconds = 5.0f;
     static constexpr std::chrono::milliseconds kAttemptTimeout{15000};
+    // A failed attempt's text (the network error, or the server's text) is cut to this many characters
+    // in the log and in "OfferPayError".
+    static constexpr std::size_t kMaxErrorCharacters = 200;
 
     struct Environment {
         platform::HttpClient* http = nullptr;
@@ -58,6 +63,9 @@ public:
         // advertising identifier (empty when unknown).
         std::function<ReffererInfo*()> referrer;
         std::function<std::string()> advertisingId;
+        // Puts the profile on the device; called when the offer is made and when its status changes, so
+        // that neither waits for some later save. None: nothing is saved.
+        std::function<void()> saveProfile;
         std::chrono::milliseconds attemptTimeout = kAttemptTimeout;
 
         // The hub's profile and ad manager, looked up at each use, and the current engine.
@@ -109,6 +117,7 @@ private:
     void onAnswer(const Attempt& attempt, const platform::HttpResult& result);
     void onFailure(const Attempt& attempt, const std::string& text);
     void setOfferStatus(const char* status) const;
+    void saveProfile() const;
     void finish();
 
     Environment env_;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "game/data/SavedJson.h"
+
 class OfferInformation {
 public:
     OfferInformation() = default;
@@ -28,6 +30,7 @@ void to_json(BasicJsonType& j, const OfferInformation& o) {
 
 template <class BasicJsonType>
 void from_json(const BasicJsonType& j, OfferInformation& o) {
-    if (auto it = j.find("id"); it != j.end()) o.id = it->template get<std::int32_t>();
+    saved_json::requireObject(j, "offerInform entry");
+    if (auto it = j.find("id"); it != j.end()) o.id = saved_json::int32(*it, "id");
     if (auto it = j.find("status"); it != j.end() && !it->is_null()) o.status = it->template get<std::string>();
 }

@@ -1,7 +1,9 @@
 #include "game/analytics/ReffererInfo.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "engine/io/Utf8.h"
 #include "game/analytics/AnalyticsEvents.h"
 #include "game/analytics/FirebaseAnalyticsManager.h"
 
@@ -42,8 +44,11 @@ std::vector<ReffererInfo::QueryPair> ReffererInfo::parseQuery(std::string_view t
         if (piece.empty()) continue;
 
         const std::size_t eq = piece.find('=');
-        std::string name = decodeComponent(piece.substr(0, eq));
-        std::string value = eq == std::string_view::npos ? std::string{} : decodeComponent(piece.substr(eq + 1));
+        // Escapes may decode to any bytes; only text goes on to the profile and to analytics.
+        std::string name = engine::utf8::repaired(decodeComponent(piece.substr(0, eq)));
+        std::string value = eq == std::string_view::npos
+                                ? std::string{}
+                                : engine::utf8::repaired(decodeComponent(piece.substr(eq + 1)));
 
         auto same = std::find_if(pairs.begin(), pairs.end(), [&](const QueryPair& p) { return p.first == name; });
         if (same == pairs.end()) {
@@ -68,8 +73,8 @@ std::optional<std::string> valueOf(const std::vector<ReffererInfo::QueryPair>& p
 
 void ReffererInfo::parse(std::string_view installReferrer) {
     if (installReferrer.empty()) return;
-    query = std::string(installReferrer);
-    const std::vector<QueryPair> pairs = parseQuery(installReferrer);
+    query = engine::utf8::repaired(installReferrer);
+    const std::vector<QueryPair> pairs = parseQuery(*query);
     src = valueOf(pairs, "src");
     player_id = valueOf(pairs, "player_id");
     if (!isOfferwall()) return;
@@ -84,7 +89,7 @@ bool ReffererInfo::isOfferwall() const {
 void ReffererInfo::setUserProperties() const {
     if (!isOfferwall()) return;
     // No identifier is better than an empty one, which the service would take as a real id.
-    if (player_id) FirebaseAnalyticsManager::SetUserId(*player_id);
+    if (player_id && !player_id->empty()) FirebaseAnalyticsManager::SetUserId(*player_id);
     for (const auto& [name, value] : parseQuery(query.value_or(std::string{})))
         FirebaseAnalyticsManager::SetUserProperty(name, value);
 }
@@ -107,7 +112,8 @@ AnalyticsParametr* ReffererInfo::getAnalyticsParametr(std::string_view name) {
 
 void ReffererInfo::AddParametr(std::string_view name) {
     if (AnalyticsParametr* counter = getAnalyticsParametr(name)) {
-        ++counter->count;
+        // A counter that has reached the top stays there rather than turning negative.
+        if (counter->count < std::numeric_limits<std::int32_t>::max()) ++counter->count;
     } else {
         analyticsParametrs.emplace_back(std::string(name), 1);
     }

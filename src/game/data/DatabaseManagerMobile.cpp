@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "engine/io/Log.h"
@@ -25,6 +26,17 @@ std::filesystem::path freeAsideName(const std::filesystem::path& original) {
     return candidate;
 }
 
+// Why something at `path` that is not a regular file cannot be the profile, or none when nothing is there.
+std::optional<std::string> notARegularFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
+    if (ec) return "cannot look at it: " + ec.message();
+    if (status.type() == std::filesystem::file_type::directory) return "it is a directory";
+    if (status.type() == std::filesystem::file_type::symlink) return "it is a link to nothing that can be read";
+    return "it is not a regular file";
+}
+
 }  // namespace
 
 DatabaseManagerMobile::DatabaseManagerMobile(SaveState& saver, UserDataSource userData)
@@ -40,7 +52,11 @@ void DatabaseManagerMobile::LoadUserData() {
     UserData& user = userData_();
 
     if (!saver_.Exists(TOKEN_DATA)) {
-        startNewUser(user);
+        if (const std::optional<std::string> why = notARegularFile(saver_.pathOf(TOKEN_DATA))) {
+            playOnWithoutTheProfile(*why);
+        } else {
+            startNewUser(user);
+        }
         onInit_.raise();
         return;
     }
@@ -53,12 +69,20 @@ void DatabaseManagerMobile::LoadUserData() {
         onInit_.raise();
         return;
     }
+    if (loaded.failure == SaveFailure::Unreadable) {
+        // The file could not be opened or read: that says nothing about what it holds.
+        playOnWithoutTheProfile(loaded.message);
+        onInit_.raise();
+        return;
+    }
     if (loaded.failure != SaveFailure::None) {
         why = std::string(toString(loaded.failure)) + ": " + loaded.message;
     } else if (!loaded.record->options) {
         why = "it has no options";
     } else if (!loaded.record->reffererInfo) {
         why = "it has no reffererInfo";
+    } else if (loaded.record->level < 1) {
+        why = "its level " + std::to_string(loaded.record->level) + " is below 1";
     }
 
     if (!why.empty()) {
@@ -92,6 +116,7 @@ void DatabaseManagerMobile::startOverAfterUnreadable(UserData& user, const std::
                              "), and it could not be moved aside (" + ec.message() +
                              "); starting as a new player without saving over it");
         user.InitNewUser();
+        keepOffTheSavedProfile_ = true;
         return;
     }
     engine::log::warning("DatabaseManager: the saved profile cannot be read (" + why + "); kept it as \"" +
@@ -99,8 +124,17 @@ void DatabaseManagerMobile::startOverAfterUnreadable(UserData& user, const std::
     startNewUser(user);
 }
 
+void DatabaseManagerMobile::playOnWithoutTheProfile(const std::string& why) {
+    keepOffTheSavedProfile_ = true;
+    engine::log::warning("DatabaseManager: the saved profile \"" + saver_.pathOf(TOKEN_DATA).string() +
+                         "\" cannot be opened (" + why +
+                         "); playing on in memory, and it is neither saved over nor moved in this run");
+}
+
 void DatabaseManagerMobile::SaveUserData(bool /*updatePaymentStatus*/, SuccessCallback /*successCallback*/,
                                          ErrorCallback /*errorCallback*/) {
+    // Said once at start-up; the profile on the device is kept as it is until the next start.
+    if (keepOffTheSavedProfile_) return;
     try {
         UserData& user = userData_();
         profileCordova.level = user.level;

@@ -5,7 +5,14 @@
 //
 // A saved profile that exists but cannot be read (not Base64, does not decipher, does not parse, or
 // lacks its options or attribution record) does not stop the start-up: the player starts as new, and
-// the unreadable file is moved aside to "UserData.unreadable-<unix time>" so that nothing is lost.
+// the unreadable file is moved aside to "UserData.unreadable-<unix time>" so that nothing is lost. A level
+// below 1 is such damage too (the saved record itself rejects numbers past 32 bits and arrays where a
+// record belongs).
+//
+// A saved profile that exists but cannot be opened or read (permission denied, an I/O error, a directory
+// in its place) may well be whole: the player plays on in memory from level 1 (not as a new player), one
+// line is logged, and in that run the file is neither saved over nor moved. Saves do nothing then. The
+// same holds when an unreadable profile cannot be moved aside.
 //
 // Wiring (done by the hub when it makes the modules; UserData is made after this store, so it is
 // reached through a function that is called only when the store starts or saves):
@@ -41,7 +48,11 @@ private:
     void startNewUser(UserData& user);
     // The saved profile cannot be used (`why` says how): set it aside and start as a new player.
     void startOverAfterUnreadable(UserData& user, const std::string& why);
+    // The saved profile cannot be opened (`why` says how): play on in memory and leave it be.
+    void playOnWithoutTheProfile(const std::string& why);
 
     SaveState& saver_;
     UserDataSource userData_;
+    // Set for the rest of the run when the saved profile must not be written over.
+    bool keepOffTheSavedProfile_ = false;
 };

@@ -26,8 +26,9 @@ bool JsonSerializer::SerializeJson(const std::function<nlohmann::ordered_json()>
     try {
         const std::string_view mark = byteOrderMark(encoding);
         stream.write(mark.data(), static_cast<std::streamsize>(mark.size()));
-        // dump() refuses text that is not valid UTF-8 rather than writing a record no reader could parse.
-        const std::string text = toJson().dump();
+        // What a text holds never stops a save: a text that is not UTF-8 is written with each ill-formed
+        // sequence as U+FFFD, so the record stays readable and everything else in it is kept.
+        const std::string text = toJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
         stream.write(text.data(), static_cast<std::streamsize>(text.size()));
         stream.flush();
         if (!stream) throw std::runtime_error("the stream refused the text");

@@ -1,5 +1,6 @@
 #pragma once
-// The save serializer over the JSON codec: compact JSON text after the encoding's byte-order mark.
+// The save serializer over the JSON codec: compact JSON text after the encoding's byte-order mark. Text
+// that is not valid UTF-8 is written with U+FFFD in place of each ill-formed sequence.
 
 #include "game/data/ISerializerSave.h"
 

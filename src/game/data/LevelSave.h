@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "game/data/SavedJson.h"
+
 class LevelSave {
 public:
     explicit LevelSave(std::int32_t levelNumber = 0) : id(levelNumber) {}
@@ -33,7 +35,8 @@ void to_json(BasicJsonType& j, const LevelSave& s) {
 
 template <class BasicJsonType>
 void from_json(const BasicJsonType& j, LevelSave& s) {
-    if (auto it = j.find("id"); it != j.end()) s.id = it->template get<std::int32_t>();
+    saved_json::requireObject(j, "LevelSave");
+    if (auto it = j.find("id"); it != j.end()) s.id = saved_json::int32(*it, "id");
     if (auto it = j.find("show"); it != j.end()) s.show = it->template get<bool>();
     if (auto it = j.find("win"); it != j.end()) s.win = it->template get<bool>();
 }
@@ -60,7 +63,8 @@ LevelsSaveMap levelsSaveFromJson(const BasicJsonType& j) {
     if (j.is_null()) return map;
     if (j.is_array()) {
         for (const auto& entry : j) {
-            const std::int32_t level = entry.at("Key").template get<std::int32_t>();
+            saved_json::requireObject(entry, "levelsSave entry");
+            const std::int32_t level = saved_json::int32(entry.at("Key"), "Key");
             auto value = entry.find("Value");
             map[level] = (value == entry.end() || value->is_null()) ? std::vector<LevelSave>{}
                                                                     : value->template get<std::vector<LevelSave>>();

@@ -12,7 +12,17 @@ LocalizationManager::LocalizationManager(engine::Resources& resources)
 LocalizationManager::LocalizationManager(TextLoader loader) : loader_(std::move(loader)) {}
 
 void LocalizationManager::init() {
-    setLocalization(LOCAL_DEFAULT);
+    try {
+        setLocalization(LOCAL_DEFAULT);
+    } catch (const std::exception& e) {
+        // No table is no reason to stop the game: every window shows its text identifiers instead.
+        const std::string reason = e.what();
+        engine::log::error(reason.starts_with("Localization Error!")
+                               ? reason + " The texts show their identifiers."
+                               : std::string("Localization Error!: the ") + LOCAL_DEFAULT + " table cannot be read (" +
+                                     reason + "). The texts show their identifiers.");
+        identifiersOnly_ = true;
+    }
     onInit_.raise();
 }
 
@@ -25,9 +35,11 @@ void LocalizationManager::setLocalization(const std::string& language) {
     auto table = nlohmann::json::parse(*text).get<std::map<std::string, std::string, std::less<>>>();
     texts = std::move(table);
     currentLanguage = language;
+    identifiersOnly_ = false;
 }
 
 std::optional<std::string> LocalizationManager::getText(std::string_view identifier) const {
+    if (identifiersOnly_) return std::string(identifier);
     auto it = texts.find(identifier);
     if (it == texts.end()) {
         engine::log::error("Localization Error!: " + std::string(identifier) + " does not have an associated string!");

@@ -39,15 +39,17 @@ public:
     std::string currentLanguage;
 
     Notification<>& OnInit() override { return onInit_; }
-    // Loads the default language. A missing English table is a broken package: the error propagates and
-    // the start-up stops before OnInit.
+    // Loads the default language and signals. When the English table is missing or cannot be read, one
+    // error line says so and every lookup gives its identifier back until a table loads: the game starts
+    // all the same, its windows showing the identifiers.
     void init() override;
 
     // Throws std::runtime_error when the language has no resource or an empty one, and the JSON codec's
     // error when the text is not an object of strings. On any error the loaded table stays as it was.
     void setLocalization(const std::string& language);
 
-    // None, with an error log line, when the current table lacks `identifier` (compared exactly).
+    // None, with an error log line, when the current table lacks `identifier` (compared exactly); the
+    // identifier itself when no table could be loaded at start-up.
     [[nodiscard]] std::optional<std::string> getText(std::string_view identifier) const;
     // The same with every "{1}" replaced by `replaceText`.
     [[nodiscard]] std::optional<std::string> getText(std::string_view identifier, std::string_view replaceText) const;
@@ -55,4 +57,5 @@ public:
 private:
     TextLoader loader_;
     Notification<> onInit_;
+    bool identifiersOnly_ = false;
 };

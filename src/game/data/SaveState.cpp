@@ -63,6 +63,24 @@ void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path)
     }
 }
 
+// A temporary that a killed save left behind is simply truncated by the next one; anything else in its
+// place (a directory, a link, a device) would make every later save fail, or write where it points, so it
+// goes first.
+void removeStaleTemporary(const std::filesystem::path& temporary) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(temporary, ec);
+    if (status.type() == std::filesystem::file_type::not_found ||
+        status.type() == std::filesystem::file_type::regular) {
+        return;
+    }
+    std::filesystem::remove_all(temporary, ec);
+    if (ec) {
+        engine::log::warning("SaveState: could not remove the stale " + temporary.string() + ": " + ec.message());
+    } else {
+        engine::log::warning("SaveState: removed the stale " + temporary.string() + ", which was not a regular file");
+    }
+}
+
 // Replaces the file at `path` as a whole: the new content goes to "<path>.tmp", reaches the disk, and is
 // then renamed over the old file, which the rename replaces atomically.
 void replaceFile(const std::filesystem::path& path, std::string_view bytes) {
@@ -74,8 +92,10 @@ void replaceFile(const std::filesystem::path& path, std::string_view bytes) {
                              "SaveState: could not create the directory " + directory.string() + ": " + ec.message());
     }
     const std::filesystem::path temporary = path.string() + ".tmp";
+    removeStaleTemporary(temporary);
     try {
-        FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        // Never through a link: the new content goes into a file of our own.
+        FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (!file.valid()) failWrite(temporary, "create", errno);
         writeAll(file.get(), bytes, temporary);
         if (::fsync(file.get()) != 0) failWrite(temporary, "flush", errno);

@@ -1,5 +1,7 @@
 #include "game/data/UserData.h"
 
+#include <limits>
+
 #include "engine/io/Log.h"
 
 UserData::UserData()
@@ -24,6 +26,6 @@ void UserData::InitNewUser() {
 }
 
 void UserData::nextLevel() {
-    ++level;
+    if (level < std::numeric_limits<std::int32_t>::max()) ++level;
     OnChangeLevel.raise();
 }

@@ -35,7 +35,8 @@ public:
 
     // The profile store found no saved profile: start at level 1 and remember that the player is new.
     void InitNewUser();
-    // A level was won. Does not save: the caller saves through the profile store right after.
+    // A level was won. Does not save: the caller saves through the profile store right after. The level
+    // stops at the largest 32-bit value.
     void nextLevel();
 
     void setSoundSwitches(ISoundSwitches* switches) { soundSwitches_ = switches; }

@@ -10,6 +10,7 @@
 #include "game/analytics/ReffererInfo.h"
 #include "game/data/LevelSave.h"
 #include "game/data/OptionsGame.h"
+#include "game/data/SavedJson.h"
 
 class UserProfileCordova {
 public:
@@ -23,6 +24,7 @@ public:
 // Saved form, members in this order: "level", "stage", "levelsSave", "options", "reffererInfo". An absent
 // options or reffererInfo is written as null. Members missing from the text keep the constructor's values,
 // so a text without "options" reads back with no options at all; the profile store treats that as damage.
+// Numbers outside 32 bits, fractions, and arrays where a record belongs are damage too: reading throws.
 template <class BasicJsonType>
 void to_json(BasicJsonType& j, const UserProfileCordova& p) {
     j = BasicJsonType::object();
@@ -35,9 +37,9 @@ void to_json(BasicJsonType& j, const UserProfileCordova& p) {
 
 template <class BasicJsonType>
 void from_json(const BasicJsonType& j, UserProfileCordova& p) {
-    if (!j.is_object()) throw std::invalid_argument("a saved profile must be a JSON object");
-    if (auto it = j.find("level"); it != j.end()) p.level = it->template get<std::int32_t>();
-    if (auto it = j.find("stage"); it != j.end()) p.stage = it->template get<std::int32_t>();
+    saved_json::requireObject(j, "profile");
+    if (auto it = j.find("level"); it != j.end()) p.level = saved_json::int32(*it, "level");
+    if (auto it = j.find("stage"); it != j.end()) p.stage = saved_json::int32(*it, "stage");
     if (auto it = j.find("levelsSave"); it != j.end()) {
         p.levelsSave = std::make_shared<LevelsSaveMap>(levelsSaveFromJson(*it));
     }

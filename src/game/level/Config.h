@@ -4,10 +4,12 @@
 //
 // A level definition is the text resource "config/Levels/Level" + number, one JSON object:
 //   {"level": 3, "count_start": 8, "count_complete": 6, "time_spawn": 4, "direction": [1, 3]}
-// An absent number stays 0; an absent or empty "direction" means every side. A text that is not JSON,
-// not an object, or has a key of the wrong kind is refused (none, with an error line naming the level):
-// playing a half-read level would be worse than the level-start window staying open. Sides outside 1..4
-// are dropped with a warning.
+// "level" is informative and may be absent (0); an absent or empty "direction" means every side. A
+// definition is refused (none, with an error line naming the level, the field and its value) when it is
+// not JSON or not an object, when a number is not a whole number in the 32-bit range, or when the level
+// could never end: "count_start" and "count_complete" must be at least 1 with count_complete <=
+// count_start, and "time_spawn" must be present and at least 1 second. Sides outside 1..4 are dropped
+// with a warning.
 
 #include <cstdint>
 #include <functional>

@@ -24,6 +24,7 @@ public:
     static constexpr const char* ADS_REQUEST = "AdsRequest";
     static constexpr const char* PopUpText = "PopUpText";
     static constexpr const char* EXIT = "ExitWindow";
+    static constexpr const char* LEVEL_NOT_LOADED = "LevelNotLoaded";
 
     std::vector<std::string> prefabs;
 

@@ -1,6 +1,7 @@
 #include "platform/ads/HouseAdNetwork.h"
 
 #include <algorithm>
+#include <climits>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -35,24 +36,37 @@ void readRate(const Json& json, const char* key, double& target) {
 void readSeconds(const Json& json, const char* key, double& target) {
     if (!json.contains(key)) return;
     const Json& value = json[key];
-    if (!value.is_number()) {
-        engine::log::warning(std::string("House ad config: \"") + key + "\" must be a number of seconds; using " +
+    // Far past the limit, seconds could not even be turned into a time of the worker's clock.
+    if (!value.is_number() || value.get<double>() > HouseAdConfig::kMaxSeconds) {
+        engine::log::warning(std::string("House ad config: \"") + key + "\" must be a number of seconds up to " +
+                             std::to_string(static_cast<int>(HouseAdConfig::kMaxSeconds)) + "; using " +
                              std::to_string(target));
         return;
     }
     target = std::max(0.0, value.get<double>());
 }
 
+// A whole number of pixels from 1 up that an int holds, or none.
+std::optional<int> readPixels(const Json& json, const char* key) {
+    const auto it = json.find(key);
+    if (it == json.end() || !it->is_number_integer()) return std::nullopt;
+    // Unsigned first: a number past the signed range must not wrap into it.
+    if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT_MAX)) return std::nullopt;
+    const auto pixels = it->get<std::int64_t>();
+    if (pixels < 1 || pixels > INT_MAX) return std::nullopt;
+    return static_cast<int>(pixels);
+}
+
+// A picture that can be drawn: a path and a size of at least one pixel each way.
 std::optional<AdImage> readImage(const Json& json) {
     if (!json.is_object()) return std::nullopt;
     const auto path = json.find("path");
-    const auto width = json.find("width");
-    const auto height = json.find("height");
-    if (path == json.end() || !path->is_string() || width == json.end() || !width->is_number_integer() ||
-        height == json.end() || !height->is_number_integer()) {
+    const std::optional<int> width = readPixels(json, "width");
+    const std::optional<int> height = readPixels(json, "height");
+    if (path == json.end() || !path->is_string() || path->get_ref<const std::string&>().empty() || !width || !height) {
         return std::nullopt;
     }
-    return AdImage{path->get<std::string>(), width->get<int>(), height->get<int>()};
+    return AdImage{path->get<std::string>(), *width, *height};
 }
 
 std::string textOr(const Json& json, const char* key) {
@@ -118,7 +132,8 @@ HouseCatalogue HouseCatalogue::fromJson(const Json& json) {
         const auto banner = readImage(entry.value("banner", Json()));
         if (creative.id.empty() || creative.headline.empty() || creative.callToAction.empty() || !image || !banner) {
             engine::log::warning("House ad creative \"" + creative.id +
-                                 "\" lacks an id, headline, call_to_action, image or banner; left out");
+                                 "\" lacks an id, headline, call_to_action, image or banner (a picture needs a "
+                                 "path and a width and height of at least 1); left out");
             continue;
         }
         creative.image = *image;

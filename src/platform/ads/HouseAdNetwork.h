@@ -61,10 +61,13 @@ struct HouseAdConfig {
     // Fixed seed for the fill and failure draws; none: a random seed.
     std::optional<std::uint32_t> seed;
 
+    // The longest delay a config may ask for; no player sits through more.
+    static constexpr double kMaxSeconds = 3600.0;
+
     // Reads the keys fill_rate, latency_seconds, load_failure_rate, show_failure_rate, init_delay_seconds,
     // reward_seconds, close_delay_seconds, banner_refresh_seconds, reward_type, reward_amount, seed. A
-    // missing key keeps its default; a value of the wrong kind or out of range is logged and replaced by
-    // the default (rates) or clamped (negative seconds become 0).
+    // missing key keeps its default; a value of the wrong kind or out of range (a rate outside 0..1,
+    // seconds past kMaxSeconds) is logged and replaced by the default; negative seconds become 0.
     [[nodiscard]] static HouseAdConfig fromJson(const nlohmann::json& json);
     // The packaged config at `path`; the defaults, with a warning, when it is missing.
     [[nodiscard]] static HouseAdConfig load(engine::Resources& resources, std::string_view path = "ads/network");
@@ -87,7 +90,8 @@ struct HouseCatalogue {
     std::string adChoicesLogo;
 
     // {"adchoices": path, "creatives": [{"id", "headline", "call_to_action", "image": {"path", "width",
-    // "height"}, "banner": {...}}]}. An incomplete creative is logged and left out.
+    // "height"}, "banner": {...}}]}. An incomplete creative is logged and left out: a text missing or
+    // empty, or a picture without a path or less than one pixel wide or high.
     [[nodiscard]] static HouseCatalogue fromJson(const nlohmann::json& json);
     // The packaged index at `path`; empty, with a warning, when it is missing (every load then fails
     // with kNoFill).

@@ -2,10 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -28,40 +30,48 @@ void initCurlOnce() {
 
 struct Transfer {
     HttpCallback done;
+    std::string url;
     std::string body;
+    // What a POST sends; libcurl reads it from here while the transfer runs.
+    std::string content;
+    curl_slist* headers = nullptr;
     std::array<char, CURL_ERROR_SIZE> errorText{};
-    bool tooLarge = false;
+
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer() { curl_slist_free_all(headers); }
 };
 
 std::size_t collectBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
-    if (transfer->body.size() + bytes > CurlHttpClient::kMaxBodyBytes) {
-        transfer->tooLarge = true;
-        return 0;  // makes libcurl end the transfer with a write error
-    }
-    transfer->body.append(data, bytes);
-    return bytes;
+    const std::size_t room = kMaxBodyBytes - std::min(transfer->body.size(), kMaxBodyBytes);
+    transfer->body.append(data, std::min(bytes, room));
+    return bytes;  // all of it taken: what did not fit is dropped, the transfer goes on
 }
 
-HttpResult resultOf(CURL* easy, CURLcode code, Transfer& transfer) {
+HttpResult resultOf(const std::string& name, CURL* easy, CURLcode code, Transfer& transfer) {
     HttpResult result;
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     result.status = static_cast<int>(status);
     result.body = std::move(transfer.body);
-    if (code != CURLE_OK) {
-        if (transfer.tooLarge) {
-            result.error = "response text longer than " + std::to_string(CurlHttpClient::kMaxBodyBytes) + " bytes";
-        } else if (transfer.errorText[0] != '\0') {
-            result.error = transfer.errorText.data();
-        } else {
-            result.error = curl_easy_strerror(code);
-        }
-        return result;
-    }
     result.ok = result.status > 0 && result.status < 400;
-    if (!result.ok) result.error = "HTTP " + std::to_string(result.status);
+    std::string networkError;
+    if (code != CURLE_OK) {
+        result.networkFailed = true;
+        networkError =
+            transfer.errorText[0] != '\0' ? std::string(transfer.errorText.data()) : curl_easy_strerror(code);
+    }
+    if (result.ok) {
+        if (result.networkFailed) {
+            engine::log::warning(name + ": the answer (HTTP " + std::to_string(result.status) + ") from " +
+                                 urlForLog(transfer.url) + " was cut short: " + networkError);
+        }
+    } else {
+        result.error = result.networkFailed ? std::move(networkError) : "HTTP " + std::to_string(result.status);
+    }
     return result;
 }
 
@@ -77,12 +87,17 @@ void invoke(const std::string& name, const HttpCallback& done, const HttpResult&
 
 }  // namespace
 
+struct CurlHttpClient::Request {
+    std::string url;
+    HttpCallback done;
+    HttpOptions options;
+    bool post = false;
+    std::string content;
+    std::string contentType;
+};
+
 struct CurlHttpClient::State {
-    struct Request {
-        std::string url;
-        HttpCallback done;
-        HttpOptions options;
-    };
+    using Request = CurlHttpClient::Request;
 
     State() {
         initCurlOnce();
@@ -114,16 +129,27 @@ CurlHttpClient::~CurlHttpClient() {
 }
 
 void CurlHttpClient::get(const std::string& url, HttpCallback done, HttpOptions options) {
+    submit({url, std::move(done), options, false, {}, {}});
+}
+
+void CurlHttpClient::post(const std::string& url, std::string body, std::string contentType, HttpCallback done,
+                          HttpOptions options) {
+    submit({url, std::move(done), options, true, std::move(body), std::move(contentType)});
+}
+
+void CurlHttpClient::submit(Request request) {
+    std::optional<std::string> refused;
     {
         std::lock_guard lock(state_->mutex);
-        if (!state_->stopping) {
-            state_->incoming.push_back({url, std::move(done), options});
+        if (state_->stopping) {
+            refused = std::move(request.url);
+        } else {
+            state_->incoming.push_back(std::move(request));
             ++state_->open;
-            done = nullptr;
         }
     }
-    if (done) {
-        engine::log::warning(state_->name + ": request after stop() dropped: " + url);
+    if (refused) {
+        engine::log::warning(state_->name + ": request after stop() dropped: " + urlForLog(*refused));
         return;
     }
     curl_multi_wakeup(state_->multi);
@@ -169,13 +195,24 @@ void CurlHttpClient::run(const std::shared_ptr<State>& state) {
     auto start = [&](State::Request& request) {
         auto transfer = std::make_unique<Transfer>();
         transfer->done = std::move(request.done);
+        transfer->url = request.url;
         CURL* easy = curl_easy_init();
         if (!easy) {
-            answer(transfer->done, HttpResult{false, 0, {}, "libcurl could not make a request handle"});
+            answer(transfer->done, HttpResult{false, 0, {}, "libcurl could not make a request handle", true});
             return;
         }
         curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        if (request.post) {
+            transfer->content = std::move(request.content);
+            transfer->headers = curl_slist_append(transfer->headers, ("Content-Type: " + request.contentType).c_str());
+            transfer->headers = curl_slist_append(transfer->headers, "Expect:");
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->content.data());
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->content.size()));
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+        } else {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        }
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);  // signals and worker threads don't mix
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
@@ -187,7 +224,7 @@ void CurlHttpClient::run(const std::shared_ptr<State>& state) {
         }
         if (const CURLMcode added = curl_multi_add_handle(state->multi, easy); added != CURLM_OK) {
             curl_easy_cleanup(easy);
-            answer(transfer->done, HttpResult{false, 0, {}, curl_multi_strerror(added)});
+            answer(transfer->done, HttpResult{false, 0, {}, curl_multi_strerror(added), true});
             return;
         }
         active.emplace(easy, std::move(transfer));
@@ -216,7 +253,7 @@ void CurlHttpClient::run(const std::shared_ptr<State>& state) {
                 curl_easy_cleanup(easy);
                 continue;
             }
-            const HttpResult result = resultOf(easy, code, *node.mapped());
+            const HttpResult result = resultOf(state->name, easy, code, *node.mapped());
             curl_easy_cleanup(easy);
             answer(node.mapped()->done, result);
         }

@@ -21,6 +21,10 @@ public:
     struct Request {
         std::string url;
         HttpOptions options;
+        std::string method = "GET";
+        // A POST's content and its media type.
+        std::string body;
+        std::string contentType;
 
         bool operator==(const Request&) const = default;
     };
@@ -31,7 +35,7 @@ public:
     ScriptedHttpClient(const ScriptedHttpClient&) = delete;
     ScriptedHttpClient& operator=(const ScriptedHttpClient&) = delete;
 
-    // A server's answer with this status, judged as the real client judges it.
+    // A server's answer with this status, judged (and its text cut) as the real client does it.
     [[nodiscard]] static HttpResult status(int code, std::string body = {});
     // A request that got no answer at all (refused, unreachable, timed out).
     [[nodiscard]] static HttpResult networkError(std::string error);
@@ -43,6 +47,8 @@ public:
     void setAnswer(Answer answer);
 
     void get(const std::string& url, HttpCallback done, HttpOptions options = {}) override;
+    void post(const std::string& url, std::string body, std::string contentType, HttpCallback done,
+              HttpOptions options = {}) override;
 
     [[nodiscard]] std::vector<Request> requests() const;
     [[nodiscard]] std::size_t held() const;
@@ -52,6 +58,8 @@ public:
     void waitForAnswers();
 
 private:
+    void respond(Request request, HttpCallback done);
+
     struct Held {
         HttpCallback done;
         HttpResult result;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <vector>
 
 #include "engine/io/Log.h"
 #include "engine/io/Preferences.h"
@@ -28,6 +32,21 @@ protected:
     void writeFile(const std::string& text) { std::ofstream(file_, std::ios::binary) << text; }
     std::string readFile() {
         std::ifstream in(file_, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // The damaged stores kept beside the file, oldest name first.
+    std::vector<fs::path> asideFiles() const {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename().string().starts_with("prefs.json.unreadable-")) found.push_back(e.path());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    static std::string bytesOf(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
@@ -151,4 +170,80 @@ TEST_F(PreferencesTest, SaveCreatesMissingDirectory) {
     prefs.setInt("k", 1);
     ASSERT_TRUE(prefs.save());
     EXPECT_EQ(Preferences(nested).getInt("k"), 1);
+}
+
+TEST_F(PreferencesTest, StoreThatIsNotUtf8KeepsWhatCanBeReadAndIsKeptAside) {
+    const std::string damaged =
+        "{\"advertising_id\": \"1b4e28ba-2fa1-41d2-883f-0016d3cca427\", \"npa\": 1, \"player\": \"Ren\xE9\"}";
+    writeFile(damaged);
+    ScopedLogCapture capture;
+    {
+        Preferences prefs(file_);
+        EXPECT_EQ(prefs.getString("advertising_id"), "1b4e28ba-2fa1-41d2-883f-0016d3cca427");
+        EXPECT_EQ(prefs.getInt("npa"), 1);
+        EXPECT_EQ(prefs.getString("player"), "Ren\xEF\xBF\xBD");
+        EXPECT_TRUE(capture->contains(file_.string()));
+    }
+    const std::vector<fs::path> aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(bytesOf(aside[0]), damaged) << "the damaged store is kept as it was";
+    EXPECT_TRUE(capture->contains(aside[0].filename().string()));
+    // What was read is on disk again at once, in a form the next start reads.
+    const nlohmann::json now = nlohmann::json::parse(readFile());
+    EXPECT_EQ(now.at("advertising_id"), "1b4e28ba-2fa1-41d2-883f-0016d3cca427");
+    EXPECT_EQ(now.at("npa"), 1);
+}
+
+TEST_F(PreferencesTest, DamagedStoreIsKeptAsideEveryTimeNothingDestroyed) {
+    const std::string damaged[] = {"{\"npa\": 1, \"advert", "[1, 2]", "\xff\xfe garbage"};
+    for (const std::string& text : damaged) {
+        writeFile(text);
+        Preferences prefs(file_);
+        EXPECT_FALSE(prefs.hasKey("npa")) << text;
+        prefs.setInt("npa", 0);
+        ASSERT_TRUE(prefs.save());
+    }
+    std::vector<std::string> kept;
+    for (const fs::path& p : asideFiles()) kept.push_back(bytesOf(p));
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> expected(std::begin(damaged), std::end(damaged));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept, expected) << "three damaged stores in the same second keep three names";
+}
+
+TEST_F(PreferencesTest, StoreThatCannotBeOpenedIsNeverSavedOver) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permissions";
+    {
+        Preferences prefs(file_);
+        prefs.setString("advertising_id", "1b4e28ba-2fa1-41d2-883f-0016d3cca427");
+        ASSERT_TRUE(prefs.save());
+    }
+    const std::string saved = readFile();
+    ASSERT_EQ(::chmod(file_.c_str(), 0), 0);
+    {
+        ScopedLogCapture capture;
+        Preferences prefs(file_);
+        EXPECT_TRUE(capture->contains(file_.string()));
+        prefs.setInt("npa", 1);
+        EXPECT_FALSE(prefs.save());
+    }
+    ASSERT_EQ(::chmod(file_.c_str(), 0600), 0);
+    EXPECT_EQ(readFile(), saved);
+    EXPECT_TRUE(asideFiles().empty());
+}
+
+TEST_F(PreferencesTest, StoreThatIsADirectoryIsLeftAsItIs) {
+    fs::create_directories(file_ / "inside");
+    {
+        ScopedLogCapture capture;
+        Preferences prefs(file_);
+        EXPECT_TRUE(capture->contains(file_.string()));
+        prefs.setInt("npa", 1);
+        EXPECT_FALSE(prefs.save());
+        EXPECT_EQ(capture->count("Preferences: cannot read \"" + file_.string() +
+                                 "\" (Is a directory); playing on with empty preferences that are not saved this run"),
+                  1);
+    }
+    EXPECT_TRUE(fs::is_directory(file_ / "inside"));
+    EXPECT_TRUE(asideFiles().empty());
 }

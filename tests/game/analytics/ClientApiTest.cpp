@@ -77,3 +77,47 @@ TEST_F(ClientApiScripted, WithoutAnAttributionRecordNothingIsSentButTheCallerGoe
     EXPECT_EQ(reports, 1);
     EXPECT_TRUE(backend.events().empty());
 }
+
+TEST_F(ClientApiScripted, TheRecordedErrorIsTheNetworkErrorOrTheServersTextCutTo200Characters) {
+    std::string accents;  // "é" is two bytes: the cut counts characters and never splits one
+    for (int i = 0; i < 300; ++i) accents += "\xC3\xA9";
+    std::string accentsKept;
+    for (int i = 0; i < 200; ++i) accentsKept += "\xC3\xA9";
+    platform::HttpResult cutShort = ScriptedHttpClient::status(502, "half a page");
+    cutShort.networkFailed = true;
+    cutShort.error = std::string(250, 'r');
+    struct Case {
+        const char* what;
+        platform::HttpResult result;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"long network error", ScriptedHttpClient::networkError(std::string(500, 'e')), std::string(200, 'e')},
+        {"short network error", ScriptedHttpClient::networkError("refused"), "refused"},
+        {"network error in two-byte characters", ScriptedHttpClient::networkError(accents), accentsKept},
+        {"network error after a status", cutShort, std::string(200, 'r')},
+        {"huge server text", ScriptedHttpClient::status(500, std::string(3 << 20, 'x')), std::string(200, 'x')},
+        {"short server text", ScriptedHttpClient::status(503, "busy"), "busy"},
+        {"no server text", ScriptedHttpClient::status(404), "HTTP 404"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.clear();
+        reports = 0;
+        http.setFallback(c.result);
+        engine::ScopedLogCapture log;
+        std::shared_ptr<ClientApi> api = make(http, "https://partner.test");
+        api->createOffer();
+        for (int i = 0; i < 3; ++i) {
+            answerAndRun();
+            for (int f = 0; f < 6 * 60 && !api->finished(); ++f) engine.tick(kFrame);
+        }
+
+        ASSERT_TRUE(api->finished());
+        EXPECT_EQ(reports, 1);
+        const auto error = events(AnalyticsEvents::OfferPayError);
+        ASSERT_EQ(error.size(), 1u);
+        EXPECT_EQ(error[0].params.back(), postback::text("error", c.error));
+        EXPECT_EQ(log->count("ClientApi: postback of " + api->offer()->getOfferName() + " given up: " + c.error), 1);
+    }
+}

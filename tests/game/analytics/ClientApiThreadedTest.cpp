@@ -202,6 +202,42 @@ TEST_F(ClientApiThreaded, StatusDecidesBetweenSuccessAndFailure) {
     }
 }
 
+TEST_F(ClientApiThreaded, AReplyOverOneMebibyteIsJudgedByItsStatusAlone) {
+    struct Case {
+        int status;
+        std::size_t attempts;
+        const char* offerStatus;
+        const char* event;
+    };
+    const std::string huge((std::size_t{1} << 20) + 4096, 'x');
+    for (const Case& c : {Case{200, 1, "complete", AnalyticsEvents::OfferPayComplete},
+                          Case{500, 3, "error", AnalyticsEvents::OfferPayError}}) {
+        SCOPED_TRACE(c.status);
+        LocalHttpServer server([&](const httplib::Request&, httplib::Response& response, int) {
+            response.status = c.status;
+            response.set_content(huge, "text/plain");
+        });
+        reports = 0;
+        backend.clear();
+        engine::ScopedLogCapture log;
+        std::shared_ptr<ClientApi> api = make(http, server.url());
+        api->createOffer();
+        runUntilReported();
+
+        EXPECT_EQ(server.hits().size(), c.attempts) << "a long reply must not make the partner pay again";
+        EXPECT_EQ(reports, 1);
+        EXPECT_EQ(api->offer()->status, c.offerStatus);
+        EXPECT_EQ(backend.eventNames(), std::vector<std::string>{c.event});
+        if (c.status == 500) {
+            const auto error = events(AnalyticsEvents::OfferPayError);
+            ASSERT_EQ(error.size(), 1u);
+            EXPECT_EQ(error[0].params.back(), text("error", std::string(200, 'x')));
+            EXPECT_FALSE(log->contains(std::string(201, 'x'))) << "a log line carries more than 200 characters of it";
+            EXPECT_TRUE(log->contains("given up: " + std::string(200, 'x')));
+        }
+    }
+}
+
 TEST_F(ClientApiThreaded, RefusedConnectionIsAFailedAttempt) {
     std::shared_ptr<ClientApi> api = make(http, "http://127.0.0.1:" + std::to_string(testhttp::closedPort()));
     api->createOffer();

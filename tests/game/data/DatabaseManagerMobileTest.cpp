@@ -1,6 +1,7 @@
 // The profile store against a real save storage in a temporary data directory.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/io/Log.h"
+#include "engine/io/Utf8.h"
 #include "game/data/DatabaseManagerMobile.h"
 #include "game/data/Encoder.h"
 #include "game/data/JsonSerializer.h"
@@ -194,6 +196,31 @@ const Damage kDamages[] = {
     {"NullOptions", [](const fs::path&) { return enciphered(R"({"level":3,"options":null,"reffererInfo":{}})"); }},
     {"NoReffererInfo", [](const fs::path&) { return enciphered(R"({"level":3,"options":{}})"); }},
     {"NotARecord", [](const fs::path&) { return enciphered(R"([3])"); }},
+    // Values no game could have written: each one left the player waiting at the level-start window.
+    {"NoLevel", [](const fs::path&) { return enciphered(R"({"options":{},"reffererInfo":{}})"); }},
+    {"LevelZero", [](const fs::path&) { return enciphered(R"({"level":0,"options":{},"reffererInfo":{}})"); }},
+    {"LevelNegative", [](const fs::path&) { return enciphered(R"({"level":-4,"options":{},"reffererInfo":{}})"); }},
+    {"LevelAbove32Bits",
+     [](const fs::path&) { return enciphered(R"({"level":1000000000000,"options":{},"reffererInfo":{}})"); }},
+    {"LevelAbove64Bits",
+     [](const fs::path&) { return enciphered(R"({"level":18446744073709551615,"options":{},"reffererInfo":{}})"); }},
+    {"LevelFraction", [](const fs::path&) { return enciphered(R"({"level":2.5,"options":{},"reffererInfo":{}})"); }},
+    {"StageAbove32Bits",
+     [](const fs::path&) { return enciphered(R"({"level":2,"stage":4294967296,"options":{},"reffererInfo":{}})"); }},
+    {"ReffererInfoArray", [](const fs::path&) { return enciphered(R"({"level":3,"options":{},"reffererInfo":[]})"); }},
+    {"OptionsArray", [](const fs::path&) { return enciphered(R"({"level":3,"options":[],"reffererInfo":{}})"); }},
+    {"CounterAbove32Bits",
+     [](const fs::path&) {
+         return enciphered(
+             R"({"level":3,"options":{},"reffererInfo":{"analyticsParametrs":[{"name":"TotalLevelWon","count":3000000000}]}})");
+     }},
+    {"OfferIdAbove32Bits",
+     [](const fs::path&) {
+         return enciphered(
+             R"({"level":3,"options":{},"reffererInfo":{"offerInform":[{"id":-3000000000,"status":"create"}]}})");
+     }},
+    {"OfferNotARecord",
+     [](const fs::path&) { return enciphered(R"({"level":3,"options":{},"reffererInfo":{"offerInform":[7]}})"); }},
 };
 
 class DatabaseManagerUnreadableTest : public DatabaseManagerMobileTest, public ::testing::WithParamInterface<Damage> {};
@@ -245,5 +272,127 @@ TEST_F(DatabaseManagerMobileTest, TwoDamagedStartsKeepBothFiles) {
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(kept, (std::vector<std::string>{"first damage", "second damage"}));
 }
+
+// A saved profile that cannot be opened says nothing about its content: it may be whole, and the next
+// start may open it. The player plays on in memory and the file stays exactly as it is.
+class DatabaseManagerCannotOpenTest : public DatabaseManagerMobileTest {
+protected:
+    // Plays a start that cannot open the profile, wins a level and saves; one line from the store.
+    void playAStartThatCannotOpen() {
+        Start start(dir);
+        engine::ScopedLogCapture capture;
+        start.store.init();
+        EXPECT_EQ(start.signals, 1);
+        EXPECT_FALSE(start.isNewUser) << "a profile is there: the player is not new";
+        EXPECT_EQ(start.user.level, 1);
+        start.user.nextLevel();
+        start.user.reffererInfo->AddParametr(AnalyticsParametr::TotalLevelWon);
+        start.store.SaveUserData(false, nullptr, nullptr);
+        start.store.SaveUserData(false, nullptr, nullptr);
+        EXPECT_EQ(start.user.level, 2) << "play goes on in memory";
+
+        int storeLines = 0;
+        for (const std::string& line : capture->lines()) {
+            if (line.starts_with("DatabaseManager:")) {
+                ++storeLines;
+                EXPECT_NE(line.find("cannot be opened"), std::string::npos) << line;
+            }
+        }
+        EXPECT_EQ(storeLines, 1) << "one line for the run, none per save";
+        EXPECT_EQ(capture->entries().size(), 2u) << "\"InitDatabase\" and the store's line, nothing from the saves";
+        EXPECT_TRUE(asideFiles().empty()) << "nothing is renamed";
+        EXPECT_FALSE(fs::exists(dir / "UserData.tmp"));
+    }
+};
+
+TEST_F(DatabaseManagerCannotOpenTest, ProfileThatIsADirectoryIsLeftAsItIs) {
+    fs::create_directories(profilePath());
+    writeBytes(profilePath() / "inside", "kept");
+    playAStartThatCannotOpen();
+    ASSERT_TRUE(fs::is_directory(profilePath()));
+    EXPECT_EQ(readBytes(profilePath() / "inside"), "kept");
+}
+
+TEST_F(DatabaseManagerCannotOpenTest, ProfileWithoutReadPermissionIsNeverSavedOverAndComesBackLater) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permissions";
+    {
+        Start first(dir);
+        first.store.init();
+        for (int i = 0; i < 4; ++i) first.user.nextLevel();
+        first.store.SaveUserData(false, nullptr, nullptr);
+    }
+    const std::string saved = readBytes(profilePath());
+    ASSERT_EQ(::chmod(profilePath().c_str(), 0), 0);
+    playAStartThatCannotOpen();
+    ASSERT_EQ(::chmod(profilePath().c_str(), 0600), 0);
+    EXPECT_EQ(readBytes(profilePath()), saved);
+
+    Start later(dir);
+    later.store.init();
+    EXPECT_EQ(later.user.level, 5) << "the next start that can open it finds the player's progress";
+}
+
+TEST_F(DatabaseManagerMobileTest, DamagedProfileThatCannotBeMovedAsideIsNeverSavedOver) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root renames in a directory whatever its permissions";
+    writeBytes(profilePath(), "damaged");
+    ASSERT_EQ(::chmod(dir.c_str(), 0500), 0);
+    {
+        Start start(dir);
+        start.store.init();
+        ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
+        // The directory is writable again, but this run must not put a new profile over the only copy.
+        start.user.nextLevel();
+        start.store.SaveUserData(false, nullptr, nullptr);
+    }
+    ::chmod(dir.c_str(), 0700);
+    EXPECT_EQ(readBytes(profilePath()), "damaged");
+    EXPECT_TRUE(asideFiles().empty());
+}
+
+// Referrers whose decoded values are not UTF-8: the player reaches level 3, quits, and comes back.
+struct BadReferrer {
+    const char* name;
+    std::string text;
+    std::string playerId;  // as kept in the profile
+};
+
+void PrintTo(const BadReferrer& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class DatabaseManagerReferrerTest : public DatabaseManagerMobileTest,
+                                    public ::testing::WithParamInterface<BadReferrer> {};
+
+TEST_P(DatabaseManagerReferrerTest, AttributionAndProgressSurviveTheNextStart) {
+    const BadReferrer& c = GetParam();
+    {
+        Start first(dir);
+        first.store.init();
+        first.user.reffererInfo->parse(c.text);
+        first.user.nextLevel();
+        first.user.nextLevel();
+        engine::ScopedLogCapture capture;
+        first.store.SaveUserData(false, nullptr, nullptr);
+        EXPECT_TRUE(capture->entries().empty()) << capture->lines().front();
+    }
+    Start second(dir);
+    second.store.init();
+    EXPECT_FALSE(second.isNewUser);
+    EXPECT_EQ(second.user.level, 3);
+    const ReffererInfo& record = *second.user.reffererInfo;
+    EXPECT_TRUE(record.isOfferwall());
+    EXPECT_EQ(record.player_id, c.playerId);
+    ASSERT_TRUE(record.query.has_value());
+    EXPECT_TRUE(engine::utf8::isValid(*record.query));
+    EXPECT_TRUE(asideFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Referrers, DatabaseManagerReferrerTest,
+    ::testing::Values(BadReferrer{"Latin1", "src=offerwall&player_id=Ren%E9", "Ren\xEF\xBF\xBD"},
+                      BadReferrer{"ByteOrderMarkOfUtf16", "src=offerwall&player_id=%FF%FE", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+                      BadReferrer{"RawBytes", "src=offerwall&player_id=Ren\xE9\xFF", "Ren\xEF\xBF\xBD\xEF\xBF\xBD"},
+                      BadReferrer{"ValidUtf8", "src=offerwall&player_id=Ren%C3%A9", "Ren\xC3\xA9"}),
+    [](const ::testing::TestParamInfo<BadReferrer>& param) { return std::string(param.param.name); });
 
 }  // namespace

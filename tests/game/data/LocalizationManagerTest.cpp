@@ -89,13 +89,45 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTable{"France", "Localization Error!: France does not have a .txt resource!"},
                       BadTable{"Nederland", ""}, BadTable{"Russian", ""}, BadTable{"Array", ""}));
 
-TEST(LocalizationInitTest, MissingEnglishTableStopsTheStartUpBeforeOnInit) {
-    LocalizationManager manager([](std::string_view) { return std::optional<std::string>{}; });
+// A missing or unreadable English table does not stop the start-up: one error line, the signal, and
+// every text shows its identifier.
+struct EnglishCase {
+    const char* name;
+    std::optional<std::string> text;
+};
+
+void PrintTo(const EnglishCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LocalizationInitTest : public ::testing::TestWithParam<EnglishCase> {};
+
+TEST_P(LocalizationInitTest, WithoutAnEnglishTableTheIdentifiersAreShownAndOnInitComes) {
+    engine::log::setConsoleEnabled(false);
+    const std::optional<std::string> text = GetParam().text;
+    LocalizationManager manager([&](std::string_view) { return text; });
     int signals = 0;
     manager.OnInit().add(Delegate<>::fromCallable(&signals, [&] { ++signals; }));
-    EXPECT_THROW(manager.init(), std::runtime_error);
-    EXPECT_EQ(signals, 0);
+    engine::ScopedLogCapture capture;
+    EXPECT_NO_THROW(manager.init());
+    EXPECT_EQ(signals, 1);
+    ASSERT_EQ(capture->entries().size(), 1u);
+    EXPECT_EQ(capture->entries().front().level, engine::LogLevel::Error);
+    EXPECT_NE(capture->entries().front().line.find("English"), std::string::npos) << capture->entries().front().line;
+    EXPECT_EQ(manager.getText("loose_level_no_thanks"), "loose_level_no_thanks");
+    EXPECT_EQ(manager.getText("start_level_title", "4"), "start_level_title");
+    EXPECT_EQ(capture->entries().size(), 1u) << "a lookup adds no line of its own";
+    engine::log::setConsoleEnabled(true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, LocalizationInitTest,
+                         ::testing::Values(EnglishCase{"Missing", std::nullopt}, EnglishCase{"Empty", ""},
+                                           EnglishCase{"NotJson", R"({"greeting": "Hel)"},
+                                           EnglishCase{"NotTexts", R"({"greeting": 7})"},
+                                           EnglishCase{"NotAnObject", R"(["greeting"])"}),
+                         [](const ::testing::TestParamInfo<EnglishCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // The packaged English table: every window text the game shows has an identifier.
 TEST(LocalizationPackagedTableTest, EnglishTableHoldsTheWindowTexts) {
@@ -103,11 +135,27 @@ TEST(LocalizationPackagedTableTest, EnglishTableHoldsTheWindowTexts) {
     LocalizationManager manager{resources};
     manager.init();
     EXPECT_EQ(manager.getText("start_level_title", "4"), "Level 4");
-    for (const char* id :
-         {"start_level_play", "area_complete_title", "loose_level_title", "loose_level_continue_ad",
-          "loose_level_no_thanks", "no_more_levels_title", "no_more_levels_other_game", "exit_question", "exit_yes",
-          "exit_no", "ads_request_question", "ads_request_ok", "ads_request_no", "offer_more_levels_title",
-          "offer_no_more_levels_title", "loader_text", "AD ERROR SHOW", "top_panel_level"}) {
+    EXPECT_EQ(manager.getText("level_not_loaded_text", "4"), "Level 4 could not be loaded.");
+    for (const char* id : {"start_level_play",
+                           "area_complete_title",
+                           "loose_level_title",
+                           "loose_level_continue_ad",
+                           "loose_level_no_thanks",
+                           "no_more_levels_title",
+                           "no_more_levels_other_game",
+                           "exit_question",
+                           "exit_yes",
+                           "exit_no",
+                           "ads_request_question",
+                           "ads_request_ok",
+                           "ads_request_no",
+                           "offer_more_levels_title",
+                           "offer_no_more_levels_title",
+                           "loader_text",
+                           "AD ERROR SHOW",
+                           "top_panel_level",
+                           "level_not_loaded_title",
+                           "level_not_loaded_next"}) {
         const auto text = manager.getText(id);
         ASSERT_TRUE(text) << id;
         EXPECT_FALSE(text->empty()) << id;

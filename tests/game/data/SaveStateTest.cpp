@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <numeric>
+#include <stdexcept>
 
 #include "engine/io/Log.h"
 #include "game/data/Encoder.h"
@@ -264,13 +265,11 @@ TEST_F(SaveStateTest, MissingMembersKeepTheDefaults) {
     EXPECT_EQ(*loaded, (FlightLog{4, "KES", {}}));
 }
 
-// A record that the codec refuses to print: text that is not UTF-8.
-struct Unprintable {
-    std::string text = "\xC3\x28";
-};
+// A record whose conversion to JSON fails.
+struct Unprintable {};
 template <class BasicJsonType>
-void to_json(BasicJsonType& j, const Unprintable& u) {
-    j = BasicJsonType{{"text", u.text}};
+void to_json(BasicJsonType&, const Unprintable&) {
+    throw std::runtime_error("this record has no JSON form");
 }
 
 TEST_F(SaveStateTest, RecordThatCannotBeSerializedLeavesTheStoredOneInPlace) {
@@ -285,6 +284,101 @@ TEST_F(SaveStateTest, RecordThatCannotBeSerializedLeavesTheStoredOneInPlace) {
     EXPECT_TRUE(log->contains("JsonSerializer: could not write the record"));
     EXPECT_EQ(storage->Load<FlightLog>("UserData", true), kRecord);
 }
+
+// What a text holds never stops a save: each ill-formed UTF-8 sequence is stored as one U+FFFD, and
+// well-formed text, in any script, is stored as it is.
+struct TextCase {
+    const char* name;
+    std::string text;
+    std::string stored;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SaveStateTextTest : public SaveStateTest, public testing::WithParamInterface<TextCase> {};
+
+TEST_P(SaveStateTextTest, AnyTextIsSavedAndReadBack) {
+    engine::ScopedLogCapture log;
+    const FlightLog record{3, GetParam().text, {1}};
+    for (const bool encode : {true, false}) {
+        ASSERT_NO_THROW(storage->Save("UserData", record, encode));
+        const auto back = storage->Load<FlightLog>("UserData", encode);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->callsign, GetParam().stored);
+        EXPECT_EQ(back->level, 3);
+    }
+    EXPECT_TRUE(log->entries().empty()) << log->lines().front();
+}
+
+#define U_FFFD "\xEF\xBF\xBD"
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SaveStateTextTest,
+    testing::Values(TextCase{"Latin1", "Ren\xE9", "Ren" U_FFFD},
+                    TextCase{"Utf16ByteOrderMark", "\xFF\xFE", U_FFFD U_FFFD},
+                    TextCase{"LoneContinuationBytes",
+                             "a\x80\xBF"
+                             "b",
+                             "a" U_FFFD U_FFFD "b"},
+                    TextCase{"OverlongSlash", "\xC0\xAF", U_FFFD U_FFFD},
+                    TextCase{"OverlongThreeBytes", "\xE0\x80\xAF", U_FFFD U_FFFD U_FFFD},
+                    TextCase{"Surrogate", "\xED\xA0\x80", U_FFFD U_FFFD U_FFFD},
+                    TextCase{"AboveTheLastCodePoint", "\xF4\x90\x80\x80", U_FFFD U_FFFD U_FFFD U_FFFD},
+                    TextCase{"TruncatedAtTheEnd", "x\xE2\x82", "x" U_FFFD},
+                    TextCase{"TruncatedInTheMiddle",
+                             "\xF0\x9F\x98"
+                             "x",
+                             U_FFFD "x"},
+                    TextCase{"ValidMultibyte", "Ren\xC3\xA9 \xD0\x9A \xE2\x82\xAC \xF0\x9F\x9B\xAC",
+                             "Ren\xC3\xA9 \xD0\x9A \xE2\x82\xAC \xF0\x9F\x9B\xAC"},
+                    TextCase{"ReplacementCharacterItself", U_FFFD, U_FFFD}),
+    [](const testing::TestParamInfo<TextCase>& param) { return std::string(param.param.name); });
+#undef U_FFFD
+
+// A temporary file left behind that is not a regular file: a save removes it and writes the record,
+// without writing through it.
+struct StaleTemporary {
+    const char* name;
+    std::function<void(const std::filesystem::path& temporary, const std::filesystem::path& elsewhere)> make;
+};
+
+void PrintTo(const StaleTemporary& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SaveStateStaleTemporaryTest : public SaveStateTest, public testing::WithParamInterface<StaleTemporary> {};
+
+TEST_P(SaveStateStaleTemporaryTest, IsRemovedBeforeTheSave) {
+    const std::filesystem::path temporary = dir.path() / "UserData.tmp";
+    const std::filesystem::path elsewhere = dir.path() / "elsewhere";
+    writeBytes(elsewhere, "not to be touched");
+    GetParam().make(temporary, elsewhere);
+
+    ASSERT_NO_THROW(storage->Save("UserData", kRecord, true));
+    EXPECT_EQ(storage->Load<FlightLog>("UserData", true), kRecord);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.path() / "UserData")));
+    std::error_code ec;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary, ec)));
+    EXPECT_EQ(readBytes(elsewhere), "not to be touched");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leftovers, SaveStateStaleTemporaryTest,
+    testing::Values(StaleTemporary{"Directory",
+                                   [](const std::filesystem::path& temporary, const std::filesystem::path&) {
+                                       std::filesystem::create_directories(temporary / "inside");
+                                       writeBytes(temporary / "inside" / "file", "x");
+                                   }},
+                    StaleTemporary{"LinkToAFile",
+                                   [](const std::filesystem::path& temporary, const std::filesystem::path& elsewhere) {
+                                       std::filesystem::create_symlink(elsewhere, temporary);
+                                   }},
+                    StaleTemporary{"DanglingLink",
+                                   [](const std::filesystem::path& temporary, const std::filesystem::path& elsewhere) {
+                                       std::filesystem::create_symlink(elsewhere.string() + "-new", temporary);
+                                   }}),
+    [](const testing::TestParamInfo<StaleTemporary>& param) { return std::string(param.param.name); });
 
 TEST_F(SaveStateTest, UnwritableDirectoryIsReportedAndLeavesNothingBehind) {
     writeBytes(dir.path() / "blocker", "a file where a folder should be");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "game/data/UserData.h"
@@ -30,6 +31,13 @@ TEST(UserDataTest, NextLevelRaisesOnChangeLevelWithTheNewValueInPlace) {
     user.nextLevel();
     EXPECT_EQ(user.level, 11);
     EXPECT_EQ(seen, std::vector<int>{11});
+}
+
+TEST(UserDataTest, TheLevelStopsAtTheLargest32BitValue) {
+    UserData user;
+    user.level = std::numeric_limits<std::int32_t>::max();
+    user.nextLevel();
+    EXPECT_EQ(user.level, std::numeric_limits<std::int32_t>::max());
 }
 
 TEST(UserDataTest, InitAppliesTheSavedOptionsToTheSoundSwitchesThenSignals) {

@@ -19,19 +19,18 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiGraphic.h"
 #include "engine/ui/UiRect.h"
-#include "game/ads/GamePlatform.h"
+#include "game/GameSetup.h"
 #include "game/analytics/OfferMoreLevels.h"
 #include "game/analytics/OfferNoLevels.h"
 #include "game/analytics/ReffererInfo.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
+#include "game/core/GamePlatform.h"
+#include "game/data/SaveState.h"
 #include "game/data/UserData.h"
+#include "game/data/UserProfileCordova.h"
 #include "game/level/FactoryPanel.h"
-#include "game/level/LevelComponents.h"
-#include "game/sound/SoundComponents.h"
-#include "game/startup/StartupComponents.h"
 #include "game/ui/PopUpManager.h"
-#include "game/ui/UiComponents.h"
 #include "platform/adid/ScriptedAdvertisingId.h"
 #include "platform/ads/ScriptedAdNetwork.h"
 #include "platform/analytics/ScriptedAnalytics.h"
@@ -60,20 +59,16 @@ class OfferWindows : public ::testing::Test {
 protected:
     OfferWindows() : engine(engine::EngineOptions{KESTREL_RESOURCE_DIR, freshDataDir()}) {
         engine::log::setConsoleEnabled(false);
-        registerUiComponents(engine.components());
-        registerSoundComponents(engine.components());
-        registerLevelComponents(engine.components());
-        registerStartupComponents(engine.components());
+        registerGameComponents(engine.components());
 
         ScriptedPlatform services = makeScriptedPlatform();
         analytics = services.analytics;
         launcher = services.launcher;
-        services.install();
-
         auto client = std::make_unique<ScriptedHttpClient>(ScriptedHttpClient::Answer::Held);
         http = client.get();
-        OfferPostback::installHttpClient(std::move(client));
-        OfferPostback::setEndpoint(kEndpoint);
+        services.bundle->postbackHttp = std::move(client);
+        services.bundle->postbackEndpoint = kEndpoint;
+        services.install();
 
         hub = &GameManager::Instance();
         engine.dontDestroyOnLoad(hub->gameObject());
@@ -95,10 +90,6 @@ protected:
             GameManagerEvents::fromCallable(&nextLevels, [this](GameEvent&) { ++nextLevels; }));
         frame();
         analytics->clear();
-    }
-    ~OfferWindows() override {
-        OfferPostback::installHttpClient(nullptr);
-        OfferPostback::setEndpoint({});
     }
 
     using GameManagerEvents = EventDispatcher::EventDelegate;
@@ -145,6 +136,12 @@ protected:
     [[nodiscard]] std::string current() const {
         BaseWindow* w = windows->Current.get();
         return w ? w->gameObject().name() : std::string{};
+    }
+    // The offers of the profile as the next start would find it.
+    [[nodiscard]] std::vector<OfferInformation> savedOffers() const {
+        const auto saved = hub->saver->Load<UserProfileCordova>("UserData", true);
+        if (!saved || !saved->reffererInfo) return {};
+        return saved->reffererInfo->offerInform;
     }
     // Answers every request held so far, with what was scripted for it; the answers reach the windows on
     // the next frame.
@@ -217,6 +214,45 @@ INSTANTIATE_TEST_SUITE_P(Buttons, OfferMoreLevelsFlow,
                          [](const ::testing::TestParamInfo<MoreLevelsCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// A game that ends while the report runs, or right after it, still has the offer and its outcome.
+class OfferSaves : public OfferWindows, public ::testing::WithParamInterface<MoreLevelsCase> {};
+
+TEST_P(OfferSaves, TheNewOfferAndItsOutcomeAreOnTheDeviceAtOnce) {
+    const MoreLevelsCase c = GetParam();
+    for (int i = 0; i < c.failedAttempts; ++i) http->script({ScriptedHttpClient::status(500, "busy")});
+    open(FactoryPanel::OFFER_MORE_LEVELS);
+    tap(std::string("OfferMoreLevels/Panel/") + c.button);
+    EXPECT_EQ(savedOffers(), (std::vector<OfferInformation>{{1, "create"}})) << "saved when it is made";
+
+    for (int i = 0; i < c.failedAttempts; ++i) {
+        answer();
+        EXPECT_EQ(savedOffers(), (std::vector<OfferInformation>{{1, i < 2 ? "create" : "error"}}))
+            << "attempt " << i + 1;
+        run(5.0);
+    }
+    if (c.failedAttempts < 3) answer();
+    EXPECT_EQ(nextLevels, 1);
+    EXPECT_EQ(savedOffers(), (std::vector<OfferInformation>{{1, c.failedAttempts < 3 ? "complete" : "error"}}))
+        << "saved when its status changes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, OfferSaves,
+                         ::testing::Values(MoreLevelsCase{"Complete", "Play", 0, false},
+                                           MoreLevelsCase{"CompleteAfterARetry", "OtherGame", 1, true},
+                                           MoreLevelsCase{"GivenUp", "Play", 3, false}),
+                         [](const ::testing::TestParamInfo<MoreLevelsCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(OfferWindows, TheNoMoreLevelsOfferIsSavedWhenMadeAndWhenItEnds) {
+    http->script({ScriptedHttpClient::status(204)});
+    open(FactoryPanel::OFFER_NO_MORE_LEVELS);
+    tap("OfferNoMoreLevels/Panel/OtherGame");
+    EXPECT_EQ(savedOffers(), (std::vector<OfferInformation>{{1, "create"}}));
+    answer();
+    EXPECT_EQ(savedOffers(), (std::vector<OfferInformation>{{1, "complete"}}));
+}
 
 TEST_F(OfferWindows, TheLoaderTakesTheSecondTapOfThePlayer) {
     open(FactoryPanel::OFFER_MORE_LEVELS);

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "engine/io/Log.h"
@@ -94,3 +95,12 @@ TEST(AdvertisingIdUuidText, RecognisesOnlyTheCanonicalShape) {
 }
 
 }  // namespace
+
+TEST_F(DesktopAdvertisingIdTest, AStoreDamagedElsewhereKeepsItsIdentifier) {
+    const fs::path file = dir_ / "prefs.json";
+    std::ofstream(file, std::ios::binary)
+        << "{\"advertising_id\": \"1b4e28ba-2fa1-41d2-883f-0016d3cca427\", \"name\": \"Ren\xE9\"}";
+    engine::ScopedLogCapture capture;
+    engine::Preferences prefs(file);
+    EXPECT_EQ(request(prefs).id, "1b4e28ba-2fa1-41d2-883f-0016d3cca427");
+}

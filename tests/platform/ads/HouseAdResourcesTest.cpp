@@ -70,6 +70,19 @@ TEST(HouseAdResources, ConfigReaderKeepsDefaultsForBadValuesAndSaysSo) {
     EXPECT_TRUE(capture->contains("\"load_failure_rate\""));
 }
 
+// Delays the worker's clock could not hold (it counts in nanoseconds) or no player would wait for.
+TEST(HouseAdResources, DelaysPastAnHourKeepTheirDefaultsAndAreLogged) {
+    for (const char* text : {R"({"init_delay_seconds": 92233720368547758085.0})", R"({"init_delay_seconds": 1e300})",
+                             R"({"init_delay_seconds": 3600.5})"}) {
+        SCOPED_TRACE(text);
+        engine::ScopedLogCapture capture;
+        const auto config = HouseAdConfig::fromJson(nlohmann::json::parse(text));
+        EXPECT_DOUBLE_EQ(config.initDelaySeconds, HouseAdConfig{}.initDelaySeconds);
+        EXPECT_TRUE(capture->contains("\"init_delay_seconds\" must be a number of seconds up to 3600"));
+    }
+    EXPECT_DOUBLE_EQ(HouseAdConfig::fromJson(nlohmann::json{{"init_delay_seconds", 3600}}).initDelaySeconds, 3600.0);
+}
+
 TEST(HouseAdResources, IncompleteCreativeIsLeftOut) {
     engine::ScopedLogCapture capture;
     const auto catalogue = HouseCatalogue::fromJson(nlohmann::json::parse(R"({
@@ -83,6 +96,27 @@ TEST(HouseAdResources, IncompleteCreativeIsLeftOut) {
     ASSERT_EQ(catalogue.creatives.size(), 1u);
     EXPECT_EQ(catalogue.creatives[0].id, "ok");
     EXPECT_TRUE(capture->contains("no_banner"));
+}
+
+// Pictures the front end could not draw; each case is one creative that must be left out.
+TEST(HouseAdResources, CreativeWithAPictureThatCannotBeDrawnIsLeftOut) {
+    const char* const pictures[] = {
+        R"("image": {"path": "ads/a", "width": 6, "height": -1314})",
+        R"("image": {"path": "ads/a", "width": 0, "height": 3})",
+        R"("image": {"path": "", "width": 6, "height": 3})",
+        R"("image": {"path": "ads/a", "width": 4294967302, "height": 3})",
+        R"("image": {"path": "ads/a", "width": 18446744073709551615, "height": 3})",
+        R"("image": {"path": "ads/a", "width": 6, "height": 2.5})",
+    };
+    for (const char* picture : pictures) {
+        SCOPED_TRACE(picture);
+        engine::ScopedLogCapture capture;
+        const auto catalogue = HouseCatalogue::fromJson(nlohmann::json::parse(
+            std::string(R"({"creatives": [{"id": "odd", "headline": "H", "call_to_action": "C", )") + picture +
+            R"(, "banner": {"path": "ads/b", "width": 6, "height": 1}}]})"));
+        EXPECT_TRUE(catalogue.creatives.empty());
+        EXPECT_TRUE(capture->contains("House ad creative \"odd\""));
+    }
 }
 
 }  // namespace

@@ -2,16 +2,25 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/io/DataDirectory.h"
+#include "engine/io/Log.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
 
 using namespace platform;
@@ -115,6 +124,139 @@ TEST_F(JsonLinesAnalyticsFile, InvalidTextIsReplacedRatherThanLosingTheLine) {
     EXPECT_EQ(nlohmann::json::parse(text[0])["value"],
               "a\xEF\xBF\xBD"
               "b");  // U+FFFD stands in
+}
+
+// Every line of a file; the second value is false when the file does not end with a line break.
+std::pair<std::vector<std::string>, bool> linesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    for (std::size_t end; (end = all.find('\n', start)) != std::string::npos; start = end + 1)
+        result.push_back(all.substr(start, end - start));
+    if (start < all.size()) result.push_back(all.substr(start));
+    return {result, all.empty() || all.back() == '\n'};
+}
+
+int warnings(const engine::RecordingLogSink& log) {
+    int count = 0;
+    for (const auto& entry : log.entries()) count += entry.level == engine::LogLevel::Warning ? 1 : 0;
+    return count;
+}
+
+TEST_F(JsonLinesAnalyticsFile, AFileThatReaches8MiBIsMovedAsideReplacingTheOlderOne) {
+    const fs::path file = dir_ / "analytics.jsonl";
+    const fs::path older = dir_ / "analytics.jsonl.1";
+    { std::ofstream(older) << "{\"kind\":\"event\",\"name\":\"FromTwoRunsAgo\"}\n"; }
+    {
+        // What earlier runs wrote: just under 8 MiB of whole lines.
+        std::ofstream out(file, std::ios::binary);
+        const std::string line =
+            "{\"kind\":\"event\",\"name\":\"Old\",\"params\":{\"pad\":\"" + std::string(1000, 'p') + "\"}}\n";
+        const std::uint64_t limit = std::uint64_t{8} << 20;
+        for (std::uint64_t written = 0; written + line.size() <= limit - 50; written += line.size()) out << line;
+    }
+    const auto sizeBefore = fs::file_size(file);
+    {
+        JsonLinesAnalytics analytics(file);
+        analytics.logEvent("New", {AnalyticsParam::text("pad", std::string(100, 'n'))});
+        analytics.logEvent("Newer", {});
+    }
+
+    ASSERT_TRUE(fs::exists(older));
+    EXPECT_EQ(fs::file_size(older), sizeBefore) << "the full file is the one kept";
+    EXPECT_FALSE(fs::exists(dir_ / "analytics.jsonl.2"));
+    const auto [current, whole] = linesOf(file);
+    EXPECT_TRUE(whole);
+    ASSERT_EQ(current.size(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(current[0])["name"], "New");
+    EXPECT_EQ(nlohmann::json::parse(current[1])["name"], "Newer");
+    EXPECT_EQ(linesOf(older).first.front().find("FromTwoRunsAgo"), std::string::npos);
+}
+
+TEST_F(JsonLinesAnalyticsFile, RotationKeepsEveryLineWholeInTheTwoNewestFilesUnderTheSize) {
+    const fs::path file = dir_ / "analytics.jsonl";
+    constexpr std::uint64_t kLimit = 2000;
+    constexpr int kEvents = 300;
+    {
+        JsonLinesAnalytics analytics(file, kLimit);
+        for (int i = 0; i < kEvents; ++i) analytics.logEvent("E", {AnalyticsParam::integer("i", i)});
+    }
+    EXPECT_LE(fs::file_size(file), kLimit);
+    EXPECT_LE(fs::file_size(dir_ / "analytics.jsonl.1"), kLimit);
+    EXPECT_GT(fs::file_size(dir_ / "analytics.jsonl.1"), kLimit - 100) << "moved aside only when full";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+    // The two files hold the newest events, each once, in order, without a gap between them.
+    std::vector<int> seen;
+    for (const fs::path& f : {fs::path(dir_ / "analytics.jsonl.1"), file}) {
+        const auto [text, whole] = linesOf(f);
+        EXPECT_TRUE(whole) << f;
+        for (const std::string& line : text) seen.push_back(nlohmann::json::parse(line)["params"]["i"].get<int>());
+    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), kEvents - 1);
+    for (std::size_t k = 1; k < seen.size(); ++k) EXPECT_EQ(seen[k], seen[k - 1] + 1);
+}
+
+TEST_F(JsonLinesAnalyticsFile, ARunStartsOnAFreshLineAfterOneThatWasCutOff) {
+    const fs::path file = dir_ / "analytics.jsonl";
+    { std::ofstream(file, std::ios::binary) << "{\"kind\":\"event\",\"name\":\"Whole\"}\n{\"kind\":\"event\",\"na"; }
+    {
+        JsonLinesAnalytics analytics(file);
+        analytics.logEvent("First", {});
+        analytics.logEvent("Second", {});
+    }
+    const auto [text, whole] = linesOf(file);
+    EXPECT_TRUE(whole);
+    ASSERT_EQ(text.size(), 4u);
+    EXPECT_EQ(text[1], "{\"kind\":\"event\",\"na");
+    EXPECT_EQ(nlohmann::json::parse(text[2])["name"], "First");
+    EXPECT_EQ(nlohmann::json::parse(text[3])["name"], "Second");
+}
+
+TEST_F(JsonLinesAnalyticsFile, AFullDiskIsOneWarningNamingTheReasonAndNoCrash) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    engine::ScopedLogCapture log;
+    {
+        JsonLinesAnalytics analytics("/dev/full");
+        for (int i = 0; i < 5; ++i) analytics.logEvent("Lost", {});
+        analytics.setUserProperty("Lost", "1");
+    }
+    EXPECT_EQ(warnings(log.sink()), 1) << "one warning per failure, not one per line";
+    EXPECT_TRUE(log->contains("Analytics: writing to \"/dev/full\" failed: " +
+                              std::error_code(ENOSPC, std::generic_category()).message()));
+}
+
+// Run in a child process: fills `file` past a file-size limit, then lifts the limit and writes again.
+// Returns 0 when all went as it should, else the number of the check that failed.
+int writePastAFileSizeLimit(const fs::path& file, rlim_t bytes) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    const rlim_t hard = limit.rlim_max;
+    limit.rlim_cur = bytes;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    engine::ScopedLogCapture log;
+    JsonLinesAnalytics analytics(file);
+    for (int i = 0; i < 200; ++i) analytics.logEvent("Filling", {AnalyticsParam::text("pad", std::string(40, 'f'))});
+    if (fs::file_size(file) > bytes) return 11;
+    if (!log->contains("failed: " + std::error_code(EFBIG, std::generic_category()).message())) return 12;
+    if (warnings(log.sink()) != 1) return 13;
+    // Room again: writing goes on, on a line of its own.
+    limit.rlim_cur = hard;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    analytics.logEvent("After", {});
+    const auto [text, whole] = linesOf(file);
+    if (!whole || text.empty()) return 14;
+    if (nlohmann::json::parse(text.back(), nullptr, false).value("name", "") != "After") return 14;
+    if (!log->contains("writing to \"" + file.string() + "\" again")) return 15;
+    return 0;
+}
+
+// A process with a file-size limit gets SIGXFSZ for a write past it, which ends the process unless
+// ignored: the backend must turn that into a failed write.
+TEST_F(JsonLinesAnalyticsFile, WritingPastTheFileSizeLimitFailsWithoutEndingTheProcess) {
+    const fs::path file = dir_ / "analytics.jsonl";
+    EXPECT_EXIT(std::_Exit(writePastAFileSizeLimit(file, 4096)), ::testing::ExitedWithCode(0), "");
 }
 
 class JsonLinesAnalyticsThreaded : public JsonLinesAnalyticsFile {};

@@ -95,6 +95,39 @@ INSTANTIATE_TEST_SUITE_P(Statuses, CurlHttpClientThreaded,
                              return "Status" + std::to_string(param.param.status);
                          });
 
+TEST(CurlHttpClientThreadedPost, SendsItsBodyWithItsMediaTypeAndGetsTheStatus) {
+    LocalHttpServer server([](const httplib::Request&, httplib::Response& response, int) { response.status = 204; });
+    CurlHttpClient client;
+    Answer answer;
+    // Past 1 KiB, where libcurl would otherwise wait for a "100 Continue" first.
+    const std::string body = "{\"events\":\"" + std::string(4096, 'x') + "\"}";
+    client.post(server.url() + "/mp/collect?api_secret=Kq9z", body, "application/json", answer.callback());
+    const std::optional<HttpResult> result = answer.wait();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->ok);
+    EXPECT_EQ(result->status, 204);
+    const auto hits = server.hits();
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].method, "POST");
+    EXPECT_EQ(hits[0].path, "/mp/collect");
+    EXPECT_EQ(hits[0].body, body);
+    EXPECT_EQ(hits[0].contentType, "application/json");
+}
+
+TEST(CurlHttpClientThreadedPost, NoSecretOfTheAddressReachesTheLog) {
+    engine::log::setConsoleEnabled(false);
+    engine::ScopedLogCapture log;
+    {
+        CurlHttpClient client;
+        client.stop();
+        client.post("http://127.0.0.1:9/mp/collect?api_secret=Kq9z", "{}", "application/json",
+                    [](const HttpResult&) {});
+    }
+    EXPECT_TRUE(log->contains("request after stop() dropped"));
+    EXPECT_TRUE(log->contains("api_secret=(hidden)"));
+    EXPECT_FALSE(log->contains("Kq9z"));
+}
+
 TEST(CurlHttpClientThreadedFailures, RefusedConnectionIsANetworkError) {
     engine::log::setConsoleEnabled(false);
     CurlHttpClient client;
@@ -140,19 +173,85 @@ TEST(CurlHttpClientThreadedFailures, OnlyHttpAndHttpsAreFetched) {
     EXPECT_FALSE(result->error.empty());
 }
 
-TEST(CurlHttpClientThreadedFailures, OverlongResponseTextFailsTheRequest) {
+TEST(CurlHttpClientThreadedBodies, ALongResponseTextIsCutTo64KiBAndTheStatusAloneDecides) {
     engine::log::setConsoleEnabled(false);
-    LocalHttpServer server([](const httplib::Request&, httplib::Response& response, int) {
-        response.set_content(std::string(CurlHttpClient::kMaxBodyBytes + 1, 'x'), "text/plain");
-    });
-    CurlHttpClient client;
-    Answer answer;
-    client.get(server.url() + "/", answer.callback());
+    constexpr std::size_t kKept = 64 * 1024;
+    struct Case {
+        int status;
+        std::size_t bodyBytes;
+        bool ok;
+        std::string error;
+    };
+    for (const Case& c : {Case{200, (std::size_t{1} << 20) + 1, true, ""}, Case{200, 3 << 20, true, ""},
+                          Case{200, kKept, true, ""}, Case{500, 3 << 20, false, "HTTP 500"}}) {
+        SCOPED_TRACE("status " + std::to_string(c.status) + ", " + std::to_string(c.bodyBytes) + " bytes");
+        std::string body(c.bodyBytes, 'x');
+        for (std::size_t i = 0; i < body.size(); i += 1000) body[i] = static_cast<char>('a' + (i / 1000) % 26);
+        LocalHttpServer server([&](const httplib::Request&, httplib::Response& response, int) {
+            response.status = c.status;
+            response.set_content(body, "text/plain");
+        });
+        CurlHttpClient client;
+        Answer answer;
+        client.get(server.url() + "/", answer.callback());
 
-    const std::optional<HttpResult> result = answer.wait();
-    ASSERT_TRUE(result.has_value());
-    EXPECT_FALSE(result->ok);
-    EXPECT_NE(result->error.find("longer than"), std::string::npos) << result->error;
+        const std::optional<HttpResult> result = answer.wait();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->ok, c.ok);
+        EXPECT_EQ(result->status, c.status);
+        EXPECT_EQ(result->error, c.error);
+        EXPECT_FALSE(result->networkFailed);
+        ASSERT_EQ(result->body.size(), kKept);
+        EXPECT_EQ(result->body, body.substr(0, kKept)) << "the text must be its first 64 KiB";
+        EXPECT_EQ(server.hits().size(), 1u);
+    }
+}
+
+TEST(CurlHttpClientThreadedBodies, AnAnswerCutShortAfterItsStatusStillCountsByThatStatus) {
+    engine::log::setConsoleEnabled(false);
+    struct Case {
+        int status;
+        bool ok;
+    };
+    for (const Case& c : {Case{200, true}, Case{500, false}}) {
+        SCOPED_TRACE(c.status);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool finished = false;
+        // The status and a first piece of text come at once; the rest never does before the client gives up.
+        LocalHttpServer server([&](const httplib::Request&, httplib::Response& response, int) {
+            response.status = c.status;
+            response.set_chunked_content_provider("text/plain", [&](std::size_t offset, httplib::DataSink& sink) {
+                if (offset == 0) return sink.write("partial", 7);
+                std::unique_lock lock(mutex);
+                changed.wait_for(lock, 10s, [&] { return finished; });
+                return false;
+            });
+        });
+        CurlHttpClient client;
+        Answer answer;
+        client.get(server.url() + "/", answer.callback(), platform::HttpOptions{300ms});
+
+        const std::optional<HttpResult> result = answer.wait();
+        {
+            std::lock_guard lock(mutex);
+            finished = true;
+        }
+        changed.notify_all();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->status, c.status);
+        EXPECT_EQ(result->ok, c.ok);
+        EXPECT_TRUE(result->networkFailed);
+        EXPECT_EQ(result->body, "partial");
+        if (c.ok) {
+            EXPECT_TRUE(result->error.empty()) << result->error;
+        } else {
+            EXPECT_NE(result->error.find("timed out"), std::string::npos)
+                << "the network's reason, not the status: " << result->error;
+        }
+        client.stop();
+        server.stop();
+    }
 }
 
 TEST(CurlHttpClientThreadedConcurrency, HangingRequestDoesNotHoldBackAnother) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "game/data/UserData.h"
 #include "game/level/Board.h"
 #include "scenarios/startup/StartupHarness.h"
+#include "support/ResourceMirror.h"
 
 using platform::AdFormat;
 using platform::ScriptedInstallReferrer;
@@ -275,3 +277,50 @@ TEST(StartupScenario, AnAppOpenAdThatNeverLoadsIsWaitedForEightSecondsOfRealTime
     s.run(0.5);
     EXPECT_EQ(s.appOpenShows(), 0);
 }
+
+struct TableCase {
+    const char* name;
+    std::optional<std::string> text;  // the English table; none: missing
+    const char* logged;               // part of the error line written at start-up
+
+    friend void PrintTo(const TableCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class BrokenLocalisation : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(BrokenLocalisation, StartUpGoesOnToMainShowingTheTextIdentifiers) {
+    const TableCase c = GetParam();
+    Startup s;
+    s.engine.setResourceRoot(
+        testsupport::mirrorResources(KESTREL_RESOURCE_DIR, {{"config/Localization/Local_English.json", c.text}}));
+    engine::ScopedLogCapture log;
+    ASSERT_TRUE(s.engine.loadSceneNow("Splash"));
+    s.run(3.1);
+    ASSERT_EQ(s.scene(), "Preloader");
+    ASSERT_TRUE(s.runUntil([&] { return s.hub() && s.hub()->isInit; })) << "the start-up stopped";
+    ASSERT_TRUE(s.runUntil([&] { return s.window("AdsRequest") != nullptr; }, 0.5));
+    EXPECT_EQ(s.engine.find("Canvas/AdsRequest/Panel/Ok/Label")->getComponent<engine::UiText>()->text,
+              "ads_request_ok");
+    int errors = 0;
+    for (const auto& entry : log->entries())
+        if (entry.level == engine::LogLevel::Error && entry.line.find("Localization Error!") != std::string::npos) {
+            ++errors;
+            EXPECT_NE(entry.line.find(c.logged), std::string::npos) << entry.line;
+        }
+    EXPECT_EQ(errors, 1) << "one line for the table, none for each text";
+
+    s.run(0.6);
+    s.tap("AdsRequest/Panel/No");
+    ASSERT_TRUE(s.runUntil([&] { return inMain(s); }, 2.0));
+    s.frame();
+    ASSERT_NE(s.engine.find("Canvas/StartLevel"), nullptr);
+    EXPECT_EQ(s.engine.find("Canvas/StartLevel/Panel/Play/Label")->getComponent<engine::UiText>()->text,
+              "start_level_play");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, BrokenLocalisation,
+    ::testing::Values(TableCase{"Missing", std::nullopt, "English does not have a .txt resource!"},
+                      TableCase{"Damaged", std::string(R"({"ads_request_ok": "OK", "start_level_play": )"), "English"},
+                      TableCase{"NotTexts", std::string(R"({"ads_request_ok": 7})"), "English"}),
+    [](const ::testing::TestParamInfo<TableCase>& param) { return std::string(param.param.name); });
