@@ -96,7 +96,7 @@ void BM_Level10FullWaveFrame(benchmark::State& state) {
 BENCHMARK(BM_Level10FullWaveFrame)->Unit(benchmark::kMicrosecond);
 
 // One frame of level 10 with n airplanes in the air. The airplanes that a crash or a border took are
-// replaced in the measured frame itself, as the game spawns them during play: the spawning is part of
+// replaced in the measured frame itself, as the game spawns them during play: that spawning is part of
 // what is measured.
 void BM_Level10Frame(benchmark::State& state) {
     Level10 level;
@@ -111,16 +111,24 @@ void BM_Level10Frame(benchmark::State& state) {
     std::vector<engine::Ref<engine::GameObject>> flying;
     for (const auto& a : board.airplanes)
         if (a) flying.push_back(a);
-    std::size_t spawned = 0, frames = 0, inTheAir = 0, contacts = 0;
-    for (auto _ : state) {
+    auto fillUp = [&board, &flying, wanted] {
+        std::size_t n = 0;
         std::erase_if(flying, [](const engine::Ref<engine::GameObject>& a) { return !a; });
         while (flying.size() < wanted) {
             const std::size_t before = board.airplanes.size();
             board.createAirplane();
             if (board.airplanes.size() == before) break;
             flying.push_back(board.airplanes.back());
-            ++spawned;
+            ++n;
         }
+        return n;
+    };
+    // The field is filled before the measured frames, or the first of them would build the whole crowd.
+    fillUp();
+    engine.tick(1.0 / 60.0);
+    std::size_t spawned = 0, frames = 0, inTheAir = 0, contacts = 0;
+    for (auto _ : state) {
+        spawned += fillUp();
         engine.tick(1.0 / 60.0);
         inTheAir += flying.size();
         contacts += engine.physics().world().contacts().size();
