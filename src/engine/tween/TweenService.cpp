@@ -610,7 +610,12 @@ void TweenService::update(float scaledDt, float unscaledDt) {
     const double unscaled = std::max(0.0f, unscaledDt);
     // Tweens created by callbacks land behind `count` and start with the next update.
     const std::size_t count = st.order.size();
+    // Far enough ahead that a record and then its values are in cache when the loop gets there; a busy
+    // frame's tweens outgrow the caches, and the two reads of each tween depend on each other.
+    constexpr std::size_t kAheadRecord = 16, kAheadValues = 8;
     for (std::size_t k = 0; k < count; ++k) {
+        if (k + kAheadRecord < count) __builtin_prefetch(st.order[k + kAheadRecord], 1);
+        if (k + kAheadValues < count) __builtin_prefetch(st.order[k + kAheadValues]->values);
         Hot& r = *st.order[k];
         if (r.dead || r.paused || r.child) continue;
         const std::uint32_t i = r.index;
