@@ -19,6 +19,8 @@ void ParticleEffect::play() {
     ++timesPlayed_;
     if (seed_ == 0) seed_ = objectId().index * 2654435761u + 1u;
     particles_.clear();
+    behind_.clear();
+    age_ = 0.0f;
     Vec3 origin = transform().position();
     for (int i = 0; i < count; ++i) {
         float a = nextUnit(seed_) * 2.0f * kPi;
@@ -42,15 +44,29 @@ void ParticleEffect::update() {
     if (particles_.empty()) return;
     float dt = engine().time().deltaTime;
     float slow = std::max(0.0f, 1.0f - drag * dt);
-    std::size_t w = 0;
-    for (Particle& p : particles_) {
-        p.age += dt;
-        if (p.age >= lifetime) continue;
-        p.position += p.velocity * dt;
-        p.velocity *= slow;
-        particles_[w++] = p;
+    age_ += dt;
+    if (age_ >= lifetime) {
+        stop();
+        return;
     }
-    particles_.resize(w);
+    behind_.push_back({dt, slow});
+    if (behind_.size() >= kMostBehind) catchUp();
+}
+
+void ParticleEffect::catchUp() const {
+    for (const Step& step : behind_) {
+        for (Particle& p : particles_) {
+            p.age += step.dt;
+            p.position += p.velocity * step.dt;
+            p.velocity *= step.slow;
+        }
+    }
+    behind_.clear();
+}
+
+const std::vector<ParticleEffect::Particle>& ParticleEffect::particles() const {
+    catchUp();
+    return particles_;
 }
 
 void ParticleEffect::readFields(FieldReader& r) {
