@@ -1,6 +1,8 @@
 #include "engine/render/ParticleEffect.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/Engine.h"
 #include "engine/scene/FieldReader.h"
@@ -49,16 +51,23 @@ void ParticleEffect::update() {
         stop();
         return;
     }
-    behind_.push_back({dt, slow});
+    // Alike to the bit, so that counting them together replays the very same frames.
+    if (!behind_.empty() && std::bit_cast<std::uint32_t>(behind_.back().dt) == std::bit_cast<std::uint32_t>(dt) &&
+        std::bit_cast<std::uint32_t>(behind_.back().slow) == std::bit_cast<std::uint32_t>(slow))
+        ++behind_.back().frames;
+    else
+        behind_.push_back({dt, slow, 1});
     if (behind_.size() >= kMostBehind) catchUp();
 }
 
 void ParticleEffect::catchUp() const {
     for (const Step& step : behind_) {
         for (Particle& p : particles_) {
-            p.age += step.dt;
-            p.position += p.velocity * step.dt;
-            p.velocity *= step.slow;
+            for (int k = 0; k < step.frames; ++k) {
+                p.age += step.dt;
+                p.position += p.velocity * step.dt;
+                p.velocity *= step.slow;
+            }
         }
     }
     behind_.clear();

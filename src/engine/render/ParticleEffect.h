@@ -49,12 +49,14 @@ protected:
     void update() override;
 
 private:
-    // A frame the particles have not been moved through yet. They are moved when someone looks (the
-    // renderer), or when many frames have gathered: a crowd of bursts with no one drawing them costs
-    // little. The frames are replayed one by one, so the particles end up exactly where they would have.
+    // Frames the particles have not been moved through yet, alike ones counted together. They are moved
+    // when someone looks (the renderer), or when many kinds of frame have gathered: a crowd of bursts with
+    // no one drawing them costs little. The frames are replayed one by one, so the particles end up
+    // exactly where they would have.
     struct Step {
         float dt;
         float slow;
+        int frames;
     };
     static constexpr std::size_t kMostBehind = 32;
     void catchUp() const;
