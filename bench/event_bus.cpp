@@ -1,9 +1,11 @@
-// One event sent to 8 listeners: our bus against Boost.Signals2 with 8 slots, in one run. The bus should
-// take at most half the time per send.
+// One event sent to 8 listeners: our bus against Boost.Signals2 with 8 slots, locked (its default mutex)
+// and unlocked (dummy_mutex), in one run.
 
 #include <benchmark/benchmark.h>
 
+#include <boost/signals2/dummy_mutex.hpp>
 #include <boost/signals2/signal.hpp>
+#include <boost/signals2/signal_type.hpp>
 #include <memory>
 #include <vector>
 
@@ -35,8 +37,9 @@ void BM_EventDispatcher_Send8(benchmark::State& state) {
 }
 BENCHMARK(BM_EventDispatcher_Send8);
 
-void BM_BoostSignals2_Send8(benchmark::State& state) {
-    boost::signals2::signal<void(GameEvent&)> signal;
+template <class Signal>
+void sendToEightSlots(benchmark::State& state) {
+    Signal signal;
     std::vector<std::unique_ptr<Receiver>> receivers;
     for (int i = 0; i < kListeners; ++i) {
         receivers.push_back(std::make_unique<Receiver>());
@@ -49,7 +52,20 @@ void BM_BoostSignals2_Send8(benchmark::State& state) {
     benchmark::DoNotOptimize(receivers[0]->calls);
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_BoostSignals2_Send8(benchmark::State& state) {
+    sendToEightSlots<boost::signals2::signal<void(GameEvent&)>>(state);
+}
 BENCHMARK(BM_BoostSignals2_Send8);
+
+using UnlockedSignal =
+    boost::signals2::signal_type<void(GameEvent&),
+                                 boost::signals2::keywords::mutex_type<boost::signals2::dummy_mutex>>::type;
+
+void BM_BoostSignals2Unlocked_Send8(benchmark::State& state) {
+    sendToEightSlots<UnlockedSignal>(state);
+}
+BENCHMARK(BM_BoostSignals2Unlocked_Send8);
 
 }  // namespace
 

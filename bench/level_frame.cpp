@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
@@ -26,31 +27,55 @@ std::size_t airplanesInTheAir(const Board& board) {
     return n;
 }
 
-void BM_Level10FullWaveFrame(benchmark::State& state) {
-    engine::log::setMinimumLevel(engine::LogLevel::Error);
-    const std::filesystem::path dataDir = std::filesystem::temp_directory_path() / "kestrel-bench-level-frame";
-    std::filesystem::remove_all(dataDir);
-    engine::Engine engine(engine::EngineOptions{KESTREL_RESOURCE_DIR, dataDir});
-    registerGameComponents(engine.components());
+// Level 10 of the Main scene, play started as if the level-start window had closed.
+class Level10 {
+public:
+    Level10() {
+        engine::log::setMinimumLevel(engine::LogLevel::Error);
+        const std::filesystem::path dataDir = std::filesystem::temp_directory_path() / "kestrel-bench-level-frame";
+        std::filesystem::remove_all(dataDir);
+        engine_ = std::make_unique<engine::Engine>(engine::EngineOptions{KESTREL_RESOURCE_DIR, dataDir});
+        engine::Engine& engine = *engine_;
+        registerGameComponents(engine.components());
 
-    makeScriptedPlatform().install();
-    GameManager& hub = GameManager::Instance();
-    engine.dontDestroyOnLoad(hub.gameObject());
-    hub.init();
-    for (int i = 0; i < 600 && !hub.isInit; ++i) engine.tick(1.0 / 60.0);
-    hub.userData->level = 10;
-    if (!engine.loadSceneNow("Main")) {
-        state.SkipWithError("the Main scene did not load");
+        makeScriptedPlatform().install();
+        GameManager& hub = GameManager::Instance();
+        engine.dontDestroyOnLoad(hub.gameObject());
+        hub.init();
+        for (int i = 0; i < 600 && !hub.isInit; ++i) engine.tick(1.0 / 60.0);
+        hub.userData->level = 10;
+        if (!engine.loadSceneNow("Main")) {
+            error_ = "the Main scene did not load";
+            return;
+        }
+        engine.tick(1.0 / 60.0);
+        board_ = engine.findObjectOfType<Board>();
+        if (!board_) {
+            error_ = "Main has no Board";
+            return;
+        }
+        board_->Panel_onHide();  // as if the level-start window had closed
+        engine.tick(1.0 / 60.0);
+    }
+
+    [[nodiscard]] const char* error() const { return error_; }
+    [[nodiscard]] engine::Engine& engine() { return *engine_; }
+    [[nodiscard]] Board& board() { return *board_; }
+
+private:
+    std::unique_ptr<engine::Engine> engine_;
+    Board* board_ = nullptr;
+    const char* error_ = nullptr;
+};
+
+void BM_Level10FullWaveFrame(benchmark::State& state) {
+    Level10 level;
+    if (level.error()) {
+        state.SkipWithError(level.error());
         return;
     }
-    engine.tick(1.0 / 60.0);
-    Board* board = engine.findObjectOfType<Board>();
-    if (!board) {
-        state.SkipWithError("Main has no Board");
-        return;
-    }
-    board->Panel_onHide();  // as if the level-start window had closed
-    engine.tick(1.0 / 60.0);
+    engine::Engine& engine = level.engine();
+    Board* board = &level.board();
     const std::size_t wave = board->currentLevel ? static_cast<std::size_t>(board->currentLevel->count_start) : 18;
     std::size_t frames = 0;
     for (auto _ : state) {
@@ -69,6 +94,53 @@ void BM_Level10FullWaveFrame(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(frames));
 }
 BENCHMARK(BM_Level10FullWaveFrame)->Unit(benchmark::kMicrosecond);
+
+// One frame of level 10 with n airplanes in the air. The airplanes that a crash or a border took are
+// replaced in the measured frame itself, as the game spawns them during play: that spawning is part of
+// what is measured.
+void BM_Level10Frame(benchmark::State& state) {
+    Level10 level;
+    if (level.error()) {
+        state.SkipWithError(level.error());
+        return;
+    }
+    engine::Engine& engine = level.engine();
+    Board& board = level.board();
+    const auto wanted = static_cast<std::size_t>(state.range(0));
+    // The airplanes this benchmark spawned and that still fly; the board's own list only grows.
+    std::vector<engine::Ref<engine::GameObject>> flying;
+    for (const auto& a : board.airplanes)
+        if (a) flying.push_back(a);
+    auto fillUp = [&board, &flying, wanted] {
+        std::size_t n = 0;
+        std::erase_if(flying, [](const engine::Ref<engine::GameObject>& a) { return !a; });
+        while (flying.size() < wanted) {
+            const std::size_t before = board.airplanes.size();
+            board.createAirplane();
+            if (board.airplanes.size() == before) break;
+            flying.push_back(board.airplanes.back());
+            ++n;
+        }
+        return n;
+    };
+    // The field is filled before the measured frames, or the first of them would build the whole crowd.
+    fillUp();
+    engine.tick(1.0 / 60.0);
+    std::size_t spawned = 0, frames = 0, inTheAir = 0, contacts = 0;
+    for (auto _ : state) {
+        spawned += fillUp();
+        engine.tick(1.0 / 60.0);
+        inTheAir += flying.size();
+        contacts += engine.physics().world().contacts().size();
+        ++frames;
+    }
+    state.counters["contacts"] = benchmark::Counter(static_cast<double>(contacts), benchmark::Counter::kAvgIterations);
+    state.counters["airplanes"] = benchmark::Counter(static_cast<double>(inTheAir), benchmark::Counter::kAvgIterations);
+    state.counters["spawned/frame"] =
+        benchmark::Counter(static_cast<double>(spawned), benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(static_cast<std::int64_t>(frames));
+}
+BENCHMARK(BM_Level10Frame)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,12 +1,17 @@
 // One physics step of a busy field: 1,000 moving trigger spheres (airplanes) and 100 static trigger
-// boxes (zones and obstacles) over the 30 x 52 play field, everything moving every frame.
+// boxes (zones and obstacles) over the 30 x 52 play field, everything moving every frame. And the
+// teardown of a crowded field through the engine: 10,000 airplanes whose colliders all go at once.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "engine/core/Engine.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/CollisionWorld.h"
 
 using namespace engine;
@@ -102,6 +107,42 @@ void BM_RaycastDown(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RaycastDown)->Unit(benchmark::kMicrosecond);
+
+// 10,000 airplanes built like the game's (a static box on the airplane, a trigger sphere and a kinematic
+// body on its child), a metre apart on a 100 x 100 grid so that each touches its neighbours (about
+// 110,000 contacts), all under one parent. The measured part is destroying that parent: every collider
+// leaves the physics system and every survivor of a contact hears the exit.
+void BM_TearDown10kAirplanes(benchmark::State& state) {
+    constexpr int kSide = 100;
+    const std::filesystem::path dataDir = std::filesystem::temp_directory_path() / "kestrel-bench-physics";
+    std::size_t contacts = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Engine engine(EngineOptions{KESTREL_RESOURCE_DIR, dataDir});
+            GameObject& field = engine.createObject("Airplanes");
+            for (int i = 0; i < kSide * kSide; ++i) {
+                GameObject& plane = engine.createObject("Airplane", &field);
+                plane.transform().setPosition(
+                    {static_cast<float>(i % kSide) - kSide / 2.0f, 0.0f, static_cast<float>(i / kSide) - kSide / 2.0f});
+                plane.addComponent<BoxCollider>().size = {1.6f, 1.6f, 1.6f};
+                GameObject& body = engine.createObject("Body", &plane);
+                auto& sphere = body.addComponent<SphereCollider>();
+                sphere.radius = 0.5f;
+                sphere.isTrigger = true;
+                body.addComponent<Rigidbody>().setKinematic(true);
+            }
+            engine.tick(1.0 / 60.0);
+            contacts = engine.physics().world().contacts().size();
+            state.ResumeTiming();
+            engine.destroyImmediate(&field);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["contacts"] = static_cast<double>(contacts);
+}
+BENCHMARK(BM_TearDown10kAirplanes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

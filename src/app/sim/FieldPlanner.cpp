@@ -37,27 +37,47 @@ public:
         const int steps = static_cast<int>(kHorizon / kStep) + 1;
         positions_.resize(static_cast<std::size_t>(steps) * count_);
         for (int k = 0; k < steps; ++k)
-            for (std::size_t o = 0; o < count_; ++o)
-                positions_[static_cast<std::size_t>(k) * count_ + o] = others[o].at(static_cast<float>(k) * kStep);
+            for (std::size_t o = 0; o < count_; ++o) {
+                const std::optional<Vec3> q = others[o].at(static_cast<float>(k) * kStep);
+                // Gone is NaN, which no distance comparison picks, as no distance to nothing counts.
+                positions_[static_cast<std::size_t>(k) * count_ + o] =
+                    q ? Flat{q->x, q->z} : Flat{std::numeric_limits<float>::quiet_NaN(), 0.0f};
+            }
     }
     // The nearest other airplane's distance at `seconds`, over a window either side (the airplane's time
     // at a node is only known to a fraction of a second once the path is smoothed).
     [[nodiscard]] float nearest(const Vec3& p, float seconds, float window) const {
-        float best = std::numeric_limits<float>::max();
-        if (count_ == 0) return best;
+        if (count_ == 0) return std::numeric_limits<float>::max();
         const int last = static_cast<int>(positions_.size() / count_) - 1;
         const int from = std::clamp(static_cast<int>((seconds - window) / kStep), 0, last);
         const int to = std::clamp(static_cast<int>((seconds + window) / kStep) + 1, 0, last);
+        // The nearest by squared distance, worked out exactly in double from the same float differences:
+        // the flat distance grows with it, so one distance at the end is the smallest of them all.
+        bool any = false;
+        double bestSquare = std::numeric_limits<double>::infinity();
+        float bestX = 0.0f, bestZ = 0.0f;
         for (int k = from; k <= to; ++k)
-            for (std::size_t o = 0; o < count_; ++o)
-                if (const auto& q = positions_[static_cast<std::size_t>(k) * count_ + o])
-                    best = std::min(best, flatDistance(p, *q));
-        return best;
+            for (std::size_t o = 0; o < count_; ++o) {
+                const Flat& q = positions_[static_cast<std::size_t>(k) * count_ + o];
+                const float dx = p.x - q.x, dz = p.z - q.z;
+                const double square = static_cast<double>(dx) * dx + static_cast<double>(dz) * dz;
+                if (square < bestSquare) {
+                    any = true;
+                    bestSquare = square;
+                    bestX = dx;
+                    bestZ = dz;
+                }
+            }
+        return any ? std::min(std::numeric_limits<float>::max(), std::hypot(bestX, bestZ))
+                   : std::numeric_limits<float>::max();
     }
 
 private:
+    struct Flat {
+        float x, z;
+    };
     std::size_t count_;
-    std::vector<std::optional<Vec3>> positions_;
+    std::vector<Flat> positions_;
 };
 
 }  // namespace

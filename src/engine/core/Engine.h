@@ -112,6 +112,13 @@ public:
                 out.push_back(componentCast<T>(c));
         return out;
     }
+    // Calls fn(T&) on every component of a type the engine holds, whatever its state (disabled, inactive,
+    // destroy requested), in creation order.
+    template <class T, class Fn>
+    void forEachComponentOfType(Fn&& fn) const {
+        for (const ComponentList::Entry& e : componentsOfType(componentTypeMatch<std::remove_cv_t<T>>).entries())
+            if (Component* c = e.component) fn(*componentCast<T>(c));
+    }
 
     // ---- the frame ----
     // Runs one frame that lasted `realDeltaSeconds` of real time.

@@ -1,37 +1,46 @@
 #include "engine/core/Object.h"
 
 #include <cassert>
-#include <vector>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace engine {
 
+constinit Object::Registry Object::registry_{};
+
 namespace {
-struct Slot {
-    Object* object = nullptr;
-    std::uint32_t generation = 1;
-};
-
-struct Registry {
-    std::vector<Slot> slots{Slot{}};  // slot 0 stays unused so a zeroed id never resolves
-    std::vector<std::uint32_t> freeList;
-    std::size_t live = 0;
-};
-
-Registry& registry() {
-    static Registry r;
-    return r;
+// Grows a plain array to at least `needed` elements, keeping its contents; the old block is freed.
+template <class T>
+void grow(T*& data, std::uint32_t used, std::uint32_t& capacity, std::uint32_t needed) {
+    if (needed <= capacity) return;
+    std::uint32_t n = capacity ? capacity * 2 : 256;
+    while (n < needed) n *= 2;
+    T* fresh = static_cast<T*>(std::malloc(sizeof(T) * n));
+    if (!fresh) throw std::bad_alloc();
+    if (data) std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(data), sizeof(T) * used);
+    std::free(data);
+    data = fresh;
+    capacity = n;
 }
 }  // namespace
 
 Object::Object() {
-    Registry& r = registry();
+    Registry& r = registry_;
+    if (r.size == 0) {
+        grow(r.slots, r.size, r.capacity, 1);
+        r.slots[0] = Slot{};
+        r.size = 1;
+    }
     std::uint32_t index;
-    if (!r.freeList.empty()) {
-        index = r.freeList.back();
-        r.freeList.pop_back();
+    if (r.freeCount > 0) {
+        index = r.freeList[--r.freeCount];
     } else {
-        index = static_cast<std::uint32_t>(r.slots.size());
-        r.slots.push_back(Slot{});
+        grow(r.slots, r.size, r.capacity, r.size + 1);
+        // Room for every slot on the free list now, so that destructors never allocate.
+        grow(r.freeList, r.freeCount, r.freeCapacity, r.capacity);
+        index = r.size++;
+        r.slots[index] = Slot{};
     }
     r.slots[index].object = this;
     id_ = ObjectId{index, r.slots[index].generation};
@@ -39,25 +48,13 @@ Object::Object() {
 }
 
 Object::~Object() {
-    Registry& r = registry();
+    Registry& r = registry_;
     Slot& s = r.slots[id_.index];
     assert(s.object == this && "object registry slot was reused while its object was alive");
     s.object = nullptr;
     if (++s.generation == 0) s.generation = 1;
-    r.freeList.push_back(id_.index);
+    r.freeList[r.freeCount++] = id_.index;  // sized with the slots: never full here
     --r.live;
-}
-
-Object* Object::lookup(ObjectId id) {
-    if (!id.valid()) return nullptr;
-    Registry& r = registry();
-    if (id.index >= r.slots.size()) return nullptr;
-    const Slot& s = r.slots[id.index];
-    return s.generation == id.generation ? s.object : nullptr;
-}
-
-std::size_t Object::liveCount() {
-    return registry().live;
 }
 
 }  // namespace engine

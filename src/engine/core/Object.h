@@ -3,6 +3,7 @@
 // an identifier made of a slot index and a generation. Ref<T> holds such an identifier and reads empty
 // once the object has been deleted, so nothing in the game keeps a raw pointer to a dead object.
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -27,12 +28,34 @@ public:
     [[nodiscard]] ObjectId objectId() const { return id_; }
 
     // The live object behind an identifier, or nullptr once it has been deleted. Frame-loop thread only.
-    [[nodiscard]] static Object* lookup(ObjectId id);
+    [[nodiscard]] static Object* lookup(ObjectId id) {
+        if (!id.valid() || id.index >= registry_.size) return nullptr;
+        const Slot& s = registry_.slots[id.index];
+        return s.generation == id.generation ? s.object : nullptr;
+    }
     [[nodiscard]] static bool isAlive(ObjectId id) { return lookup(id) != nullptr; }
     // Number of live objects; tests use it to prove that nothing leaks.
-    [[nodiscard]] static std::size_t liveCount();
+    [[nodiscard]] static std::size_t liveCount() { return registry_.live; }
 
 private:
+    struct Slot {
+        Object* object = nullptr;
+        std::uint32_t generation = 1;
+    };
+    // Plain data, ready before any constructor runs and never torn down, so objects made or destroyed
+    // during static initialisation or at exit still find it. Slot 0 stays unused so a zeroed id never
+    // resolves.
+    struct Registry {
+        Slot* slots = nullptr;
+        std::uint32_t size = 0;
+        std::uint32_t capacity = 0;
+        std::uint32_t* freeList = nullptr;
+        std::uint32_t freeCount = 0;
+        std::uint32_t freeCapacity = 0;
+        std::size_t live = 0;
+    };
+    static constinit Registry registry_;
+
     ObjectId id_;
 };
 

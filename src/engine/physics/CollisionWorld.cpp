@@ -1,6 +1,7 @@
 #include "engine/physics/CollisionWorld.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace engine::physics {
@@ -17,6 +18,7 @@ ProxyHandle CollisionWorld::add(const Proxy& proxy) {
     Slot& slot = slots_[index];
     slot.proxy = proxy;
     slot.used = true;
+    slot.prepared = false;
     ++liveCount_;
     return {index, slot.generation};
 }
@@ -35,24 +37,6 @@ void CollisionWorld::endContactsNow(std::uint64_t key, std::vector<ContactPair>&
     auto touching = [key](const ContactPair& p) { return p.involves(key); };
     std::copy_if(previous_.begin(), previous_.end(), std::back_inserter(ended), touching);
     std::erase_if(previous_, touching);
-    bySecondValid_ = false;
-}
-
-void CollisionWorld::contactsOf(std::uint64_t key, std::vector<ContactPair>& out) const {
-    if (!bySecondValid_) {
-        bySecond_.assign(previous_.begin(), previous_.end());
-        std::sort(bySecond_.begin(), bySecond_.end(), [](const ContactPair& x, const ContactPair& y) {
-            return x.second < y.second || (x.second == y.second && x.first < y.first);
-        });
-        bySecondValid_ = true;
-    }
-    // (x, key) has x < key, so all of those come before every (key, y) in contacts(), ordered by x.
-    auto lowSecond = std::partition_point(bySecond_.begin(), bySecond_.end(),
-                                          [key](const ContactPair& p) { return p.second < key; });
-    for (auto it = lowSecond; it != bySecond_.end() && it->second == key; ++it) out.push_back(*it);
-    auto lowFirst =
-        std::partition_point(previous_.begin(), previous_.end(), [key](const ContactPair& p) { return p.first < key; });
-    for (auto it = lowFirst; it != previous_.end() && it->first == key; ++it) out.push_back(*it);
 }
 
 void CollisionWorld::removeNow(ProxyHandle handle, std::vector<ContactPair>& ended) {
@@ -105,22 +89,48 @@ bool CollisionWorld::narrow(const Active& a, const Active& b) const {
     return a.isBox ? overlaps(b.sphere, a.box) : overlaps(a.sphere, b.box);
 }
 
+namespace {
+// The same shape to the bit, so that working it out again could give nothing else.
+bool sameBits(const Shape& a, const Shape& b) {
+    if (a.index() != b.index()) return false;
+    if (const Sphere* s = std::get_if<Sphere>(&a)) {
+        const Sphere& t = std::get<Sphere>(b);
+        return std::memcmp(&s->center, &t.center, sizeof(Vec3)) == 0 &&
+               std::memcmp(&s->radius, &t.radius, sizeof(float)) == 0;
+    }
+    const Box& x = std::get<Box>(a);
+    const Box& y = std::get<Box>(b);
+    return std::memcmp(&x.center, &y.center, sizeof(Vec3)) == 0 &&
+           std::memcmp(&x.halfExtents, &y.halfExtents, sizeof(Vec3)) == 0 &&
+           std::memcmp(&x.rotation, &y.rotation, sizeof(Quat)) == 0;
+}
+}  // namespace
+
 const ContactChanges& CollisionWorld::step() {
     active_.clear();
     bounds_.clear();
-    for (const Slot& slot : slots_) {
+    for (Slot& slot : slots_) {
         if (!slot.used || !slot.proxy.enabled) continue;
         const Proxy& p = slot.proxy;
-        Active a{p.key, p.isTrigger, p.isStatic, false, {}, {}};
-        if (const Sphere* s = std::get_if<Sphere>(&p.shape)) {
-            a.sphere = *s;
-            bounds_.push_back(bounds(a.sphere));
-        } else {
-            a.isBox = true;
-            a.box = OrientedBox::from(std::get<Box>(p.shape));
-            bounds_.push_back(bounds(a.box));
+        if (!slot.prepared || !sameBits(p.shape, slot.preparedFrom)) {
+            Active a{p.key, p.isTrigger, p.isStatic, false, {}, {}};
+            if (const Sphere* s = std::get_if<Sphere>(&p.shape)) {
+                a.sphere = *s;
+                slot.bounds = bounds(a.sphere);
+            } else {
+                a.isBox = true;
+                a.box = OrientedBox::from(std::get<Box>(p.shape));
+                slot.bounds = bounds(a.box);
+            }
+            slot.active = a;
+            slot.preparedFrom = p.shape;
+            slot.prepared = true;
         }
-        active_.push_back(a);
+        slot.active.key = p.key;
+        slot.active.isTrigger = p.isTrigger;
+        slot.active.isStatic = p.isStatic;
+        active_.push_back(slot.active);
+        bounds_.push_back(slot.bounds);
     }
 
     broadPhase_.build(bounds_);
@@ -147,7 +157,6 @@ const ContactChanges& CollisionWorld::step() {
     std::set_difference(previous_.begin(), previous_.end(), current_.begin(), current_.end(),
                         std::back_inserter(changes_.ended));
     std::swap(current_, previous_);
-    bySecondValid_ = false;
     return changes_;
 }
 

@@ -101,9 +101,6 @@ public:
 
     // Pairs touching as of the last step, less those ended since by removeNow/disableNow; sorted.
     [[nodiscard]] std::span<const ContactPair> contacts() const { return previous_; }
-    // Appends to `out` the pairs of contacts() that involve `key`, in the order of contacts(), without
-    // looking at the others.
-    void contactsOf(std::uint64_t key, std::vector<ContactPair>& out) const;
 
     // The nearest enabled proxy that the ray enters within maxDistance; at equal distance the
     // smaller key wins so results never depend on insertion order. A ray starting inside a shape
@@ -112,11 +109,6 @@ public:
                                                     float maxDistance = kUnlimited, bool hitTriggers = true) const;
 
 private:
-    struct Slot {
-        Proxy proxy;
-        std::uint32_t generation = 1;
-        bool used = false;
-    };
     // One proxy taking part in a step, shapes in the form the narrow phase wants.
     struct Active {
         std::uint64_t key;
@@ -125,6 +117,17 @@ private:
         bool isBox;
         Sphere sphere;
         OrientedBox box;
+    };
+    struct Slot {
+        Proxy proxy;
+        std::uint32_t generation = 1;
+        bool used = false;
+        // The proxy's shape as the last step worked it out, and the shape it was worked out from: a
+        // proxy whose shape has not changed since (static scenery) is not worked out again.
+        bool prepared = false;
+        Shape preparedFrom{Sphere{}};
+        Active active{};
+        Aabb bounds{};
     };
 
     [[nodiscard]] bool narrow(const Active& a, const Active& b) const;
@@ -139,9 +142,6 @@ private:
     SweepAndPrune broadPhase_;
     std::vector<ContactPair> current_;
     std::vector<ContactPair> previous_;
-    // previous_ sorted by (second, first), made on demand: with previous_ itself it finds a key's pairs.
-    mutable std::vector<ContactPair> bySecond_;
-    mutable bool bySecondValid_ = false;
     ContactChanges changes_;
 };
 

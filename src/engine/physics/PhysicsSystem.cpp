@@ -29,14 +29,16 @@ void PhysicsSystem::remove(Collider& c) {
     last->physicsSlot_ = c.physicsSlot_;
     colliders_.pop_back();
     // The survivors hear of the end now, while this collider still exists to be named.
-    std::vector<physics::ContactPair> touching;
+    std::vector<std::uint32_t> touching;
     touching.swap(touching_);  // an exit hook may remove another collider and so come back here
     touching.clear();
-    world_.contactsOf(key, touching);
-    std::erase_if(touching, [this](const physics::ContactPair& p) { return endedEarlySet_.contains(p); });
-    for (const physics::ContactPair& p : touching) {
+    contactsOf(key, touching);
+    endedEarlyAt_.resize(world_.contacts().size(), 0);
+    std::erase_if(touching, [this](std::uint32_t at) { return endedEarlyAt_[at] != 0; });
+    for (std::uint32_t at : touching) {
+        const physics::ContactPair p = world_.contacts()[at];
         endedEarly_.push_back(p);
-        endedEarlySet_.insert(p);
+        endedEarlyAt_[at] = 1;
         if (Collider* other = colliderOf(p.other(key))) sendExit(*other, c);
     }
     touching.swap(touching_);
@@ -53,6 +55,36 @@ void PhysicsSystem::remove(Rigidbody& b) {
     bodies_[b.physicsSlot_] = nullptr;
     b.physicsSlot_ = kNoSlot;
     ++removedBodies_;
+}
+
+void PhysicsSystem::contactsOf(std::uint64_t key, std::vector<std::uint32_t>& out) {
+    const std::span<const physics::ContactPair> contacts = world_.contacts();
+    auto slot = [](std::uint64_t k) { return static_cast<std::uint32_t>(k & 0xffffffffu); };
+    if (!contactIndexValid_) {
+        std::uint32_t slots = 0;
+        for (const physics::ContactPair& p : contacts) slots = std::max({slots, slot(p.first) + 1, slot(p.second) + 1});
+        contactStart_.assign(slots + 1, 0);
+        for (const physics::ContactPair& p : contacts) {
+            ++contactStart_[slot(p.first) + 1];
+            ++contactStart_[slot(p.second) + 1];
+        }
+        for (std::size_t i = 1; i < contactStart_.size(); ++i) contactStart_[i] += contactStart_[i - 1];
+        contactAt_.resize(2 * contacts.size());
+        std::vector<std::uint32_t> next(contactStart_.begin(), contactStart_.end() - 1);
+        for (std::uint32_t at = 0; at < contacts.size(); ++at) {
+            contactAt_[next[slot(contacts[at].first)]++] = at;
+            contactAt_[next[slot(contacts[at].second)]++] = at;
+        }
+        contactIndexValid_ = true;
+    }
+    const std::uint32_t s = slot(key);
+    if (s + 1 >= contactStart_.size()) return;
+    // A slot's earlier owners (other generations) may share it; only this key's pairs count, once each.
+    const std::size_t first = out.size();
+    for (std::uint32_t i = contactStart_[s]; i < contactStart_[s + 1]; ++i) {
+        const std::uint32_t at = contactAt_[i];
+        if (contacts[at].involves(key) && (out.size() == first || out.back() != at)) out.push_back(at);
+    }
 }
 
 void PhysicsSystem::compactBodies() {
@@ -111,15 +143,17 @@ void PhysicsSystem::step(float dt) {
         }
     }
     const physics::ContactChanges& changes = world_.step();
+    contactIndexValid_ = false;
     // Copies: trigger hooks may add or remove colliders, which must not disturb this step's lists.
     std::vector<physics::ContactPair> ended = changes.ended;
     std::vector<physics::ContactPair> began = changes.began;
     std::vector<physics::ContactPair> early;
     early.swap(endedEarly_);
-    std::unordered_set<physics::ContactPair, PairHash> earlySet;
-    earlySet.swap(endedEarlySet_);
+    endedEarlyAt_.assign(world_.contacts().size(), 0);
+    std::vector<physics::ContactPair> earlySorted = early;
+    std::sort(earlySorted.begin(), earlySorted.end());
     for (const physics::ContactPair& p : ended) {
-        if (earlySet.contains(p)) continue;
+        if (std::binary_search(earlySorted.begin(), earlySorted.end(), p)) continue;
         Collider* a = colliderOf(p.first);
         Collider* b = colliderOf(p.second);
         if (a && b) {

@@ -4,9 +4,7 @@
 // colliders' objects (see Collider.h for who hears what).
 
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/math/Math.h"
@@ -37,26 +35,28 @@ public:
     [[nodiscard]] const physics::CollisionWorld& world() const { return world_; }
 
 private:
-    struct PairHash {
-        std::size_t operator()(const physics::ContactPair& p) const noexcept {
-            return std::hash<std::uint64_t>{}(p.first * 0x9e3779b97f4a7c15ull ^ p.second);
-        }
-    };
-
     void sendEnter(Collider& a, Collider& b);
     void sendExit(Collider& a, Collider& b);
     static Collider* colliderOf(std::uint64_t key);
     void compactBodies();
+    // Appends the positions in the world's contacts() of the pairs that involve `key`, in increasing order.
+    void contactsOf(std::uint64_t key, std::vector<std::uint32_t>& out);
 
     physics::CollisionWorld world_;
     std::vector<Collider*> colliders_;  // in no particular order: one goes by swapping the last into its place
     std::vector<Rigidbody*> bodies_;    // in the order added; nullptr where one was removed
     std::size_t removedBodies_ = 0;
     // Pairs whose end was already told because one side went away before the step noticed, in the order
-    // told, and the same as a set.
+    // told; and the same marked by their position in the world's contacts(), which stay put until the
+    // next step.
     std::vector<physics::ContactPair> endedEarly_;
-    std::unordered_set<physics::ContactPair, PairHash> endedEarlySet_;
-    std::vector<physics::ContactPair> touching_;  // scratch of remove()
+    std::vector<char> endedEarlyAt_;
+    std::vector<std::uint32_t> touching_;  // scratch of remove()
+    // The contacts by collider, made on demand until the next step: keys are object ids, whose slot
+    // index (the low half) is small and dense, so positions are filed by it.
+    std::vector<std::uint32_t> contactStart_;  // by slot index: where its positions begin in contactAt_
+    std::vector<std::uint32_t> contactAt_;     // positions in contacts(), increasing within a slot
+    bool contactIndexValid_ = false;
 };
 
 }  // namespace engine

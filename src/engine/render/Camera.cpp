@@ -8,6 +8,20 @@ namespace engine {
 Camera* Camera::main() {
     Engine* e = Engine::currentOrNull();
     if (!e) return nullptr;
+    // Asked on every crash and touch: the cameras the engine holds are few, the scene's objects many. The
+    // one camera that can be the answer is the answer; only with several is the scene order needed.
+    Camera* candidate = nullptr;
+    int candidates = 0;
+    e->forEachComponentOfType<Camera>([&](Camera& c) {
+        if (candidates > 1 || !c.isActiveAndEnabled()) return;
+        const GameObject& g = c.gameObject();
+        if (!g.compareTag("MainCamera") || g.isDestroyRequested() || g.getComponent<Camera>() != &c) return;
+        const Scene* scene = g.scene();
+        if (scene != e->activeScene() && scene != e->persistentScene()) return;
+        candidate = &c;
+        ++candidates;
+    });
+    if (candidates <= 1) return candidate;
     for (GameObject* g : e->findAllWithTag("MainCamera"))
         if (auto* c = g->getComponent<Camera>(); c && c->isActiveAndEnabled()) return c;
     return nullptr;

@@ -1,6 +1,8 @@
 #include "engine/render/ParticleEffect.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/Engine.h"
 #include "engine/scene/FieldReader.h"
@@ -19,6 +21,8 @@ void ParticleEffect::play() {
     ++timesPlayed_;
     if (seed_ == 0) seed_ = objectId().index * 2654435761u + 1u;
     particles_.clear();
+    behind_.clear();
+    age_ = 0.0f;
     Vec3 origin = transform().position();
     for (int i = 0; i < count; ++i) {
         float a = nextUnit(seed_) * 2.0f * kPi;
@@ -42,15 +46,36 @@ void ParticleEffect::update() {
     if (particles_.empty()) return;
     float dt = engine().time().deltaTime;
     float slow = std::max(0.0f, 1.0f - drag * dt);
-    std::size_t w = 0;
-    for (Particle& p : particles_) {
-        p.age += dt;
-        if (p.age >= lifetime) continue;
-        p.position += p.velocity * dt;
-        p.velocity *= slow;
-        particles_[w++] = p;
+    age_ += dt;
+    if (age_ >= lifetime) {
+        stop();
+        return;
     }
-    particles_.resize(w);
+    // Alike to the bit, so that counting them together replays the very same frames.
+    if (!behind_.empty() && std::bit_cast<std::uint32_t>(behind_.back().dt) == std::bit_cast<std::uint32_t>(dt) &&
+        std::bit_cast<std::uint32_t>(behind_.back().slow) == std::bit_cast<std::uint32_t>(slow))
+        ++behind_.back().frames;
+    else
+        behind_.push_back({dt, slow, 1});
+    if (behind_.size() >= kMostBehind) catchUp();
+}
+
+void ParticleEffect::catchUp() const {
+    for (const Step& step : behind_) {
+        for (Particle& p : particles_) {
+            for (int k = 0; k < step.frames; ++k) {
+                p.age += step.dt;
+                p.position += p.velocity * step.dt;
+                p.velocity *= step.slow;
+            }
+        }
+    }
+    behind_.clear();
+}
+
+const std::vector<ParticleEffect::Particle>& ParticleEffect::particles() const {
+    catchUp();
+    return particles_;
 }
 
 void ParticleEffect::readFields(FieldReader& r) {

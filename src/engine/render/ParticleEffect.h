@@ -3,6 +3,7 @@
 // each lives for `lifetime` seconds of game time, slowing down and fading from startColor to endColor.
 // The simulation is deterministic for a given object, so simulator runs repeat exactly.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,10 +31,14 @@ public:
     bool playOnAwake = false;
 
     void play();
-    void stop() { particles_.clear(); }
+    void stop() {
+        particles_.clear();
+        behind_.clear();
+    }
     [[nodiscard]] bool isPlaying() const { return !particles_.empty(); }
     [[nodiscard]] int timesPlayed() const { return timesPlayed_; }
-    [[nodiscard]] const std::vector<Particle>& particles() const { return particles_; }
+    // Where the particles are after every frame so far.
+    [[nodiscard]] const std::vector<Particle>& particles() const;
     // The colour of a particle at its age, for the renderer.
     [[nodiscard]] Color colorAt(const Particle& p) const;
 
@@ -44,7 +49,22 @@ protected:
     void update() override;
 
 private:
-    std::vector<Particle> particles_;
+    // Frames the particles have not been moved through yet, alike ones counted together. They are moved
+    // when someone looks (the renderer), or when many kinds of frame have gathered: a crowd of bursts with
+    // no one drawing them costs little. The frames are replayed one by one, so the particles end up
+    // exactly where they would have.
+    struct Step {
+        float dt;
+        float slow;
+        int frames;
+    };
+    static constexpr std::size_t kMostBehind = 32;
+    void catchUp() const;
+
+    mutable std::vector<Particle> particles_;
+    mutable std::vector<Step> behind_;
+    // The age of every particle: all are thrown out together and age alike, so all go at the same frame.
+    float age_ = 0.0f;
     std::uint32_t seed_ = 0;
     int timesPlayed_ = 0;
 };

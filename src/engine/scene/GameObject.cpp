@@ -151,7 +151,20 @@ void GameObject::setAsFirstSibling() {
 
 std::unique_ptr<GameObject> GameObject::detachFromOwner() {
     auto& list = parent_ ? parent_->children_ : scene_->roots_;
-    auto it = std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
+    // From both ends at once: a scene is torn down last root first, and the objects a crowded parent
+    // loses are mostly its oldest, so the one that goes is found near one end or the other.
+    auto it = list.end();
+    for (std::size_t front = 0, back = list.size(); front < back;) {
+        if (list[front].get() == this) {
+            it = list.begin() + static_cast<std::ptrdiff_t>(front);
+            break;
+        }
+        if (list[--back].get() == this) {
+            it = list.begin() + static_cast<std::ptrdiff_t>(back);
+            break;
+        }
+        ++front;
+    }
     assert(it != list.end() && "object is not in its owner's list");
     std::unique_ptr<GameObject> self = std::move(*it);
     list.erase(it);

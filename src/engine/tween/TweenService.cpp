@@ -1,10 +1,11 @@
 #include "engine/tween/TweenService.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
+#include <type_traits>
 #include <utility>
-#include <variant>
 
 #include "engine/io/Log.h"
 
@@ -17,15 +18,6 @@ constexpr double kTimeEpsilon = 1e-6;
 
 template <class T>
 using SetterArg = std::conditional_t<std::is_same_v<T, float>, float, const T&>;
-
-template <class T>
-struct Channel {
-    std::function<T()> get;
-    std::function<void(SetterArg<T>)> set;
-    T start{};
-    T end{};
-    bool fixedStart = false;
-};
 
 float mix(float a, float b, float t) {
     return a * (1.0f - t) + b * t;
@@ -49,6 +41,106 @@ Quat mix(const Quat& a, const Quat& b, float t) {
     return (a * Quat{d.x * s, d.y * s, d.z * s, std::cos(h)}).normalized();
 }
 
+// Which loop a position falls in and how far into it (0..1). The very end of a finite tween is the end
+// of its last loop, not the start of a loop after it.
+void locate(double position, double duration, int loops, std::int64_t& loop, double& t) {
+    double full = duration * std::max(loops, 1);
+    if (duration <= 0.0 || (loops >= 0 && position >= full)) {
+        loop = std::max(loops, 1) - 1;
+        t = 1.0;
+        return;
+    }
+    const double q = position / duration;
+    if (q >= 0.0 && q < 1.0) {
+        // The first loop, where most tweens spend their life: (position - 0 * duration) / duration is q.
+        loop = 0;
+        t = q;
+        return;
+    }
+    loop = static_cast<std::int64_t>(std::floor(q));
+    t = std::clamp((position - static_cast<double>(loop) * duration) / duration, 0.0, 1.0);
+}
+
+// Elements in blocks of 256, 512, 1024, ... that are never moved or freed while the pool lives, so a
+// reference to one stays good however much the pool grows, and neighbours by index sit side by side.
+template <class T>
+class BlockPool {
+public:
+    T& operator[](std::uint32_t i) {
+        const std::uint32_t k = i / kFirst + 1;
+        const int block = std::bit_width(k) - 1;
+        return blocks_[static_cast<std::size_t>(block)][i - kFirst * ((std::uint32_t{1} << block) - 1)];
+    }
+    [[nodiscard]] std::uint32_t size() const { return size_; }
+    // Index of one more element.
+    std::uint32_t grow() {
+        if (size_ == capacity_) {
+            const std::uint32_t n = kFirst << blocks_.size();
+            blocks_.push_back(std::make_unique<T[]>(n));
+            capacity_ += n;
+        }
+        return size_++;
+    }
+
+private:
+    static constexpr std::uint32_t kFirst = 256;
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 0;
+};
+
+// The values a tween moves: what an update reads (setter, ends), and apart from it the getter that is
+// read once when the tween starts.
+template <class T>
+struct ChannelValues {
+    std::function<void(SetterArg<T>)> set;
+    T start{};
+    T end{};
+};
+
+template <class T>
+struct ChannelPool {
+    BlockPool<ChannelValues<T>> values;
+    BlockPool<std::function<T()>> getters;
+    std::vector<std::uint32_t> free;
+
+    std::uint32_t acquire() {
+        if (!free.empty()) {
+            const std::uint32_t i = free.back();
+            free.pop_back();
+            return i;
+        }
+        getters.grow();
+        return values.grow();
+    }
+    // Captured state goes now rather than whenever the slot is reused.
+    void release(std::uint32_t i) {
+        values[i] = ChannelValues<T>{};
+        getters[i] = nullptr;
+        free.push_back(i);
+    }
+};
+
+enum class ChannelKind : std::uint8_t { None, Float, Vector, Rotation };
+
+// Sets a channel's value at `eased` between its ends.
+template <class T>
+void setChannel(void* values, float eased) {
+    ChannelValues<T>& v = *static_cast<ChannelValues<T>*>(values);
+    if (v.set) v.set(mix(v.start, v.end, eased));
+}
+
+template <class T>
+constexpr ChannelKind kindOf() {
+    if constexpr (std::is_same_v<T, float>) {
+        return ChannelKind::Float;
+    } else if constexpr (std::is_same_v<T, Vec3>) {
+        return ChannelKind::Vector;
+    } else {
+        return ChannelKind::Rotation;
+    }
+}
+
 }  // namespace
 
 struct TweenService::SequenceEntry {
@@ -61,178 +153,271 @@ struct TweenService::SequenceEntry {
     std::function<void()> callback;
 };
 
-struct TweenService::Record {
-    enum class Kind { Call, Value, Sequence } kind = Kind::Call;
-    std::uint32_t generation = 1;
-    std::uint32_t index = 0;
-    bool dead = true;
-    bool paused = false;
-    bool started = false;
-    bool evaluating = false;
-    bool rendered = false;       // as a child: has been set at least once in this pass
-    bool completeFired = false;  // as a child: onComplete already ran in this pass
-    bool ignoreTimeScale = false;
-    TweenHandle parent;  // the sequence that owns this tween, if any
-    ObjectId target;
-    Ease ease = kDefaultEase;
-    float overshoot = kDefaultOvershoot;
-    int loops = 1;
-    LoopType loopType = LoopType::Restart;
-    double delay = 0.0;
-    double delayElapsed = 0.0;
-    double duration = 0.0;
+// What update() reads for every running tween: 48 bytes, four to three cache lines.
+struct TweenService::Hot {
+    enum class Kind : std::uint8_t { Call, Value, Sequence };
     double position = 0.0;  // time played since the start, all loops together
-    std::int64_t lastLoop = 0;
-    std::function<void()> onComplete;
-    std::function<void()> onUpdate;
-    std::variant<std::monostate, Channel<float>, Channel<Vec3>, Channel<Quat>> channel;
-    std::vector<SequenceEntry> entries;
+    double duration = 0.0;
+    void* values = nullptr;     // the channel's ChannelValues<T>, T by channelKind; it never moves
+    std::uint32_t index = 0;    // this record's slot
+    std::uint32_t channel = 0;  // the channel's slot in the pool of channelKind
+    std::int32_t loops = 1;
+    float overshoot = kDefaultOvershoot;
+    Ease ease : 8 = kDefaultEase;
+    LoopType loopType : 8 = LoopType::Restart;
+    Kind kind = Kind::Call;
+    ChannelKind channelKind = ChannelKind::None;
+    bool fixedStart : 1 = false;  // the channel's start was given, not read when the tween starts
+    bool dead : 1 = true;
+    bool paused : 1 = false;
+    bool started : 1 = false;
+    bool evaluating : 1 = false;
+    bool ignoreTimeScale : 1 = false;
+    bool child : 1 = false;  // belongs to a sequence
+    bool hasOnUpdate : 1 = false;
+    bool hasTarget : 1 = false;  // Cold::target names an object
 
     [[nodiscard]] bool endless() const { return loops < 0; }
     // Inside a sequence an endless child would never let the timeline end; it plays once there.
-    [[nodiscard]] int effectiveLoops() const { return parent.valid() ? std::max(loops, 1) : loops; }
+    [[nodiscard]] int effectiveLoops() const { return child ? std::max(loops, 1) : loops; }
     [[nodiscard]] double full() const { return duration * std::max(effectiveLoops(), 1); }
 };
 
-TweenService::TweenService() = default;
+// What is read at the start and the end of a tween, by sequences and by the set-up calls.
+struct TweenService::Cold {
+    std::uint32_t generation = 1;
+    ObjectId target;
+    TweenHandle parent;  // the sequence that owns this tween, if any
+    double delay = 0.0;
+    double delayElapsed = 0.0;
+    std::int64_t lastLoop = 0;
+    bool rendered = false;       // as a child: has been set at least once in this pass
+    bool completeFired = false;  // as a child: onComplete already ran in this pass
+    std::function<void()> onComplete;
+    std::function<void()> onUpdate;
+    std::vector<SequenceEntry> entries;
+};
+
+struct TweenService::Storage {
+    BlockPool<Hot> hot;
+    BlockPool<Cold> cold;
+    ChannelPool<float> floats;
+    ChannelPool<Vec3> vectors;
+    ChannelPool<Quat> rotations;
+    std::vector<std::uint32_t> freeSlots;
+    std::vector<Hot*> order;               // top-level tweens in creation order
+    std::vector<std::uint32_t> graveyard;  // retired slots to be freed once no update is running
+    bool orderStale = false;               // order may hold a dead tween or a sequence's child
+
+    template <class T>
+    ChannelPool<T>& pool() {
+        if constexpr (std::is_same_v<T, float>) {
+            return floats;
+        } else if constexpr (std::is_same_v<T, Vec3>) {
+            return vectors;
+        } else {
+            return rotations;
+        }
+    }
+    // Calls fn(ChannelPool<T>&) for the pool of `kind`; nothing for None.
+    template <class Fn>
+    void withPool(ChannelKind kind, Fn&& fn) {
+        switch (kind) {
+            case ChannelKind::Float:
+                fn(floats);
+                break;
+            case ChannelKind::Vector:
+                fn(vectors);
+                break;
+            case ChannelKind::Rotation:
+                fn(rotations);
+                break;
+            case ChannelKind::None:
+                break;
+        }
+    }
+    void releaseChannel(Hot& h) {
+        withPool(h.channelKind, [&h](auto& p) { p.release(h.channel); });
+        h.channelKind = ChannelKind::None;
+        h.values = nullptr;
+    }
+};
+
+TweenService::TweenService() : store_(std::make_unique<Storage>()) {
+    static_assert(sizeof(Hot) <= 48, "the hot part of a tween should stay small");
+}
 TweenService::~TweenService() = default;
 
-TweenService::Record* TweenService::lookup(TweenHandle handle) const {
-    if (!handle.valid() || handle.index >= slots_.size()) return nullptr;
-    Record* r = slots_[handle.index].get();
-    return (r->generation == handle.generation && !r->dead) ? r : nullptr;
+TweenService::Hot* TweenService::lookup(TweenHandle handle) const {
+    if (!handle.valid() || handle.index >= store_->hot.size()) return nullptr;
+    Hot& h = store_->hot[handle.index];
+    return (store_->cold[handle.index].generation == handle.generation && !h.dead) ? &h : nullptr;
 }
 
-TweenHandle TweenService::create(Record*& out) {
+TweenHandle TweenService::create(std::uint32_t& out) {
+    Storage& st = *store_;
     std::uint32_t index;
-    if (!freeSlots_.empty()) {
-        index = freeSlots_.back();
-        freeSlots_.pop_back();
+    if (!st.freeSlots.empty()) {
+        index = st.freeSlots.back();
+        st.freeSlots.pop_back();
     } else {
-        index = static_cast<std::uint32_t>(slots_.size());
-        slots_.push_back(std::make_unique<Record>());
+        index = st.hot.grow();
+        st.cold.grow();
     }
-    Record& r = *slots_[index];
-    std::uint32_t generation = r.generation;
-    r = Record{};
-    r.generation = generation;
-    r.index = index;
-    r.dead = false;
-    order_.push_back(index);
-    out = &r;
+    Hot& h = st.hot[index];
+    h = Hot{};
+    h.index = index;
+    h.dead = false;
+    Cold& c = st.cold[index];
+    const std::uint32_t generation = c.generation;
+    c.target = {};
+    c.parent = {};
+    c.delay = 0.0;
+    c.delayElapsed = 0.0;
+    c.lastLoop = 0;
+    c.rendered = false;
+    c.completeFired = false;
+    // The callbacks and entries were released when the slot was freed; the entries keep their capacity.
+    st.order.push_back(&h);
+    out = index;
     return {index, generation};
 }
 
-void TweenService::retire(Record& r) {
-    if (r.dead) return;
-    r.dead = true;
-    if (++r.generation == 0) r.generation = 1;
-    for (SequenceEntry& e : r.entries)
-        if (e.kind == SequenceEntry::Kind::Child) retire(*slots_[e.child]);
+void TweenService::retire(std::uint32_t index) {
+    Hot& h = store_->hot[index];
+    if (h.dead) return;
+    h.dead = true;
+    Cold& c = store_->cold[index];
+    if (++c.generation == 0) c.generation = 1;
+    for (SequenceEntry& e : c.entries)
+        if (e.kind == SequenceEntry::Kind::Child) retire(e.child);
     // Slots go back to the free list only in compact(), which never runs inside a callback, so a
     // record being updated further up the stack is never reused under it.
-    graveyard_.push_back(r.index);
+    store_->graveyard.push_back(index);
+    store_->orderStale = true;
 }
 
 void TweenService::compact() {
-    std::erase_if(order_, [this](std::uint32_t i) { return slots_[i]->dead || slots_[i]->parent.valid(); });
-    for (std::uint32_t i : graveyard_) {
-        Record& r = *slots_[i];
-        // Captured state is released now rather than whenever the slot is reused.
-        r.onComplete = nullptr;
-        r.onUpdate = nullptr;
-        r.channel = std::monostate{};
-        r.entries.clear();
-        freeSlots_.push_back(i);
+    Storage& st = *store_;
+    if (st.orderStale) {
+        std::erase_if(st.order, [](const Hot* h) { return h->dead || h->child; });
+        st.orderStale = false;
     }
-    graveyard_.clear();
+    for (std::uint32_t i : st.graveyard) {
+        // Captured state is released now rather than whenever the slot is reused.
+        Cold& c = st.cold[i];
+        c.onComplete = nullptr;
+        c.onUpdate = nullptr;
+        c.entries.clear();
+        st.releaseChannel(st.hot[i]);
+        st.hot[i].hasOnUpdate = false;
+        st.freeSlots.push_back(i);
+    }
+    st.graveyard.clear();
 }
 
 // ---- creation ----
 
 Tween TweenService::delayedCall(float seconds, std::function<void()> callback, bool ignoreTimeScale) {
-    Record* r;
-    TweenHandle h = create(r);
-    r->kind = Record::Kind::Call;
-    r->duration = std::max(0.0, static_cast<double>(seconds));
-    r->onComplete = std::move(callback);
-    r->ignoreTimeScale = ignoreTimeScale;
-    return {this, h};
+    std::uint32_t i;
+    TweenHandle handle = create(i);
+    Hot& h = store_->hot[i];
+    h.kind = Hot::Kind::Call;
+    h.duration = std::max(0.0, static_cast<double>(seconds));
+    h.ignoreTimeScale = ignoreTimeScale;
+    store_->cold[i].onComplete = std::move(callback);
+    return {this, handle};
 }
 
-namespace {
 template <class T>
-Channel<T> makeChannel(std::function<T()> get, std::function<void(SetterArg<T>)> set, const T& end) {
-    Channel<T> c;
-    c.get = std::move(get);
-    c.set = std::move(set);
-    c.end = end;
-    return c;
+std::uint32_t TweenService::attachChannel(std::uint32_t index) {
+    Hot& h = store_->hot[index];
+    ChannelPool<T>& pool = store_->pool<T>();
+    h.channelKind = kindOf<T>();
+    h.channel = pool.acquire();
+    h.values = &pool.values[h.channel];
+    return h.channel;
 }
-template <class T>
-Channel<T> makeFixed(std::function<void(SetterArg<T>)> set, const T& from, const T& to) {
-    Channel<T> c;
-    c.set = std::move(set);
-    c.start = from;
-    c.end = to;
-    c.fixedStart = true;
-    return c;
-}
-}  // namespace
 
-Tween TweenService::createValue(float duration, Record*& out) {
-    TweenHandle h = create(out);
-    out->kind = Record::Kind::Value;
-    out->duration = std::max(0.0, static_cast<double>(duration));
-    return {this, h};
+Tween TweenService::createValue(float duration, std::uint32_t& out) {
+    TweenHandle handle = create(out);
+    Hot& h = store_->hot[out];
+    h.kind = Hot::Kind::Value;
+    h.duration = std::max(0.0, static_cast<double>(duration));
+    return {this, handle};
 }
 
 Tween TweenService::to(std::function<float()> getter, std::function<void(float)> setter, float end, float duration) {
-    Record* r;
-    Tween t = createValue(duration, r);
-    r->channel = makeChannel<float>(std::move(getter), std::move(setter), end);
+    std::uint32_t i;
+    Tween t = createValue(duration, i);
+    const std::uint32_t c = attachChannel<float>(i);
+    ChannelPool<float>& p = store_->floats;
+    p.values[c].set = std::move(setter);
+    p.values[c].end = end;
+    p.getters[c] = std::move(getter);
     return t;
 }
 Tween TweenService::to(std::function<Vec3()> getter, std::function<void(const Vec3&)> setter, const Vec3& end,
                        float duration) {
-    Record* r;
-    Tween t = createValue(duration, r);
-    r->channel = makeChannel<Vec3>(std::move(getter), std::move(setter), end);
+    std::uint32_t i;
+    Tween t = createValue(duration, i);
+    const std::uint32_t c = attachChannel<Vec3>(i);
+    ChannelPool<Vec3>& p = store_->vectors;
+    p.values[c].set = std::move(setter);
+    p.values[c].end = end;
+    p.getters[c] = std::move(getter);
     return t;
 }
 Tween TweenService::to(std::function<Quat()> getter, std::function<void(const Quat&)> setter, const Quat& end,
                        float duration) {
-    Record* r;
-    Tween t = createValue(duration, r);
-    r->channel = makeChannel<Quat>(std::move(getter), std::move(setter), end);
+    std::uint32_t i;
+    Tween t = createValue(duration, i);
+    const std::uint32_t c = attachChannel<Quat>(i);
+    ChannelPool<Quat>& p = store_->rotations;
+    p.values[c].set = std::move(setter);
+    p.values[c].end = end;
+    p.getters[c] = std::move(getter);
     return t;
 }
 Tween TweenService::fromTo(std::function<void(float)> setter, float from, float to, float duration) {
-    Record* r;
-    Tween t = createValue(duration, r);
-    r->channel = makeFixed<float>(std::move(setter), from, to);
+    std::uint32_t i;
+    Tween t = createValue(duration, i);
+    ChannelValues<float>& v = store_->floats.values[attachChannel<float>(i)];
+    v.set = std::move(setter);
+    v.start = from;
+    v.end = to;
+    store_->hot[i].fixedStart = true;
     return t;
 }
 Tween TweenService::fromTo(std::function<void(const Vec3&)> setter, const Vec3& from, const Vec3& to, float duration) {
-    Record* r;
-    Tween t = createValue(duration, r);
-    r->channel = makeFixed<Vec3>(std::move(setter), from, to);
+    std::uint32_t i;
+    Tween t = createValue(duration, i);
+    ChannelValues<Vec3>& v = store_->vectors.values[attachChannel<Vec3>(i)];
+    v.set = std::move(setter);
+    v.start = from;
+    v.end = to;
+    store_->hot[i].fixedStart = true;
     return t;
 }
 Tween TweenService::fromTo(std::function<void(const Quat&)> setter, const Quat& from, const Quat& to, float duration) {
-    Record* r;
-    Tween t = createValue(duration, r);
-    r->channel = makeFixed<Quat>(std::move(setter), from, to);
+    std::uint32_t i;
+    Tween t = createValue(duration, i);
+    ChannelValues<Quat>& v = store_->rotations.values[attachChannel<Quat>(i)];
+    v.set = std::move(setter);
+    v.start = from;
+    v.end = to;
+    store_->hot[i].fixedStart = true;
     return t;
 }
 
 Sequence TweenService::sequence() {
-    Record* r;
-    TweenHandle h = create(r);
-    r->kind = Record::Kind::Sequence;
-    r->paused = true;
-    r->ease = Ease::Linear;
-    return {this, h};
+    std::uint32_t i;
+    TweenHandle handle = create(i);
+    Hot& h = store_->hot[i];
+    h.kind = Hot::Kind::Sequence;
+    h.paused = true;
+    h.ease = Ease::Linear;
+    return {this, handle};
 }
 
 // ---- control ----
@@ -242,87 +427,91 @@ bool TweenService::isActive(TweenHandle handle) const {
 }
 
 bool TweenService::isPlaying(TweenHandle handle) const {
-    const Record* r = lookup(handle);
-    if (!r) return false;
-    if (r->parent.valid()) return isPlaying(r->parent);
-    return !r->paused;
+    const Hot* h = lookup(handle);
+    if (!h) return false;
+    if (h->child) return isPlaying(store_->cold[handle.index].parent);
+    return !h->paused;
 }
 
 void TweenService::kill(TweenHandle handle, bool complete) {
-    Record* r = lookup(handle);
-    if (!r) return;
+    Hot* h = lookup(handle);
+    if (!h) return;
+    const std::uint32_t i = handle.index;
+    Hot& r = *h;
     // A child is only skipped by its sequence from now on; completing a piece of a timeline on its own
     // has no meaning.
-    if (complete && !r->parent.valid() && !r->evaluating) {
-        r->evaluating = true;
-        if (!r->started) {
-            r->started = true;
-            begin(*r);
+    if (complete && !r.child && !r.evaluating) {
+        r.evaluating = true;
+        if (!r.started) {
+            r.started = true;
+            begin(i);
         }
-        if (r->endless()) {
+        if (r.endless()) {
             // An endless tween has no last loop; it stops on the end value of a forward pass, quietly.
-            render(*r, r->duration);
-            retire(*r);
+            render(i, r.duration);
+            retire(i);
             return;
         }
-        r->position = r->full();
-        render(*r, r->position);
-        if (r->dead) return;
-        std::function<void()> callback = std::move(r->onComplete);
-        retire(*r);
+        r.position = r.full();
+        render(i, r.position);
+        if (r.dead) return;
+        std::function<void()> callback = std::move(store_->cold[i].onComplete);
+        retire(i);
         if (callback) callback();
         return;
     }
-    retire(*r);
+    retire(i);
 }
 
 int TweenService::killTarget(ObjectId target, bool complete) {
     if (!target.valid()) return 0;
     int killed = 0;
-    const std::size_t count = slots_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Record& r = *slots_[i];
-        if (r.dead || r.parent.valid()) continue;
-        bool hit = r.target == target;
-        for (const SequenceEntry& e : r.entries)
-            if (e.kind == SequenceEntry::Kind::Child && slots_[e.child]->target == target) hit = true;
+    Storage& st = *store_;
+    const std::uint32_t count = st.hot.size();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const Hot& r = st.hot[i];
+        if (r.dead || r.child) continue;
+        bool hit = st.cold[i].target == target;
+        for (const SequenceEntry& e : st.cold[i].entries)
+            if (e.kind == SequenceEntry::Kind::Child && st.cold[e.child].target == target) hit = true;
         if (!hit) continue;
-        kill({static_cast<std::uint32_t>(i), r.generation}, complete);
+        kill({i, st.cold[i].generation}, complete);
         ++killed;
     }
     return killed;
 }
 
 void TweenService::killAll() {
-    for (auto& r : slots_)
-        if (!r->dead && !r->parent.valid()) retire(*r);
+    Storage& st = *store_;
+    for (std::uint32_t i = 0; i < st.hot.size(); ++i)
+        if (!st.hot[i].dead && !st.hot[i].child) retire(i);
 }
 
 void TweenService::pause(TweenHandle handle) {
-    if (Record* r = lookup(handle)) {
-        if (r->parent.valid()) log::warning("TweenService::pause on a tween inside a sequence: pause the sequence");
+    if (Hot* r = lookup(handle)) {
+        if (r->child) log::warning("TweenService::pause on a tween inside a sequence: pause the sequence");
         r->paused = true;
     }
 }
 
 void TweenService::play(TweenHandle handle) {
-    if (Record* r = lookup(handle)) r->paused = false;
+    if (Hot* r = lookup(handle)) r->paused = false;
 }
 
 void TweenService::setEase(TweenHandle handle, Ease ease, float overshoot) {
-    if (Record* r = lookup(handle)) {
+    if (Hot* r = lookup(handle)) {
         r->ease = ease;
         r->overshoot = overshoot;
     }
 }
 
 void TweenService::setLoops(TweenHandle handle, int count, LoopType type) {
-    if (Record* r = lookup(handle)) {
+    if (Hot* r = lookup(handle)) {
         if (count == 0 || count < -1) {
             log::warning("TweenService::setLoops: loop count must be -1 (endless) or at least 1; playing once");
             count = 1;
         }
-        if (count < 0 && r->kind == Record::Kind::Call) {
+        if (count < 0 && r->kind == Hot::Kind::Call) {
             log::warning("TweenService::setLoops: a delayed call can't loop; it runs once");
             count = 1;
         }
@@ -332,67 +521,79 @@ void TweenService::setLoops(TweenHandle handle, int count, LoopType type) {
 }
 
 void TweenService::setDelay(TweenHandle handle, float seconds) {
-    if (Record* r = lookup(handle)) r->delay = std::max(0.0, static_cast<double>(seconds));
+    if (lookup(handle)) store_->cold[handle.index].delay = std::max(0.0, static_cast<double>(seconds));
 }
 
 void TweenService::setIgnoreTimeScale(TweenHandle handle, bool ignore) {
-    if (Record* r = lookup(handle)) r->ignoreTimeScale = ignore;
+    if (Hot* r = lookup(handle)) r->ignoreTimeScale = ignore;
 }
 
 void TweenService::setTarget(TweenHandle handle, ObjectId target) {
-    if (Record* r = lookup(handle)) r->target = target;
+    if (Hot* r = lookup(handle)) {
+        r->hasTarget = target.valid();
+        store_->cold[handle.index].target = target;
+    }
 }
 
 void TweenService::setOnComplete(TweenHandle handle, std::function<void()> callback) {
-    if (Record* r = lookup(handle)) r->onComplete = std::move(callback);
+    if (lookup(handle)) store_->cold[handle.index].onComplete = std::move(callback);
 }
 
 void TweenService::setOnUpdate(TweenHandle handle, std::function<void()> callback) {
-    if (Record* r = lookup(handle)) r->onUpdate = std::move(callback);
+    if (Hot* r = lookup(handle)) {
+        r->hasOnUpdate = static_cast<bool>(callback);
+        store_->cold[handle.index].onUpdate = std::move(callback);
+    }
 }
 
 void TweenService::sequenceAdd(TweenHandle sequence, TweenHandle child, bool join) {
-    Record* s = lookup(sequence);
-    Record* c = lookup(child);
-    if (!s || s->kind != Record::Kind::Sequence || s->started) {
+    Hot* s = lookup(sequence);
+    Hot* c = lookup(child);
+    if (!s || s->kind != Hot::Kind::Sequence || s->started) {
         log::error("Sequence append: the sequence has ended or already started; build it before playing it");
         return;
     }
-    if (!c || c == s || c->kind == Record::Kind::Sequence || c->parent.valid() || c->started) {
+    if (!c || c == s || c->kind == Hot::Kind::Sequence || c->child || c->started) {
         log::error(
             "Sequence append: the tween has ended, has started on its own, is a sequence or belongs to another "
             "sequence; pass a fresh tween");
         return;
     }
-    c->parent = sequence;
+    c->child = true;
+    store_->orderStale = true;
+    store_->cold[child.index].parent = sequence;
     SequenceEntry e;
     e.kind = SequenceEntry::Kind::Child;
     e.child = child.index;
     e.join = join;
-    s->entries.push_back(std::move(e));
+    store_->cold[sequence.index].entries.push_back(std::move(e));
 }
 
 void TweenService::sequenceAppendInterval(TweenHandle sequence, float seconds) {
-    Record* s = lookup(sequence);
-    if (!s || s->kind != Record::Kind::Sequence || s->started) return;
+    Hot* s = lookup(sequence);
+    if (!s || s->kind != Hot::Kind::Sequence || s->started) return;
     SequenceEntry e;
     e.kind = SequenceEntry::Kind::Interval;
     e.length = std::max(0.0, static_cast<double>(seconds));
-    s->entries.push_back(std::move(e));
+    store_->cold[sequence.index].entries.push_back(std::move(e));
 }
 
 void TweenService::sequenceAppendCallback(TweenHandle sequence, std::function<void()> callback) {
-    Record* s = lookup(sequence);
-    if (!s || s->kind != Record::Kind::Sequence || s->started) return;
+    Hot* s = lookup(sequence);
+    if (!s || s->kind != Hot::Kind::Sequence || s->started) return;
     SequenceEntry e;
     e.kind = SequenceEntry::Kind::Callback;
     e.callback = std::move(callback);
-    s->entries.push_back(std::move(e));
+    store_->cold[sequence.index].entries.push_back(std::move(e));
 }
 
 std::size_t TweenService::activeCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(slots_.begin(), slots_.end(), [](const auto& r) { return !r->dead && !r->parent.valid(); }));
+    std::size_t n = 0;
+    for (std::uint32_t i = 0; i < store_->hot.size(); ++i) {
+        const Hot& h = store_->hot[i];
+        n += (!h.dead && !h.child) ? 1 : 0;
+    }
+    return n;
 }
 
 // ---- the frame ----
@@ -404,84 +605,118 @@ void TweenService::update(float scaledDt, float unscaledDt) {
     }
     updating_ = true;
     compact();
+    Storage& st = *store_;
+    const double scaled = std::max(0.0f, scaledDt);
+    const double unscaled = std::max(0.0f, unscaledDt);
     // Tweens created by callbacks land behind `count` and start with the next update.
-    const std::size_t count = order_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Record& r = *slots_[order_[i]];
-        if (r.dead || r.paused || r.parent.valid()) continue;
-        if (r.target.valid() && !Object::isAlive(r.target)) {
-            retire(r);
+    const std::size_t count = st.order.size();
+    // Far enough ahead that a record and then its values are in cache when the loop gets there; a busy
+    // frame's tweens outgrow the caches, and the two reads of each tween depend on each other.
+    constexpr std::size_t kAheadRecord = 16, kAheadValues = 8;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + kAheadRecord < count) __builtin_prefetch(st.order[k + kAheadRecord], 1);
+        if (k + kAheadValues < count) __builtin_prefetch(st.order[k + kAheadValues]->values);
+        Hot& r = *st.order[k];
+        if (r.dead || r.paused || r.child) continue;
+        const std::uint32_t i = r.index;
+        if (r.hasTarget && !Object::isAlive(st.cold[i].target)) {
+            retire(i);
             continue;
         }
-        double dt = std::max(0.0f, r.ignoreTimeScale ? unscaledDt : scaledDt);
         r.evaluating = true;
-        step(r, dt);
+        const double dt = r.ignoreTimeScale ? unscaled : scaled;
+        if (r.started && r.kind == Hot::Kind::Value && r.channelKind == ChannelKind::Float && !r.hasOnUpdate &&
+            r.duration > 0.0 && (r.endless() || r.position + dt + kTimeEpsilon < r.full())) {
+            // The bulk of a busy frame: a running float tween with no per-frame callback that does not end
+            // in this frame. The same steps as step() and renderValue(), without their general cases.
+            r.position += dt;
+            double t = r.position / r.duration;
+            bool backward = false;
+            if (!(t >= 0.0 && t < 1.0)) {
+                std::int64_t loop;
+                locate(r.position, r.duration, r.loops, loop, t);
+                backward = r.loopType == LoopType::Yoyo && (loop % 2) == 1;
+            }
+            const float eased = evaluateEase(r.ease, static_cast<float>(backward ? 1.0 - t : t), r.overshoot);
+            ChannelValues<float>& v = *static_cast<ChannelValues<float>*>(r.values);
+            if (v.set) v.set(mix(v.start, v.end, eased));
+        } else {
+            step(i, dt);
+        }
         r.evaluating = false;
     }
     compact();
     updating_ = false;
 }
 
-void TweenService::step(Record& r, double dt) {
+void TweenService::step(std::uint32_t i, double dt) {
+    Hot& r = store_->hot[i];
     if (!r.started) {
-        r.delayElapsed += dt;
-        if (r.delayElapsed + kTimeEpsilon < r.delay) return;
+        Cold& c = store_->cold[i];
+        c.delayElapsed += dt;
+        if (c.delayElapsed + kTimeEpsilon < c.delay) return;
         // The part of this frame after the delay already belongs to the tween.
-        dt = std::max(0.0, r.delayElapsed - r.delay);
+        dt = std::max(0.0, c.delayElapsed - c.delay);
         r.started = true;
-        begin(r);
+        begin(i);
     }
-    if (r.kind == Record::Kind::Call) {
+    if (r.kind == Hot::Kind::Call) {
         // A delayed call fires once its time is up; whatever is left of the frame is not carried anywhere.
         r.position += dt;
         if (r.position + kTimeEpsilon < r.duration) return;
-        std::function<void()> callback = std::move(r.onComplete);
-        retire(r);
+        std::function<void()> callback = std::move(store_->cold[i].onComplete);
+        retire(i);
         if (callback) callback();
         return;
     }
     r.position += dt;
-    bool finished = !r.endless() && r.position + kTimeEpsilon >= r.full();
+    const bool finished = !r.endless() && r.position + kTimeEpsilon >= r.full();
     if (finished) r.position = r.full();
-    render(r, r.position);
+    if (r.kind == Hot::Kind::Value) {
+        renderValue(r, r.position);
+    } else {
+        renderSequence(i, r.position);
+    }
     if (r.dead) return;
-    if (r.onUpdate) {
-        r.onUpdate();
-        if (r.dead) return;
+    if (r.hasOnUpdate) {
+        Cold& c = store_->cold[i];
+        if (c.onUpdate) {
+            c.onUpdate();
+            if (r.dead) return;
+        }
     }
     if (finished) {
-        std::function<void()> callback = std::move(r.onComplete);
-        retire(r);
+        std::function<void()> callback = std::move(store_->cold[i].onComplete);
+        retire(i);
         if (callback) callback();
     }
 }
 
-void TweenService::begin(Record& r) {
-    if (r.kind == Record::Kind::Sequence) {
-        layOut(r);
+void TweenService::begin(std::uint32_t i) {
+    Hot& r = store_->hot[i];
+    if (r.kind == Hot::Kind::Sequence) {
+        layOut(i);
         return;
     }
     if (r.endless() && r.duration <= 0.0) {
         log::warning("TweenService: an endless tween of zero duration plays once");
         r.loops = 1;
     }
-    std::visit(
-        [](auto& c) {
-            if constexpr (!std::is_same_v<std::decay_t<decltype(c)>, std::monostate>) {
-                if (c.fixedStart) return;
-                if (c.get)
-                    c.start = c.get();
-                else
-                    c.start = c.end;
-            }
-        },
-        r.channel);
+    if (r.fixedStart) return;
+    store_->withPool(r.channelKind, [&r](auto& pool) {
+        auto& v = pool.values[r.channel];
+        if (auto& get = pool.getters[r.channel])
+            v.start = get();
+        else
+            v.start = v.end;
+    });
 }
 
-void TweenService::layOut(Record& s) {
+void TweenService::layOut(std::uint32_t i) {
+    Hot& s = store_->hot[i];
     double end = 0.0;
     double lastStart = 0.0;
-    for (SequenceEntry& e : s.entries) {
+    for (SequenceEntry& e : store_->cold[i].entries) {
         switch (e.kind) {
             case SequenceEntry::Kind::Interval:
                 e.at = end;
@@ -491,9 +726,9 @@ void TweenService::layOut(Record& s) {
                 e.at = end;
                 break;
             case SequenceEntry::Kind::Child: {
-                Record& c = *slots_[e.child];
+                const Hot& c = store_->hot[e.child];
                 if (c.endless()) log::warning("Sequence: an endless tween inside a sequence plays once");
-                e.length = c.delay + c.full();
+                e.length = store_->cold[e.child].delay + c.full();
                 e.at = e.join ? lastStart : end;
                 lastStart = e.at;
                 end = std::max(end, e.at + e.length);
@@ -508,71 +743,70 @@ void TweenService::layOut(Record& s) {
     }
 }
 
-void TweenService::render(Record& r, double position) {
-    if (r.kind == Record::Kind::Value)
+void TweenService::render(std::uint32_t i, double position) {
+    Hot& r = store_->hot[i];
+    if (r.kind == Hot::Kind::Value)
         renderValue(r, position);
-    else if (r.kind == Record::Kind::Sequence)
-        renderSequence(r, position);
+    else if (r.kind == Hot::Kind::Sequence)
+        renderSequence(i, position);
 }
 
-namespace {
-// Which loop a position falls in and how far into it (0..1). The very end of a finite tween is the end
-// of its last loop, not the start of a loop after it.
-void locate(double position, double duration, int loops, std::int64_t& loop, double& t) {
-    double full = duration * std::max(loops, 1);
-    if (duration <= 0.0 || (loops >= 0 && position >= full)) {
-        loop = std::max(loops, 1) - 1;
-        t = 1.0;
-        return;
-    }
-    loop = static_cast<std::int64_t>(std::floor(position / duration));
-    t = std::clamp((position - static_cast<double>(loop) * duration) / duration, 0.0, 1.0);
-}
-}  // namespace
-
-void TweenService::renderValue(Record& r, double position) {
+void TweenService::renderValue(Hot& r, double position) {
     std::int64_t loop;
     double t;
     locate(position, r.duration, r.effectiveLoops(), loop, t);
     bool backward = r.loopType == LoopType::Yoyo && (loop % 2) == 1;
     float eased = evaluateEase(r.ease, static_cast<float>(backward ? 1.0 - t : t), r.overshoot);
-    std::visit(
-        [eased](auto& c) {
-            if constexpr (!std::is_same_v<std::decay_t<decltype(c)>, std::monostate>) {
-                if (c.set) c.set(mix(c.start, c.end, eased));
-            }
-        },
-        r.channel);
+    // The channel's storage never moves, and it is only released in compact(), outside every callback.
+    switch (r.channelKind) {
+        case ChannelKind::Float:
+            setChannel<float>(r.values, eased);
+            break;
+        case ChannelKind::Vector:
+            setChannel<Vec3>(r.values, eased);
+            break;
+        case ChannelKind::Rotation:
+            setChannel<Quat>(r.values, eased);
+            break;
+        case ChannelKind::None:
+            break;
+    }
 }
 
-void TweenService::renderSequence(Record& s, double position) {
+void TweenService::renderSequence(std::uint32_t i, double position) {
+    Hot& s = store_->hot[i];
+    Cold& sc = store_->cold[i];
     std::int64_t loop;
     double t;
     locate(position, s.duration, s.loops, loop, t);
     auto forwardPass = [&](std::int64_t l) { return s.loopType == LoopType::Restart || (l % 2) == 0; };
-    if (loop != s.lastLoop) {
+    if (loop != sc.lastLoop) {
         // Finish the pass that just ended, so its callbacks run, before turning round or starting over.
-        bool wasForward = forwardPass(s.lastLoop);
-        renderChildren(s, wasForward ? s.duration : 0.0, wasForward);
+        bool wasForward = forwardPass(sc.lastLoop);
+        renderChildren(i, wasForward ? s.duration : 0.0, wasForward);
         if (s.dead) return;
-        if (s.loopType == LoopType::Restart) rewindChildren(s);
+        if (s.loopType == LoopType::Restart) rewindChildren(i);
         if (s.dead) return;
         if (forwardPass(loop))
-            for (SequenceEntry& e : s.entries) {
+            for (SequenceEntry& e : sc.entries) {
                 e.fired = false;
-                if (e.kind == SequenceEntry::Kind::Child) slots_[e.child]->completeFired = false;
+                if (e.kind == SequenceEntry::Kind::Child) store_->cold[e.child].completeFired = false;
             }
-        s.lastLoop = loop;
+        sc.lastLoop = loop;
     }
     bool forward = forwardPass(loop);
     double eased = evaluateEase(s.ease, static_cast<float>(forward ? t : 1.0 - t), s.overshoot);
-    renderChildren(s, eased * s.duration, forward);
+    renderChildren(i, eased * s.duration, forward);
 }
 
-void TweenService::renderChildren(Record& s, double time, bool forward) {
-    const std::size_t n = s.entries.size();
+void TweenService::renderChildren(std::uint32_t i, double time, bool forward) {
+    Hot& s = store_->hot[i];
+    // The sequence's entries are not changed by callbacks: a sequence that has started takes no new ones,
+    // and a retired one keeps them until compact().
+    std::vector<SequenceEntry>& entries = store_->cold[i].entries;
+    const std::size_t n = entries.size();
     for (std::size_t k = 0; k < n; ++k) {
-        SequenceEntry& e = s.entries[forward ? k : n - 1 - k];
+        SequenceEntry& e = entries[forward ? k : n - 1 - k];
         if (e.kind == SequenceEntry::Kind::Interval) continue;
         if (e.kind == SequenceEntry::Kind::Callback) {
             if (forward && !e.fired && time + kTimeEpsilon >= e.at) {
@@ -582,43 +816,45 @@ void TweenService::renderChildren(Record& s, double time, bool forward) {
             }
             continue;
         }
-        Record& c = *slots_[e.child];
+        Hot& c = store_->hot[e.child];
+        Cold& cc = store_->cold[e.child];
         if (c.dead) continue;
         double local = time - e.at;
         if (!c.started) {
-            if (!forward || local + kTimeEpsilon < c.delay) continue;
+            if (!forward || local + kTimeEpsilon < cc.delay) continue;
             c.started = true;
-            begin(c);
+            begin(e.child);
         }
         double full = c.full();
-        double p = std::clamp(local - c.delay, 0.0, full);
+        double p = std::clamp(local - cc.delay, 0.0, full);
         if (full - p < kTimeEpsilon) p = full;
-        if (c.rendered && p == c.position) continue;
+        if (cc.rendered && p == c.position) continue;
         c.position = p;
-        c.rendered = true;
+        cc.rendered = true;
         // A piece whose object is gone is skipped; the rest of the timeline may animate other objects.
-        if (c.target.valid() && !Object::isAlive(c.target)) continue;
+        if (c.hasTarget && !Object::isAlive(cc.target)) continue;
         renderValue(c, p);
-        if (c.onUpdate) {
-            c.onUpdate();
+        if (cc.onUpdate) {
+            cc.onUpdate();
             if (s.dead) return;
         }
-        if (forward && !c.completeFired && p >= full) {
-            c.completeFired = true;
-            if (c.onComplete) c.onComplete();
+        if (forward && !cc.completeFired && p >= full) {
+            cc.completeFired = true;
+            if (cc.onComplete) cc.onComplete();
             if (s.dead) return;
         }
     }
 }
 
-void TweenService::rewindChildren(Record& s) {
-    for (std::size_t k = s.entries.size(); k-- > 0;) {
-        SequenceEntry& e = s.entries[k];
+void TweenService::rewindChildren(std::uint32_t i) {
+    std::vector<SequenceEntry>& entries = store_->cold[i].entries;
+    for (std::size_t k = entries.size(); k-- > 0;) {
+        SequenceEntry& e = entries[k];
         if (e.kind != SequenceEntry::Kind::Child) continue;
-        Record& c = *slots_[e.child];
+        Hot& c = store_->hot[e.child];
         if (c.dead || !c.started) continue;
         c.position = 0.0;
-        if (!c.target.valid() || Object::isAlive(c.target)) renderValue(c, 0.0);
+        if (!c.hasTarget || Object::isAlive(store_->cold[e.child].target)) renderValue(c, 0.0);
     }
 }
 

@@ -162,27 +162,30 @@ public:
     [[nodiscard]] std::size_t activeCount() const;
 
 private:
-    struct Record;
+    struct Hot;
+    struct Cold;
     struct SequenceEntry;
+    struct Storage;
 
-    Record* lookup(TweenHandle handle) const;
-    TweenHandle create(Record*& out);
-    Tween createValue(float duration, Record*& out);
-    void retire(Record& record);
+    [[nodiscard]] Hot* lookup(TweenHandle handle) const;
+    TweenHandle create(std::uint32_t& out);
+    Tween createValue(float duration, std::uint32_t& out);
+    template <class T>
+    std::uint32_t attachChannel(std::uint32_t index);
+    void retire(std::uint32_t index);
     void compact();
-    void step(Record& record, double dt);
-    void begin(Record& record);
-    void render(Record& record, double position);
-    void renderValue(Record& record, double position);
-    void renderSequence(Record& record, double position);
-    void renderChildren(Record& sequence, double time, bool forward);
-    void rewindChildren(Record& sequence);
-    void layOut(Record& sequence);
+    void step(std::uint32_t index, double dt);
+    void begin(std::uint32_t index);
+    void render(std::uint32_t index, double position);
+    void renderValue(Hot& record, double position);
+    void renderSequence(std::uint32_t index, double position);
+    void renderChildren(std::uint32_t sequence, double time, bool forward);
+    void rewindChildren(std::uint32_t sequence);
+    void layOut(std::uint32_t sequence);
 
-    std::vector<std::unique_ptr<Record>> slots_;
-    std::vector<std::uint32_t> freeSlots_;
-    std::vector<std::uint32_t> order_;      // top-level tweens in creation order
-    std::vector<std::uint32_t> graveyard_;  // retired slots to be freed once no update is running
+    // Records live in a pool of blocks that never move, split into what every update reads (Hot) and
+    // what it rarely does (Cold); slots are reused. References into it survive callbacks that make tweens.
+    std::unique_ptr<Storage> store_;
     bool updating_ = false;
 };
 

@@ -20,9 +20,14 @@ EventDispatcher::EventDispatcher() = default;
 EventDispatcher::~EventDispatcher() = default;
 
 EventDispatcher::ListenerList* EventDispatcher::findList(std::string_view type) const {
+    if (mFoundList && GameEvent::sameType(mFoundType, type)) return mFoundList;
     if (!mEventListeners) return nullptr;
     auto it = mEventListeners->find(type);
-    return it == mEventListeners->end() ? nullptr : it->second.get();
+    if (it == mEventListeners->end()) return nullptr;
+    // The key lives in the map's node, which stays put until the entry is erased.
+    mFoundType = it->first;
+    mFoundList = it->second.get();
+    return mFoundList;
 }
 
 void EventDispatcher::pruneExpired(ListenerList& list) {
@@ -60,6 +65,8 @@ void EventDispatcher::removeEventListener(std::string_view type, const EventDele
 
 void EventDispatcher::removeEventListeners(std::string_view type) {
     if (!mEventListeners) return;
+    mFoundType = {};
+    mFoundList = nullptr;
     if (type.empty()) {
         for (auto& entry : *mEventListeners) retire(std::move(entry.second));
         mEventListeners->clear();
@@ -104,7 +111,16 @@ bool EventDispatcher::invokeList(GameEvent& event, ListenerList* list) {
 
 void EventDispatcher::dispatchEventWith(std::string_view type, bool bubbles, std::any data) {
     ListenerList* list = findList(type);
-    if (!bubbles && !hasLiveListener(list)) return;
+    if (!bubbles) {
+        bool live = false;
+        if (list)
+            for (const EventDelegate& d : *list)
+                if (!d.expired()) {
+                    live = true;
+                    break;
+                }
+        if (!live) return;
+    }
 
     // Returns the event even when a listener throws, so an error cannot drain the pool.
     struct PoolReturn {

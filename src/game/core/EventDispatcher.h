@@ -75,6 +75,10 @@ private:
     static void pruneExpired(ListenerList& list);
 
     std::unique_ptr<ListenerMap> mEventListeners;
+    // The entry last found by type (its key and list), so that sends of one type skip the walk through
+    // the map; forgotten whenever an entry leaves the map.
+    mutable std::string_view mFoundType;
+    mutable ListenerList* mFoundList = nullptr;
     // Deliveries of this dispatcher in progress (they nest); while any runs, lists are never erased or
     // compacted under it, only emptied and parked in mRetired until the outermost one ends.
     int mDeliveries = 0;

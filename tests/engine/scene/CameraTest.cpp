@@ -59,3 +59,53 @@ TEST(CameraTopDown, CentreOfScreenLooksStraightDown) {
     Vec3 right = cam.worldToScreenPoint({10, 0, 0}, 540, 960);
     EXPECT_GT(right.x, 270.0f);
 }
+
+// The main camera is the first active, enabled camera on an object tagged "MainCamera", in scene order;
+// other cameras, disabled ones, those on inactive or destroyed objects and a second camera on one object
+// do not count.
+TEST(CameraMain, TheFirstUsableCameraTaggedMainCameraInSceneOrder) {
+    Engine engine;
+    EXPECT_EQ(Camera::main(), nullptr);
+    GameObject& untagged = engine.createObject("Untagged");
+    untagged.addComponent<Camera>();
+    EXPECT_EQ(Camera::main(), nullptr);
+
+    GameObject& holder = engine.createObject("Holder");
+    GameObject& inactive = engine.createObject("Inactive", &holder);
+    inactive.setTag("MainCamera");
+    Camera& onInactive = inactive.addComponent<Camera>();
+    holder.setActive(false);
+    EXPECT_EQ(Camera::main(), nullptr);
+    holder.setActive(true);
+    EXPECT_EQ(Camera::main(), &onInactive);
+
+    GameObject& second = engine.createObject("Second");
+    second.setTag("MainCamera");
+    Camera& secondCamera = second.addComponent<Camera>();
+    // Two usable: the first in scene order, here the one created first.
+    EXPECT_EQ(Camera::main(), &onInactive);
+    onInactive.setEnabled(false);
+    EXPECT_EQ(Camera::main(), &secondCamera);
+
+    // A camera behind a disabled first camera on the same object is not looked at.
+    GameObject& twice = engine.createObject("Twice");
+    twice.setTag("MainCamera");
+    twice.addComponent<Camera>().setEnabled(false);
+    twice.addComponent<Camera>();
+    engine.destroy(&second);
+    EXPECT_EQ(Camera::main(), nullptr);
+    onInactive.setEnabled(true);
+    EXPECT_EQ(Camera::main(), &onInactive);
+}
+
+// Cameras made after the first question are found too, and one that goes is forgotten.
+TEST(CameraMain, FollowsCamerasComingAndGoing) {
+    Engine engine;
+    EXPECT_EQ(Camera::main(), nullptr);
+    GameObject& g = engine.createObject("Cam");
+    g.setTag("MainCamera");
+    Camera& cam = g.addComponent<Camera>();
+    EXPECT_EQ(Camera::main(), &cam);
+    engine.destroyImmediate(&g);
+    EXPECT_EQ(Camera::main(), nullptr);
+}

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/render/ParticleEffect.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+class ParticleEffectTest : public ::testing::Test {
+protected:
+    ParticleEffect& burst(const Vec3& at) {
+        GameObject& g = engine.createObject("Burst");
+        g.transform().setPosition(at);
+        auto& fx = g.addComponent<ParticleEffect>();
+        fx.count = 12;
+        fx.lifetime = 1.5f;
+        fx.speed = 6.0f;
+        fx.drag = 2.0f;
+        fx.play();
+        return fx;
+    }
+    Engine engine;
+};
+
+// Where a particle thrown from `origin` at `v0` is after `frames` frames of kFrame with `drag`.
+Vec3 expectedAt(const Vec3& origin, const Vec3& v0, int frames, float drag) {
+    const float dt = static_cast<float>(kFrame);
+    const float slow = 1.0f - drag * dt;
+    float travelled = 0.0f, speedFactor = 1.0f;
+    for (int k = 0; k < frames; ++k) {
+        travelled += speedFactor * dt;
+        speedFactor *= slow;
+    }
+    return origin + v0 * travelled;
+}
+
+}  // namespace
+
+// Read every frame (as a window draws) or only now and then (no window): the particles are in the same
+// places, move with the drag, and all go at the end of their lifetime.
+TEST_F(ParticleEffectTest, ParticlesAreWhereTheFramesPutThemHoweverSeldomTheyAreRead) {
+    const Vec3 origin{2.0f, 0.0f, -3.0f};
+    ParticleEffect& watched = burst(origin);
+    ParticleEffect& unwatched = burst(origin);
+    const std::vector<ParticleEffect::Particle> startWatched = watched.particles();
+    const std::vector<ParticleEffect::Particle> startUnwatched = unwatched.particles();
+    ASSERT_EQ(startWatched.size(), 12u);
+    ASSERT_EQ(startUnwatched.size(), 12u);
+    engine.tick(kFrame);  // the first frame starts the components; the clock starts with it
+    const float firstDt = engine.time().deltaTime;
+
+    int frames = firstDt > 0.0f ? 1 : 0;
+    for (int checkAt : {3, 40, 80}) {  // before, past and well past a batch of gathered frames
+        while (frames < checkAt) {
+            engine.tick(kFrame);
+            (void)watched.particles();
+            ++frames;
+        }
+        ASSERT_TRUE(unwatched.isPlaying()) << "frame " << frames;
+        const std::vector<ParticleEffect::Particle>& a = watched.particles();
+        const std::vector<ParticleEffect::Particle>& b = unwatched.particles();
+        ASSERT_EQ(a.size(), startWatched.size());
+        ASSERT_EQ(b.size(), startUnwatched.size());
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            const Vec3 want = expectedAt(origin, startUnwatched[i].velocity, frames, unwatched.drag);
+            EXPECT_NEAR(b[i].position.x, want.x, 1e-3f) << "frame " << frames << " particle " << i;
+            EXPECT_NEAR(b[i].position.z, want.z, 1e-3f) << "frame " << frames << " particle " << i;
+            EXPECT_NEAR(b[i].age, static_cast<float>(frames * kFrame), 1e-4f);
+            const Vec3 wantA = expectedAt(origin, startWatched[i].velocity, frames, watched.drag);
+            EXPECT_NEAR(a[i].position.x, wantA.x, 1e-3f) << "frame " << frames << " particle " << i;
+            EXPECT_NEAR(a[i].position.z, wantA.z, 1e-3f) << "frame " << frames << " particle " << i;
+        }
+    }
+    while (frames < 95) {  // 1.5 s of lifetime is 90 frames
+        engine.tick(kFrame);
+        ++frames;
+    }
+    EXPECT_FALSE(unwatched.isPlaying());
+    EXPECT_TRUE(unwatched.particles().empty());
+    EXPECT_FALSE(watched.isPlaying());
+}
+
+// Playing again throws a fresh burst from where the object is now, whatever frames were still to move.
+TEST_F(ParticleEffectTest, PlayingAgainStartsOverFromTheObject) {
+    ParticleEffect& fx = burst({0, 0, 0});
+    for (int i = 0; i < 10; ++i) engine.tick(kFrame);
+    fx.transform().setPosition({5.0f, 0.0f, 5.0f});
+    fx.play();
+    for (const ParticleEffect::Particle& p : fx.particles()) {
+        EXPECT_EQ(p.age, 0.0f);
+        EXPECT_FLOAT_EQ(p.position.x, 5.0f);
+        EXPECT_FLOAT_EQ(p.position.z, 5.0f);
+    }
+    EXPECT_EQ(fx.timesPlayed(), 2);
+}
