@@ -16,6 +16,8 @@ namespace {
 constexpr double kPlayShotSeconds = 5.0;
 // A full-screen ad is pictured this far into its countdown, so the ring shows it running.
 constexpr double kAdShotSeconds = 1.0;
+// A landing is pictured this long after it was counted: the airplane on its roll, its "+1" rising.
+constexpr double kLandingShotSeconds = 0.6;
 
 }  // namespace
 
@@ -46,6 +48,20 @@ bool Photographer::afterFrame(engine::Engine& engine, double now, const BaseWind
     const Board* board = level.board();
     if (!level.inPlay() || !board || board->levelStatus != LevelStatus::PLAY) return true;
     const double start = level.attemptStart();
+    if (start != landingAttempt_) {
+        landingAttempt_ = start;
+        landingsSeen_ = board->countPosadka;
+        landingAt_.reset();
+    }
+    if (board->countPosadka > landingsSeen_) {
+        landingsSeen_ = board->countPosadka;
+        landingAt_ = now;
+    }
+    if (landingAt_ && now - *landingAt_ >= kLandingShotSeconds - 1e-6) {
+        landingAt_.reset();
+        if (!shoot(engine, "landing-level" + std::to_string(level.level()) + "-" + std::to_string(landingsSeen_)))
+            return false;
+    }
     const int step = static_cast<int>((now - start) / kPlayShotSeconds + 1e-6);
     if (step > 0 && (start != shotAttempt_ || step > shotStep_)) {
         shotAttempt_ = start;

@@ -1,7 +1,10 @@
 #pragma once
 // When a run with --screenshots takes its pictures: whenever a window has opened (faded in), when a
-// full-screen ad has been up for a moment, and every few game seconds of a level in play.
+// full-screen ad has been up for a moment, every few game seconds of a level in play, and a moment after
+// each landing that leaves the level in play.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/core/Object.h"
@@ -40,6 +43,9 @@ private:
     bool shotAd_ = false;
     double shotAttempt_ = -1.0;
     int shotStep_ = 0;
+    double landingAttempt_ = -1.0;
+    std::int32_t landingsSeen_ = 0;
+    std::optional<double> landingAt_;
 };
 
 }  // namespace sim
