@@ -124,3 +124,25 @@ TEST_F(SimScreenshotTest, ADirectoryThatCannotBeMadeFailsTheRunAndSaysWhere) {
     EXPECT_FALSE(report.completed);
     EXPECT_NE(report.failure.find(o.screenshotDir.string()), std::string::npos) << report.failure;
 }
+
+TEST_F(SimScreenshotTest, EveryLandingThatLeavesTheLevelInPlayIsPicturedOnItsRoll) {
+    sim::SimOptions o = options(1);
+    o.screenshotDir = shots;
+    const sim::RunReport report = sim::runSimulation(o);
+    ASSERT_TRUE(report.completed) << report.failure;
+    ASSERT_EQ(report.levels.size(), 1u);
+    ASSERT_TRUE(report.levels[0].win);
+    const std::vector<std::string> names = labels();
+    std::vector<std::string> landings;
+    for (const std::string& name : names)
+        if (name.rfind("landing-", 0) == 0) landings.push_back(name);
+    // The landing that wins the level rolls out behind its window: the window is pictured instead.
+    std::vector<std::string> expected;
+    for (int k = 1; k < report.levels[0].landings; ++k) expected.push_back("landing-level1-" + std::to_string(k));
+    EXPECT_EQ(landings, expected);
+    const auto window = std::find(names.begin(), names.end(), "AreaComplete");
+    ASSERT_NE(window, names.end());
+    EXPECT_EQ(std::find_if(window, names.end(), [](const std::string& n) { return n.rfind("landing-", 0) == 0; }),
+              names.end())
+        << "no landing is pictured once the level is won";
+}

@@ -5,6 +5,7 @@
 #include "app/sim/LevelObserver.h"
 #include "app/sim/Screenshots.h"
 #include "engine/core/Engine.h"
+#include "game/flight/LandingRoll.h"
 #include "game/level/Board.h"
 #include "game/ui/BaseWindow.h"
 #include "platform/ads/HouseAdNetwork.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr double kPlayShotSeconds = 5.0;
 // A full-screen ad is pictured this far into its countdown, so the ring shows it running.
 constexpr double kAdShotSeconds = 1.0;
+// A landing is pictured this long into its roll along the runway, with its "+1" rising.
+constexpr double kLandingShotSeconds = 0.35;
 
 }  // namespace
 
@@ -46,6 +49,15 @@ bool Photographer::afterFrame(engine::Engine& engine, double now, const BaseWind
     const Board* board = level.board();
     if (!level.inPlay() || !board || board->levelStatus != LevelStatus::PLAY) return true;
     const double start = level.attemptStart();
+    for (const LandingRoll* roll : engine.findObjectsOfType<LandingRoll>()) {
+        if (rollsSeen_.insert(roll->gameObject().objectId().key()).second && !landingAt_) landingAt_ = now;
+    }
+    if (landingAt_ && now - *landingAt_ >= kLandingShotSeconds - 1e-6) {
+        landingAt_.reset();
+        ++landingShots_;
+        if (!shoot(engine, "landing-level" + std::to_string(level.level()) + "-" + std::to_string(landingShots_)))
+            return false;
+    }
     const int step = static_cast<int>((now - start) / kPlayShotSeconds + 1e-6);
     if (step > 0 && (start != shotAttempt_ || step > shotStep_)) {
         shotAttempt_ = start;

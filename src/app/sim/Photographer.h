@@ -1,7 +1,11 @@
 #pragma once
 // When a run with --screenshots takes its pictures: whenever a window has opened (faded in), when a
-// full-screen ad has been up for a moment, and every few game seconds of a level in play.
+// full-screen ad has been up for a moment, every few game seconds of a level in play, and a moment into
+// each landing's roll along the runway while the level is in play.
 
+#include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "engine/core/Object.h"
@@ -40,6 +44,10 @@ private:
     bool shotAd_ = false;
     double shotAttempt_ = -1.0;
     int shotStep_ = 0;
+    // The landing rolls already seen, by their object's id key; the rolls pictured so far.
+    std::set<std::uint64_t> rollsSeen_;
+    std::optional<double> landingAt_;
+    int landingShots_ = 0;
 };
 
 }  // namespace sim

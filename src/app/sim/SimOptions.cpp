@@ -178,7 +178,8 @@ std::string usageText() {
            "  --trace                    what the player plans, and every crash and loss, on stderr\n"
            "  --resources DIR            the game's resources (default: the build tree's)\n"
            "  --screenshots DIR          a 540x960 PNG there whenever a window opens or a full-screen ad\n"
-           "                             shows, and every 5 game seconds of play\n"
+           "                             shows, every 5 game seconds of play, and a moment into\n"
+           "                             each landing's roll\n"
            "  --press-back-at SECONDS    press the back key once at that game time (the exit dialog)\n";
 }
 

@@ -53,7 +53,7 @@ struct SimOptions {
     // What the autopilot plans and where airplanes crash or leave, on standard error.
     bool trace = false;
     // Empty: nothing is drawn. Else a picture of the game goes there whenever a window opens, a
-    // full-screen ad is on screen, and every 5 game seconds of play.
+    // full-screen ad is on screen, every 5 game seconds of play, and a moment into each landing's roll.
     std::filesystem::path screenshotDir;
     // The back key is pressed once, at the first frame on or after this many game seconds (the exit
     // dialog opens, and the run ends there as at any window it does not know).

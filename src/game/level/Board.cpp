@@ -40,6 +40,12 @@ std::string Board::sceneryPath(std::int32_t level) {
 void Board::seedRandom(std::uint32_t seed) {
     random_.seed(seed);
     if (FactoryBlock* factory = factoryBlock.get()) factory->seed(seed ^ 0x9e3779b9u);
+    // An airplane announced before the seed was given (the first one, behind the start window) is drawn
+    // again from the seeded draws.
+    if (nextEntry) {
+        nextEntry = getRandomPosition();
+        showEntryMarker(*nextEntry);
+    }
 }
 
 std::int32_t Board::profileLevel() const {
@@ -103,7 +109,20 @@ void Board::setupLevel() {
     } catch (const std::out_of_range&) {
         return;  // logged by the manager
     }
-    if (window) window->addOnHide(Delegate<>::make<&Board::Panel_onHide>(this));
+    if (window) {
+        window->addOnHide(Delegate<>::make<&Board::Panel_onHide>(this));
+        announceFirstAirplane();
+    }
+}
+
+void Board::announceFirstAirplane() {
+    // The wave's first airplane comes the moment the start window has closed: its marker shows from the
+    // window's opening, drawn from the sides of the level about to be played.
+    const Config* config = GameManager::Instance().config;
+    const std::optional<RootLevel> next = config ? config->loadLevel(profileLevel()) : std::nullopt;
+    if (!next) return;
+    startSides_ = next->direction;
+    announceNextAirplane();
 }
 
 void Board::showStartCounter() {
@@ -259,7 +278,7 @@ float Board::uniform(float low, float high) {
 
 FlyCoord Board::getRandomPosition() {
     int side = 0;
-    const std::vector<std::int32_t>* sides = currentLevel ? &currentLevel->direction : nullptr;
+    const std::vector<std::int32_t>* sides = currentLevel ? &currentLevel->direction : &startSides_;
     if (sides && !sides->empty()) {
         std::uniform_int_distribution<std::size_t> pick(0, sides->size() - 1);
         side = (*sides)[pick(random_)];

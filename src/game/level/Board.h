@@ -20,10 +20,12 @@
 //
 // Airplanes come in on four entry lines drawn where an airplane is seen at once at 540x960: the top line
 // lies below the top bar (which hides z above 22.5), the bottom one above the banner (which hides z below
-// -22.25), and the side lines span the height between them. Every airplane but the first of a wave is
-// announced: kAnnounceSeconds before it comes (or at once when the interval is shorter), its entry is
-// drawn and a pulsing marker ("prefabs/Airplanes/EntryMarker", placed under the controller) shows the edge
-// point and the way it will fly in; the airplane then enters exactly there.
+// -22.25), and the side lines span the height between them. Every airplane is announced: kAnnounceSeconds
+// before it comes (or at once when the interval is shorter), its entry is drawn and a pulsing marker
+// ("prefabs/Airplanes/EntryMarker", placed under the controller) shows the edge point and the way it will
+// fly in; the airplane then enters exactly there. The first of a wave comes as the level-start window
+// closes, so its marker shows from the moment that window opens. The first airplane after a continue
+// comes as the rewarded ad closes and is not announced.
 //
 // BoardEvent::BOARD_PAUSE (the exit dialog opens) stands the level still: game time stops (airplanes,
 // crashes, the field's animations) and the controller's delayed calls wait; BOARD_REMOVE_PAUSE lets it
@@ -125,6 +127,8 @@ public:
 
     // Draws the next airplane's entry and shows the marker there (the announcement's delayed call).
     void announceNextAirplane();
+    // Announces the wave's first airplane while the level-start window is open.
+    void announceFirstAirplane();
     // The announcement's marker, once it has been made; inactive while no airplane is announced.
     [[nodiscard]] engine::GameObject* entryMarker() const { return entryMarker_.get(); }
 
@@ -165,6 +169,8 @@ private:
     engine::TweenHandle delayPlay_;
     engine::TweenHandle delayAnnounce_;
     engine::Ref<engine::GameObject> entryMarker_;
+    // The sides of the level whose start window is open, for its first airplane's entry.
+    std::vector<std::int32_t> startSides_;
     bool markerMissing_ = false;
     bool paused_ = false;
     LevelStatus statusBeforePause_ = LevelStatus::LOAD;

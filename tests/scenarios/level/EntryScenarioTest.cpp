@@ -81,9 +81,22 @@ TEST_P(Announcement, TheNextAirplaneIsAnnouncedTwoSecondsAheadWhereItWillEnter) 
     MainScene s([&](MainScene& m) { m.profile().level = c.level; });
     ASSERT_TRUE(s.loaded);
     s.engine.setTimeScale(0.0f);  // nothing crashes or lands while the wave is watched
+    // The first airplane comes as the start window closes: its marker is up while the window is open.
+    s.frame();
+    ASSERT_TRUE(s.window("StartLevel"));
+    ASSERT_TRUE(s.board().nextEntry) << "the first airplane is announced with the start window";
+    ASSERT_NE(s.board().entryMarker(), nullptr);
+    EXPECT_TRUE(s.board().entryMarker()->activeSelf());
+    const FlyCoord first = *s.board().nextEntry;
+    EXPECT_LT(flatDistance(s.board().entryMarker()->transform().position(), first.from), Board::kMarkerInset + 0.01f);
+    s.run(Board::kAnnounceSeconds);
+    EXPECT_TRUE(s.board().airplanes.empty()) << "it waits for the window to close, however long that takes";
     s.playToFirstSpawn();
     ASSERT_FLOAT_EQ(static_cast<float>(s.board().currentLevel->time_spawn), c.interval);
-    EXPECT_EQ(s.board().entryMarker(), nullptr) << "the first airplane comes with play, unannounced";
+    EXPECT_EQ(s.board().currentAirplane->airplane->transform().position(), first.from) << "where its marker was";
+    if (c.interval > Board::kAnnounceSeconds) {
+        EXPECT_FALSE(s.board().entryMarker()->activeSelf()) << "the first marker goes when its airplane is in";
+    }
     const float lead = std::min(Board::kAnnounceSeconds, c.interval);
 
     for (int next = 2; next <= 3; ++next) {
@@ -126,7 +139,7 @@ TEST_P(Announcement, TheNextAirplaneIsAnnouncedTwoSecondsAheadWhereItWillEnter) 
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, Announcement, ::testing::Values(AnnounceCase{1, 12.0f}, AnnounceCase{10, 3.0f}),
+INSTANTIATE_TEST_SUITE_P(Levels, Announcement, ::testing::Values(AnnounceCase{1, 12.0f}, AnnounceCase{10, 1.0f}),
                          [](const auto& param) { return "Level" + std::to_string(param.param.level); });
 
 TEST(EntryScenario, AWinOrALossTakesTheAnnouncementAway) {

@@ -187,7 +187,7 @@ TEST_P(CounterAtTheStartWindow, TheNextStartWindowShowsNoLandingsOfTheLevelItSta
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CounterAtTheStartWindow,
-                         ::testing::Values(NextStartCase{"NextLevel", 3, 0, "AreaComplete/Panel/Next", "0/4"},
+                         ::testing::Values(NextStartCase{"NextLevel", 3, 0, "AreaComplete/Panel/Next", "0/5"},
                                            NextStartCase{"Replay", 1, 2, "LooseLevel/Panel/NoThanks", "0/3"}),
                          [](const ::testing::TestParamInfo<NextStartCase>& tested) { return tested.param.name; });
 
