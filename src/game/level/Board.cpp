@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "engine/io/Resources.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
 #include "game/ads/AdManager.h"
 #include "game/analytics/AnalyticsEvents.h"
@@ -28,6 +29,8 @@
 #include "game/level/TopPanel.h"
 #include "game/level/UIManager.h"
 #include "game/ui/PopUpManager.h"
+
+KESTREL_REGISTER_COMPONENT(Board)
 
 Board::Board() {
     airplanes.reserve(32);

@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/ui/UiRect.h"
 #include "game/ads/AdManager.h"
@@ -11,6 +12,8 @@
 #include "game/core/GamePlatform.h"
 #include "game/data/DatabaseManager.h"
 #include "platform/ads/AdNetwork.h"
+
+KESTREL_REGISTER_COMPONENT(ExitWindow)
 
 ExitWindow::ExitWindow() {
     addClickHandler("onClickYes", [this] { onClickYes(); });
