@@ -48,7 +48,7 @@ platform::NativeViewHandle viewOf(const engine::Component* view) {
 }
 }  // namespace
 
-void ExitWindow::fillWindow(NativeAdPtr nativeAd) {
+void ExitWindow::fillWindow(const NativeAdPtr& nativeAd) {
     engine::UiRawImage* body = _bodyImage.get();
     engine::UiRawImage* choices = _adChoices.get();
     engine::UiText* headline = _headlineText.get();
