@@ -19,7 +19,7 @@
 #include "engine/ui/UiGraphic.h"
 #include "engine/ui/UiRect.h"
 #include "frontend/SdlRenderer.h"
-#include "game/flight/FlightComponents.h"
+#include "game/GameSetup.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ struct BusyField {
         options.dataDirectory = std::filesystem::temp_directory_path() / "kestrel-bench-render";
         engine = std::make_unique<engine::Engine>(options);
         engine::Engine& e = *engine;
-        registerFlightComponents(e.components());
+        registerGameComponents(e.components(), "flight");
         if (!e.components().has("Board")) e.components().add<BoardStandIn>("Board");
         e.loadSceneNow("TestField");
         e.setSky("art/skies/meadow");

@@ -1,22 +1,16 @@
 #include "game/GameSetup.h"
 
-#include "game/ads/AdsComponents.h"
-#include "game/analytics/AnalyticsComponents.h"
-#include "game/core/CoreComponents.h"
-#include "game/flight/FlightComponents.h"
-#include "game/level/LevelComponents.h"
-#include "game/sound/SoundComponents.h"
-#include "game/startup/StartupComponents.h"
-#include "game/ui/UiComponents.h"
+#include <filesystem>
 
-// One list per folder of src/game; a new folder with components adds its list here.
+#include "engine/scene/ComponentRegistration.h"
+
 void registerGameComponents(engine::ComponentRegistry& registry) {
-    registerCoreComponents(registry);
-    registerLevelComponents(registry);
-    registerFlightComponents(registry);
-    registerUiComponents(registry);
-    registerSoundComponents(registry);
-    registerStartupComponents(registry);
-    registerAdsComponents(registry);
-    registerAnalyticsComponents(registry);
+    for (const engine::ComponentRegistration& registration : engine::componentRegistrations())
+        registration.add(registry);
+}
+
+void registerGameComponents(engine::ComponentRegistry& registry, std::string_view folder) {
+    for (const engine::ComponentRegistration& registration : engine::componentRegistrations())
+        if (std::filesystem::path(registration.file).parent_path().filename().string() == folder)
+            registration.add(registry);
 }

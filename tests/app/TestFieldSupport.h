@@ -7,9 +7,9 @@
 
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
+#include "game/GameSetup.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
-#include "game/flight/FlightComponents.h"
 #include "game/flight/ILevelLossCounter.h"
 #include "game/flight/PathMover.h"
 
@@ -27,7 +27,7 @@ class TestFieldRun {
 public:
     TestFieldRun() : engine(engine::EngineOptions{KESTREL_RESOURCE_DIR, ::testing::TempDir()}) {
         engine::log::setConsoleEnabled(false);
-        registerFlightComponents(engine.components());
+        registerGameComponents(engine.components(), "flight");
         engine.components().add<CountingBoard>("Board");
         loaded = engine.loadSceneNow("TestField");
         EventDispatcher& bus = GameManager::Instance()._GlobalEventDispatcher;

@@ -1,5 +1,5 @@
 // The game's set-up registers every component that the packaged scenes and stored objects name, each
-// by exactly one list: the engine's, or the list of the game folder that holds the component's class.
+// exactly once: by the engine's list, or from the game's own file of the component's class.
 
 #include <gtest/gtest.h>
 
@@ -12,38 +12,11 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/EngineComponents.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "game/GameSetup.h"
-#include "game/ads/AdsComponents.h"
-#include "game/analytics/AnalyticsComponents.h"
-#include "game/core/CoreComponents.h"
-#include "game/flight/FlightComponents.h"
-#include "game/level/LevelComponents.h"
-#include "game/sound/SoundComponents.h"
-#include "game/startup/StartupComponents.h"
-#include "game/ui/UiComponents.h"
 
 namespace {
-
-struct Registrar {
-    const char* folder;
-    void (*add)(engine::ComponentRegistry&);
-};
-
-const std::vector<Registrar>& registrars() {
-    static const std::vector<Registrar> all = {
-        {"engine", &engine::registerEngineComponents},
-        {"ads", &registerAdsComponents},
-        {"analytics", &registerAnalyticsComponents},
-        {"core", &registerCoreComponents},
-        {"flight", &registerFlightComponents},
-        {"level", &registerLevelComponents},
-        {"sound", &registerSoundComponents},
-        {"startup", &registerStartupComponents},
-        {"ui", &registerUiComponents},
-    };
-    return all;
-}
 
 void collectTypes(const nlohmann::json& node, std::set<std::string>& types) {
     if (node.is_object()) {
@@ -82,22 +55,25 @@ std::string folderOfClass(const std::string& type) {
 
 }  // namespace
 
-TEST(GameSetupTest, EveryPackagedComponentTypeIsRegisteredByExactlyOneListItsOwnFolders) {
+TEST(GameSetupTest, EveryPackagedComponentTypeIsRegisteredOnceByTheEngineOrFromItsOwnClassFile) {
     const std::set<std::string> types = packagedTypes();
     ASSERT_GT(types.size(), 30u) << "the packaged scenes and stored objects were not read";
+    engine::ComponentRegistry engineList;
+    engine::registerEngineComponents(engineList);
     for (const std::string& type : types) {
         std::vector<std::string> by;
-        for (const Registrar& r : registrars()) {
-            engine::ComponentRegistry registry;
-            r.add(registry);
-            if (registry.has(type)) by.emplace_back(r.folder);
-        }
-        EXPECT_EQ(by.size(), 1u) << type << " is registered by " << by.size() << " lists"
-                                 << (by.empty() ? "" : ", first " + by.front() + ", last " + by.back());
-        if (by.size() != 1) continue;
-        if (by.front() != "engine") {
-            EXPECT_EQ(by.front(), folderOfClass(type)) << type;
-        }
+        if (engineList.has(type)) by.emplace_back("the engine's list");
+        for (const engine::ComponentRegistration& r : engine::componentRegistrations())
+            if (r.name == type) by.emplace_back(r.file);
+        EXPECT_EQ(by.size(), 1u) << type << " is registered " << by.size() << " times"
+                                 << (by.empty() ? "" : ", first by " + by.front() + ", last by " + by.back());
+        if (by.size() != 1 || engineList.has(type)) continue;
+        const std::string folder = folderOfClass(type);
+        ASSERT_FALSE(folder.empty()) << type << " has no header in a folder of src/game";
+        const std::filesystem::path own = std::filesystem::path("src") / "game" / folder / (type + ".cpp");
+        const std::string file = std::filesystem::path(by.front()).lexically_normal().generic_string();
+        EXPECT_TRUE(file.ends_with(own.generic_string()))
+            << type << " is registered from " << file << ", not from its own " << own.generic_string();
     }
 }
 
@@ -108,4 +84,13 @@ TEST(GameSetupTest, TheSetUpBindsEveryPackagedTypeAndCanRunTwice) {
     for (const std::string& type : packagedTypes()) {
         EXPECT_TRUE(e.components().has(type)) << type;
     }
+}
+
+TEST(GameSetupTest, TheSetUpOfOneFolderBindsThatFoldersComponentsAndNoOthers) {
+    engine::ComponentRegistry registry;
+    registerGameComponents(registry, "flight");
+    EXPECT_TRUE(registry.has("PathMover"));
+    EXPECT_TRUE(registry.has("Airplane"));
+    EXPECT_FALSE(registry.has("Board")) << "a level component came with the flight folder";
+    EXPECT_FALSE(registry.has("StartLevelPanel")) << "a window came with the flight folder";
 }

@@ -203,12 +203,13 @@ bool FieldPlanner::overLandingZone(const Vec3& p, float margin) const {
 void FieldPlanner::buildGrid() {
     nx_ = static_cast<int>(std::floor((settings_.maxX - settings_.minX) / settings_.cell)) + 1;
     nz_ = static_cast<int>(std::floor((settings_.maxZ - settings_.minZ) / settings_.cell)) + 1;
-    grid_.assign(static_cast<std::size_t>(nx_ * nz_), Free);
+    grid_.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(nz_), Free);
     for (int j = 0; j < nz_; ++j) {
         for (int i = 0; i < nx_; ++i) {
             const Vec3 p = flat(settings_.minX + static_cast<float>(i) * settings_.cell,
                                 settings_.minZ + static_cast<float>(j) * settings_.cell);
-            unsigned char& cell = grid_[static_cast<std::size_t>(j * nx_ + i)];
+            unsigned char& cell =
+                grid_[static_cast<std::size_t>(j) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(i)];
             if (hitsObstacle(p, settings_.obstacleMargin) || overLandingZone(p, 0.3f))
                 cell = Blocked;
             else if (inNoLanding(p, settings_.noLandingMargin))
@@ -281,8 +282,10 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
         return j * nx_ + i;
     };
     auto position = [&](int node) {
-        return flat(settings_.minX + static_cast<float>(node % nx_) * settings_.cell,
-                    settings_.minZ + static_cast<float>(node / nx_) * settings_.cell);
+        const int column = node % nx_;
+        const int row = node / nx_;
+        return flat(settings_.minX + static_cast<float>(column) * settings_.cell,
+                    settings_.minZ + static_cast<float>(row) * settings_.cell);
     };
     const int from = index(start);
     const int to = index(goal);

@@ -28,7 +28,7 @@ void AdEnvironment::post(std::weak_ptr<void> alive, std::function<void()> job) c
     });
 }
 
-void AdEnvironment::atEndOfFrame(std::weak_ptr<void> alive, std::function<void()> job) const {
+void AdEnvironment::atEndOfFrame(const std::weak_ptr<void>& alive, std::function<void()> job) const {
     engine::Engine* e = engine;
     const engine::ObjectId owner = routineOwner;
     post(alive, [e, owner, alive, job = std::move(job)] { e->routines().start(owner, endOfFrameThen(alive, job)); });

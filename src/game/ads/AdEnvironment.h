@@ -58,7 +58,7 @@ struct AdEnvironment {
     // Safe from any thread.
     void post(std::weak_ptr<void> alive, std::function<void()> job) const;
     // Queues a routine that runs `job` at the end of the frame. Safe from any thread.
-    void atEndOfFrame(std::weak_ptr<void> alive, std::function<void()> job) const;
+    void atEndOfFrame(const std::weak_ptr<void>& alive, std::function<void()> job) const;
     // The same, started at once. Frame-loop thread.
     void startAtEndOfFrame(std::weak_ptr<void> alive, std::function<void()> job) const;
 

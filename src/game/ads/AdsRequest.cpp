@@ -1,7 +1,10 @@
 #include "game/ads/AdsRequest.h"
 
 #include "engine/core/Engine.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "game/ads/AdRequestBuilder.h"
+
+KESTREL_REGISTER_COMPONENT(AdsRequest)
 
 AdsRequest::AdsRequest() {
     addClickHandler("ClickOk", [this] { ClickOk(); });

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/ui/UiGraphic.h"
 #include "game/ads/AdManager.h"
 #include "game/analytics/ClientApi.h"
@@ -15,6 +16,8 @@
 #include "game/data/UserData.h"
 #include "game/level/FactoryPanel.h"
 #include "game/ui/PopUpManager.h"
+
+KESTREL_REGISTER_COMPONENT(OfferMoreLevels)
 
 namespace {
 // The window's own "Loader", or none when the scene has no such template (the report still runs).

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/Engine.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "game/ads/AdManager.h"
 #include "game/analytics/ClientApi.h"
 #include "game/analytics/OfferMoreLevels.h"
@@ -10,6 +11,8 @@
 #include "game/core/GameManager.h"
 #include "game/level/FactoryPanel.h"
 #include "game/ui/PopUpManager.h"
+
+KESTREL_REGISTER_COMPONENT(OfferNoLevels)
 
 OfferNoLevels::OfferNoLevels() {
     addClickHandler("onClickOtherGame", [this] { onClickOtherGame(); });

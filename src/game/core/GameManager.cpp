@@ -1,10 +1,13 @@
 #include "game/core/GameManager.h"
 
 #include "engine/io/Log.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "game/GameModules.h"
 #include "game/core/GamePlatform.h"
 #include "game/data/SaveState.h"
 #include "game/data/UserData.h"
+
+KESTREL_REGISTER_COMPONENT(GameManager)
 
 GameManager::ModuleFactory& GameManager::factory() {
     static ModuleFactory f = makeGameModules;

@@ -41,6 +41,7 @@ public:
     engine::Ref<engine::Component> _popUpManagerComponent;  // tells whether _popUpManager still lives
     IPopUp* _popUpShow = nullptr;
     engine::ObjectId _popUpShowObject;
+    // NOLINTNEXTLINE(bugprone-reserved-identifier): the game's own name for its one bus, used everywhere
     EventDispatcher _GlobalEventDispatcher;
     bool isInit = false;
     UserData* userData = nullptr;

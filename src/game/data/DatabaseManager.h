@@ -19,11 +19,8 @@ public:
     virtual void LoadUserData() {}
     // Every caller passes false and no callbacks; they are part of the contract for stores that report
     // back, and the mobile store uses neither.
-    virtual void SaveUserData(bool updatePaymentStatus, SuccessCallback successCallback, ErrorCallback errorCallback) {
-        (void)updatePaymentStatus;
-        (void)successCallback;
-        (void)errorCallback;
-    }
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): a store that reports back moves them in
+    virtual void SaveUserData(bool /*updatePaymentStatus*/, SuccessCallback /*success*/, ErrorCallback /*error*/) {}
 
 protected:
     Notification<> onInit_;

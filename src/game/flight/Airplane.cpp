@@ -2,10 +2,13 @@
 
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
 #include "game/flight/CrashEffect.h"
+
+KESTREL_REGISTER_COMPONENT(Airplane)
 
 namespace {
 void send(std::string_view type) {

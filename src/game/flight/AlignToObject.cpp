@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "engine/io/Log.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
+
+KESTREL_REGISTER_COMPONENT(AlignToObject)
 
 void AlignToObject::awake() {
     align();

@@ -1,8 +1,11 @@
 #include "game/flight/CheckBoxCollider.h"
 
 #include "engine/io/Log.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/GameObject.h"
+
+KESTREL_REGISTER_COMPONENT(CheckBoxCollider)
 
 void CheckBoxCollider::onEnable() {
     for (DeathCollider* border : {topCollider.get(), leftCollider.get(), rightCollider.get(), bottomCollider.get()})

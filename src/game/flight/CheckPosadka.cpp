@@ -2,8 +2,11 @@
 
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "game/flight/Airplane.h"
 #include "game/flight/LandingRoll.h"
+
+KESTREL_REGISTER_COMPONENT(CheckPosadka)
 
 void CheckPosadka::onTriggerEnter(engine::Collider& other) {
     Airplane* plane = other.gameObject().getComponent<Airplane>();

@@ -1,10 +1,13 @@
 #include "game/flight/CrashEffect.h"
 
 #include "engine/core/Engine.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/GameObject.h"
 #include "game/core/GameManager.h"
 #include "game/flight/ScreenMotion.h"
 #include "game/sound/SoundManager.h"
+
+KESTREL_REGISTER_COMPONENT(CrashEffect)
 
 CrashEffect* CrashEffect::play(engine::Engine& engine, const engine::Vec3& at, engine::GameObject* parent) {
     engine::GameObject& object = engine.createObject(kObjectName, parent);

@@ -2,8 +2,11 @@
 
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/GameObject.h"
 #include "game/flight/Airplane.h"
+
+KESTREL_REGISTER_COMPONENT(DeathCollider)
 
 void DeathCollider::onTriggerEnter(engine::Collider& other) {
     Death(other);

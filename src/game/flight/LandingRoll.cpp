@@ -5,12 +5,15 @@
 
 #include "engine/core/Engine.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/GameObject.h"
 #include "game/core/GameManager.h"
 #include "game/flight/Parking.h"
 #include "game/flight/PathMover.h"
 #include "game/flight/RisingMark.h"
 #include "game/sound/SoundManager.h"
+
+KESTREL_REGISTER_COMPONENT(LandingRoll)
 
 namespace {
 

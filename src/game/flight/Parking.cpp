@@ -3,8 +3,11 @@
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "engine/physics/Collider.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
 #include "game/flight/Airplane.h"
+
+KESTREL_REGISTER_COMPONENT(Parking)
 
 void Parking::onTriggerEnter(engine::Collider& other) {
     Airplane* plane = other.gameObject().getComponent<Airplane>();

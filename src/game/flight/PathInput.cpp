@@ -5,8 +5,11 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "game/flight/Airplane.h"
 #include "game/flight/Parking.h"
+
+KESTREL_REGISTER_COMPONENT(PathInput)
 
 using engine::Vec3;
 

@@ -4,7 +4,10 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
+
+KESTREL_REGISTER_COMPONENT(PathMover)
 
 using engine::PathPoint;
 using engine::Quat;

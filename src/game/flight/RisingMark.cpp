@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "engine/core/Engine.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/GameObject.h"
+
+KESTREL_REGISTER_COMPONENT(RisingMark)
 
 void RisingMark::start() {
     from_ = transform().position();

@@ -4,7 +4,10 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
+
+KESTREL_REGISTER_COMPONENT(ScreenMotion)
 
 void ScreenMotion::awake() {
     engine::GameObject* shown = screen.get();

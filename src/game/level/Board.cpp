@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "engine/io/Resources.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
 #include "game/ads/AdManager.h"
 #include "game/analytics/AnalyticsEvents.h"
@@ -28,6 +29,8 @@
 #include "game/level/TopPanel.h"
 #include "game/level/UIManager.h"
 #include "game/ui/PopUpManager.h"
+
+KESTREL_REGISTER_COMPONENT(Board)
 
 Board::Board() {
     airplanes.reserve(32);
@@ -292,14 +295,16 @@ FlyCoord Board::getRandomPosition() {
         case 3: {
             const float z = uniform(kEntryBottomZ, kEntryTopZ);
             coord.from = {side == 1 ? -kEntrySideX : kEntrySideX, 0.0f, z};
-            coord.to = {side == 1 ? 15.0f : -15.0f, 0.0f, z >= 0.0f ? uniform(-25.0f, 0.0f) : uniform(0.0f, 25.0f)};
+            coord.to = {side == 1 ? kAimSideX : -kAimSideX, 0.0f,
+                        z >= 0.0f ? uniform(-kAimSpanZ, 0.0f) : uniform(0.0f, kAimSpanZ)};
             break;
         }
         case 2:
         case 4: {
             const float x = uniform(-kEntrySpanX, kEntrySpanX);
             coord.from = {x, 0.0f, side == 2 ? kEntryBottomZ : kEntryTopZ};
-            coord.to = {x >= 0.0f ? uniform(-14.0f, 0.0f) : uniform(0.0f, 14.0f), 0.0f, side == 2 ? 26.0f : -26.0f};
+            coord.to = {x >= 0.0f ? uniform(-kAimSpanX, 0.0f) : uniform(0.0f, kAimSpanX), 0.0f,
+                        side == 2 ? kAimEndZ : -kAimEndZ};
             break;
         }
         default:

@@ -61,6 +61,13 @@ public:
     static constexpr float kEntryTopZ = 20.5f;
     static constexpr float kEntryBottomZ = -20.5f;
     static constexpr float kEntrySpanX = 12.0f;
+    // Where an entering airplane aims: one from the left or right crosses to x = +-kAimSideX, on the
+    // other half of the field in z, within kAimSpanZ of the middle; one from the top or bottom crosses
+    // to z = +-kAimEndZ, on the other half in x, within kAimSpanX of the middle.
+    static constexpr float kAimSideX = 15.0f;
+    static constexpr float kAimSpanZ = 25.0f;
+    static constexpr float kAimSpanX = 14.0f;
+    static constexpr float kAimEndZ = 26.0f;
     static constexpr float kAnnounceSeconds = 2.0f;
     static constexpr const char* kEntryMarkerPath = "prefabs/Airplanes/EntryMarker";
     // The marker stands this far inside the field from the entry point, along the way the airplane flies.

@@ -2,7 +2,10 @@
 
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
+
+KESTREL_REGISTER_COMPONENT(FactoryBlock)
 
 engine::GameObject* FactoryBlock::createEnemy() {
     if (blocks.empty()) {

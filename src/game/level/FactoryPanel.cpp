@@ -5,8 +5,11 @@
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "engine/io/Resources.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/scene/StoredObject.h"
+
+KESTREL_REGISTER_COMPONENT(FactoryPanel)
 
 void FactoryPanel::readFields(engine::FieldReader& reader) {
     reader.read("prefabs", prefabs);

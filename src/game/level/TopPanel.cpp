@@ -2,12 +2,15 @@
 
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/ui/UiEventSystem.h"
 #include "game/core/GameManager.h"
 #include "game/data/DatabaseManager.h"
 #include "game/data/UserData.h"
 #include "game/sound/SoundManager.h"
+
+KESTREL_REGISTER_COMPONENT(TopPanel)
 
 TopPanel::TopPanel() {
     handlers_.add("onClickOptions", [this] { onClickOptions(); });

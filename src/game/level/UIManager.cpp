@@ -3,8 +3,11 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
 #include "game/level/Board.h"
+
+KESTREL_REGISTER_COMPONENT(UIManager)
 
 void UIManager::awake() {
     if (const engine::UiText* text = lostText.get()) lostColor_ = text->color;

@@ -3,9 +3,12 @@
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "engine/io/Preferences.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
+
+KESTREL_REGISTER_COMPONENT(SoundManager)
 
 namespace {
 std::vector<engine::AudioClip> clipsOf(engine::Engine& e, const std::vector<std::string>& ids) {

@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
 #include "game/ads/AdManager.h"
 #include "game/ads/AdsAppOpen.h"
@@ -18,6 +19,8 @@
 #include "game/level/FactoryPanel.h"
 #include "game/ui/PopUpManager.h"
 #include "platform/referrer/DesktopInstallReferrer.h"
+
+KESTREL_REGISTER_COMPONENT(Preloader)
 
 void Preloader::readFields(engine::FieldReader& reader) {
     reader.read("preloader", preloader);

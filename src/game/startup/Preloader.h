@@ -57,6 +57,7 @@ public:
     void AppOpenAd_OnFailedPresentAppOpenAd();
     void Temp_onHide();
     void LoadSceneMain();
+    // NOLINTNEXTLINE(bugprone-reserved-identifier): the loading bar's routine keeps the game's own name
     engine::Routine _LoadingDotsAni();
 
     // Whether LoadSceneMain() has run.

@@ -1,6 +1,9 @@
 #include "game/startup/Splash.h"
 
 #include "engine/core/Engine.h"
+#include "engine/scene/ComponentRegistration.h"
+
+KESTREL_REGISTER_COMPONENT(Splash)
 
 void Splash::start() {
     engine::Engine& e = engine();

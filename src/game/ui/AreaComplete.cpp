@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
 #include "game/ads/AdManager.h"
 #include "game/analytics/AnalyticsEvents.h"
@@ -17,6 +18,8 @@
 #include "game/level/FactoryPanel.h"
 #include "game/ui/LevelStars.h"
 #include "game/ui/PopUpManager.h"
+
+KESTREL_REGISTER_COMPONENT(AreaComplete)
 
 AreaComplete::AreaComplete() {
     addClickHandler("onClickNextLevel", [this] { onClickNextLevel(); });

@@ -4,11 +4,14 @@
 
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
 #include "game/data/LocalizationManager.h"
 #include "game/sound/SoundManager.h"
+
+KESTREL_REGISTER_COMPONENT(BaseWindow)
 
 BaseWindow::BaseWindow() : soundOpenName(SoundManager::WINDOW_OPEN), soundCloseName(SoundManager::WINDOW_CLOSE) {
     addClickHandler("OnDeactivated", [this] { OnDeactivated(false); });

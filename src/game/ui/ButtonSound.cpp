@@ -2,10 +2,13 @@
 
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
 #include "game/core/GameManager.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/ClickTarget.h"
+
+KESTREL_REGISTER_COMPONENT(ButtonSound)
 
 ButtonSound::ButtonSound() : soundName(SoundManager::SOUND_BUTTON_DEFAULT) {}
 

@@ -1,6 +1,9 @@
 #include "game/ui/DestroyTime.h"
 
 #include "engine/core/Engine.h"
+#include "engine/scene/ComponentRegistration.h"
+
+KESTREL_REGISTER_COMPONENT(DestroyTime)
 
 void DestroyTime::start() {
     engine::Ref<engine::GameObject> self = &gameObject();

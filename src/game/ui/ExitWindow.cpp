@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/ui/UiRect.h"
 #include "game/ads/AdManager.h"
@@ -11,6 +12,8 @@
 #include "game/core/GamePlatform.h"
 #include "game/data/DatabaseManager.h"
 #include "platform/ads/AdNetwork.h"
+
+KESTREL_REGISTER_COMPONENT(ExitWindow)
 
 ExitWindow::ExitWindow() {
     addClickHandler("onClickYes", [this] { onClickYes(); });
@@ -45,7 +48,7 @@ platform::NativeViewHandle viewOf(const engine::Component* view) {
 }
 }  // namespace
 
-void ExitWindow::fillWindow(NativeAdPtr nativeAd) {
+void ExitWindow::fillWindow(const NativeAdPtr& nativeAd) {
     engine::UiRawImage* body = _bodyImage.get();
     engine::UiRawImage* choices = _adChoices.get();
     engine::UiText* headline = _headlineText.get();

@@ -36,7 +36,7 @@ public:
 
     void init(const WindowParams& prms) override;
     void removeListener() override;
-    void fillWindow(NativeAdPtr nativeAd);
+    void fillWindow(const NativeAdPtr& nativeAd);
     void onClickNo();
     void onClickYes();
 

@@ -1,7 +1,10 @@
 #include "game/ui/FadeTime.h"
 
 #include "engine/core/Engine.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
+
+KESTREL_REGISTER_COMPONENT(FadeTime)
 
 void FadeTime::readFields(engine::FieldReader& reader) {
     reader.read("tmpText", tmpText);

@@ -3,10 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
 #include "game/core/GameManager.h"
 #include "game/data/LocalizationManager.h"
 #include "game/data/UserData.h"
+
+KESTREL_REGISTER_COMPONENT(LevelNotLoadedPanel)
 
 LevelNotLoadedPanel::LevelNotLoadedPanel() {
     addClickHandler("onClickNext", [this] { onClickNext(); });

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
 #include "game/ads/AdManager.h"
 #include "game/analytics/AnalyticsEvents.h"
@@ -11,6 +12,8 @@
 #include "game/core/GameManager.h"
 #include "game/level/FactoryPanel.h"
 #include "game/ui/PopUpManager.h"
+
+KESTREL_REGISTER_COMPONENT(LooseLevelPanel)
 
 LooseLevelPanel::LooseLevelPanel() {
     addClickHandler("onClickContinue", [this] { onClickContinue(); });

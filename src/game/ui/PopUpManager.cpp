@@ -5,11 +5,14 @@
 
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
 #include "game/core/BoardEvent.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
 #include "game/level/FactoryPanel.h"
+
+KESTREL_REGISTER_COMPONENT(PopUpManager)
 
 void PopUpManager::readFields(engine::FieldReader& reader) {
     reader.read("factory", factory);

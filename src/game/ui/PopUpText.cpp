@@ -1,7 +1,10 @@
 #include "game/ui/PopUpText.h"
 
 #include "engine/core/Engine.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
+
+KESTREL_REGISTER_COMPONENT(PopUpText)
 
 void PopUpText::readFields(engine::FieldReader& reader) {
     BaseWindow::readFields(reader);

@@ -4,11 +4,14 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "engine/scene/FieldReader.h"
 #include "game/core/GameManager.h"
 #include "game/data/UserData.h"
 #include "game/flight/MotionCamera.h"
 #include "game/level/Config.h"
+
+KESTREL_REGISTER_COMPONENT(StartLevelPanel)
 
 StartLevelPanel::StartLevelPanel() {
     addClickHandler("onClickPlay", [this] { onClickPlay(); });

@@ -1,11 +1,14 @@
 #include "game/ui/WinLevelPanel.h"
 
 #include "engine/core/Engine.h"
+#include "engine/scene/ComponentRegistration.h"
 #include "game/ads/AdManager.h"
 #include "game/analytics/AnalyticsEvents.h"
 #include "game/analytics/FirebaseAnalyticsManager.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
+
+KESTREL_REGISTER_COMPONENT(WinLevelPanel)
 
 WinLevelPanel::WinLevelPanel() {
     addClickHandler("onClickNextLevel", [this] { onClickNextLevel(); });

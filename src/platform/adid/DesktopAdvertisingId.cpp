@@ -66,7 +66,7 @@ bool DesktopAdvertisingId::isUuid(std::string_view text) {
 }
 
 std::string DesktopAdvertisingId::advertisingId() {
-    const std::string stored = preferences_.getString(kPreferenceKey);
+    std::string stored = preferences_.getString(kPreferenceKey);
     if (isUuid(stored)) return stored;
     if (!stored.empty()) engine::log::warning("Advertising id: the stored value is not a UUID; making a new one");
     const auto made = makeUuidV4();

@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 
+#include <cstddef>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -197,11 +198,11 @@ KESTREL_NI_TARGET inline void encryptNi(const __m128i* rk, const NiShuffle& s, _
     high = _mm_xor_si128(high, rk[1]);
     for (int round = 1; round < Rijndael256::kRounds; ++round) {
         reshuffle(s, low, high);
-        low = _mm_aesenc_si128(low, rk[2 * round]);
+        low = _mm_aesenc_si128(low, rk[std::ptrdiff_t{2} * round]);
         high = _mm_aesenc_si128(high, rk[2 * round + 1]);
     }
     reshuffle(s, low, high);
-    low = _mm_aesenclast_si128(low, rk[2 * Rijndael256::kRounds]);
+    low = _mm_aesenclast_si128(low, rk[std::ptrdiff_t{2} * Rijndael256::kRounds]);
     high = _mm_aesenclast_si128(high, rk[2 * Rijndael256::kRounds + 1]);
 }
 
@@ -210,11 +211,11 @@ KESTREL_NI_TARGET inline void decryptNi(const __m128i* rk, const NiShuffle& s, _
     high = _mm_xor_si128(high, rk[1]);
     for (int round = 1; round < Rijndael256::kRounds; ++round) {
         reshuffle(s, low, high);
-        low = _mm_aesdec_si128(low, rk[2 * round]);
+        low = _mm_aesdec_si128(low, rk[std::ptrdiff_t{2} * round]);
         high = _mm_aesdec_si128(high, rk[2 * round + 1]);
     }
     reshuffle(s, low, high);
-    low = _mm_aesdeclast_si128(low, rk[2 * Rijndael256::kRounds]);
+    low = _mm_aesdeclast_si128(low, rk[std::ptrdiff_t{2} * Rijndael256::kRounds]);
     high = _mm_aesdeclast_si128(high, rk[2 * Rijndael256::kRounds + 1]);
 }
 
@@ -289,7 +290,7 @@ Rijndael256::Rijndael256(RijndaelKey key, Engine engine) noexcept
     : hardware_(engine == Engine::Fastest && hardwareAvailable()) {
     constexpr int kKeyWords = 8;
     auto& w = encryptKeys_;
-    for (int i = 0; i < kKeyWords; ++i) w[static_cast<std::size_t>(i)] = load32(key.data() + 4 * i);
+    for (int i = 0; i < kKeyWords; ++i) w[static_cast<std::size_t>(i)] = load32(key.data() + std::ptrdiff_t{4} * i);
     std::uint8_t roundConstant = 1;
     for (std::size_t i = kKeyWords; i < kWords; ++i) {
         std::uint32_t temp = w[i - 1];
@@ -304,8 +305,8 @@ Rijndael256::Rijndael256(RijndaelKey key, Engine engine) noexcept
     // Equivalent inverse cipher: round keys in reverse order, the inner ones through InvMixColumns.
     for (int round = 0; round <= kRounds; ++round) {
         for (int j = 0; j < 8; ++j) {
-            const std::uint32_t k = w[static_cast<std::size_t>((kRounds - round) * 8 + j)];
-            decryptKeys_[static_cast<std::size_t>(round * 8 + j)] =
+            const std::uint32_t k = w[static_cast<std::size_t>(kRounds - round) * 8 + static_cast<std::size_t>(j)];
+            decryptKeys_[static_cast<std::size_t>(round) * 8 + static_cast<std::size_t>(j)] =
                 (round == 0 || round == kRounds) ? k : inverseMixColumn(k);
         }
     }
@@ -332,7 +333,7 @@ void Rijndael256::encryptBlock(const std::uint8_t* in, std::uint8_t* out) const 
     const std::uint32_t* rk = encryptKeys_.data();
     std::uint32_t s[8];
     std::uint32_t t[8];
-    for (int j = 0; j < 8; ++j) s[j] = load32(in + 4 * j) ^ rk[j];
+    for (int j = 0; j < 8; ++j) s[j] = load32(in + std::ptrdiff_t{4} * j) ^ rk[j];
     for (int round = 1; round < kRounds; ++round) {
         rk += 8;
         t[0] = KESTREL_ENC_COLUMN(0);
@@ -350,7 +351,7 @@ void Rijndael256::encryptBlock(const std::uint8_t* in, std::uint8_t* out) const 
         const std::uint32_t v =
             (std::uint32_t{Sbox[b0(s[j])]} << 24) | (std::uint32_t{Sbox[b1(s[(j + kShift1) & 7])]} << 16) |
             (std::uint32_t{Sbox[b2(s[(j + kShift2) & 7])]} << 8) | std::uint32_t{Sbox[b3(s[(j + kShift3) & 7])]};
-        store32(out + 4 * j, v ^ rk[j]);
+        store32(out + std::ptrdiff_t{4} * j, v ^ rk[j]);
     }
 }
 
@@ -364,7 +365,7 @@ void Rijndael256::decryptBlock(const std::uint8_t* in, std::uint8_t* out) const 
     const std::uint32_t* rk = decryptKeys_.data();
     std::uint32_t s[8];
     std::uint32_t t[8];
-    for (int j = 0; j < 8; ++j) s[j] = load32(in + 4 * j) ^ rk[j];
+    for (int j = 0; j < 8; ++j) s[j] = load32(in + std::ptrdiff_t{4} * j) ^ rk[j];
     for (int round = 1; round < kRounds; ++round) {
         rk += 8;
         t[0] = KESTREL_DEC_COLUMN(0);
@@ -383,7 +384,7 @@ void Rijndael256::decryptBlock(const std::uint8_t* in, std::uint8_t* out) const 
                                 (std::uint32_t{InverseSbox[b1(s[(j + 8 - kShift1) & 7])]} << 16) |
                                 (std::uint32_t{InverseSbox[b2(s[(j + 8 - kShift2) & 7])]} << 8) |
                                 std::uint32_t{InverseSbox[b3(s[(j + 8 - kShift3) & 7])]};
-        store32(out + 4 * j, v ^ rk[j]);
+        store32(out + std::ptrdiff_t{4} * j, v ^ rk[j]);
     }
 }
 

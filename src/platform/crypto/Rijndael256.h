@@ -45,7 +45,7 @@ public:
     [[nodiscard]] bool decryptCbcBlocks(std::span<std::uint8_t> data, std::span<std::uint8_t, 32> iv) const noexcept;
 
 private:
-    static constexpr std::size_t kWords = 8 * (kRounds + 1);
+    static constexpr std::size_t kWords = std::size_t{8} * (kRounds + 1);
     std::array<std::uint32_t, kWords> encryptKeys_{};
     std::array<std::uint32_t, kWords> decryptKeys_{};
     // The same round keys as bytes in block order, for the AES instructions.

@@ -27,7 +27,7 @@ public:
     static constexpr std::string_view kFileName = "install_referrer";
     static constexpr std::string_view kNoReferrer = "no install referrer";
     // Store referrers are a few hundred bytes; anything far larger is not one.
-    static constexpr std::size_t kMaxBytes = 64 * 1024;
+    static constexpr std::size_t kMaxBytes = std::size_t{64} * 1024;
 
     explicit DesktopInstallReferrer(std::filesystem::path file);
     [[nodiscard]] static DesktopInstallReferrer inDataDirectory(engine::DataDirectory& directory);

@@ -9,10 +9,10 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
+#include "game/GameSetup.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
 #include "game/flight/Airplane.h"
-#include "game/flight/FlightComponents.h"
 #include "game/flight/ILevelLossCounter.h"
 #include "game/flight/PathInput.h"
 #include "game/flight/PathMover.h"
@@ -33,7 +33,7 @@ public:
     static constexpr double kFrame = 1.0 / 60.0;
 
     FlightField() : engine(engine::EngineOptions{KESTREL_RESOURCE_DIR, ::testing::TempDir()}) {
-        registerFlightComponents(engine.components());
+        registerGameComponents(engine.components(), "flight");
         engine.components().add<StandInBoard>("Board");
         loaded = engine.loadSceneNow("TestField");
         EventDispatcher& bus = GameManager::Instance()._GlobalEventDispatcher;

@@ -12,17 +12,14 @@
 #include "engine/io/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/SpriteRenderer.h"
+#include "game/GameSetup.h"
 #include "game/flight/Airplane.h"
 #include "game/flight/CheckPosadka.h"
 #include "game/flight/CheckTriggerFalse.h"
-#include "game/flight/FlightComponents.h"
 #include "game/flight/Parking.h"
 #include "game/flight/PathMover.h"
 #include "game/level/Board.h"
 #include "game/level/Config.h"
-#include "game/level/LevelComponents.h"
-#include "game/sound/SoundComponents.h"
-#include "game/ui/UiComponents.h"
 
 using engine::Vec3;
 
@@ -94,10 +91,10 @@ class LevelScenery : public ::testing::Test {
 protected:
     LevelScenery() {
         engine::log::setConsoleEnabled(false);
-        registerUiComponents(e.components());
-        registerSoundComponents(e.components());
-        registerFlightComponents(e.components());
-        registerLevelComponents(e.components());
+        registerGameComponents(e.components(), "ui");
+        registerGameComponents(e.components(), "sound");
+        registerGameComponents(e.components(), "flight");
+        registerGameComponents(e.components(), "level");
     }
     engine::Engine e{engine::EngineOptions{KESTREL_RESOURCE_DIR, ::testing::TempDir()}};
     Config config{e.resources(), [] { return 1; }};

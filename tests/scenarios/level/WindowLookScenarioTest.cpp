@@ -11,8 +11,8 @@
 
 #include "engine/ui/UiGraphic.h"
 #include "engine/ui/UiRect.h"
+#include "game/GameSetup.h"
 #include "game/level/FactoryPanel.h"
-#include "game/startup/StartupComponents.h"
 #include "game/ui/BaseWindow.h"
 #include "scenarios/level/MainSceneHarness.h"
 
@@ -33,7 +33,7 @@ std::vector<std::string> windowNames() {
 // Builds every window template under the scene's canvas, as the window manager would place it. The
 // consent window belongs to the preloader scene; its component is registered here for it.
 std::vector<engine::GameObject*> buildWindows(MainScene& s) {
-    registerStartupComponents(s.engine.components());
+    registerGameComponents(s.engine.components(), "startup");
     auto& factory = s.engine.createObject("TestFactory").addComponent<FactoryPanel>();
     for (const std::string& name : windowNames()) factory.prefabs.push_back("prefabs/Panels/" + name);
     std::vector<engine::GameObject*> made;
