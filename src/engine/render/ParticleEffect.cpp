@@ -1,6 +1,7 @@
 #include "engine/render/ParticleEffect.h"
 
 #include <cmath>
+#include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/scene/FieldReader.h"
@@ -54,7 +55,13 @@ void ParticleEffect::update() {
 }
 
 void ParticleEffect::readFields(FieldReader& r) {
-    r.read("count", count);
+    int wanted = count;
+    r.read("count", wanted);
+    if (wanted >= 0 && wanted <= kMaxCount) {
+        count = wanted;
+    } else {
+        r.fail("count", "expected 0 to " + std::to_string(kMaxCount) + " particles, not " + std::to_string(wanted));
+    }
     r.read("lifetime", lifetime);
     r.read("speed", speed);
     r.read("size", size);
