@@ -8,14 +8,11 @@
 
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
-#include "game/ads/GamePlatform.h"
+#include "game/GameSetup.h"
 #include "game/core/GameManager.h"
+#include "game/core/GamePlatform.h"
 #include "game/data/UserData.h"
-#include "game/flight/FlightComponents.h"
 #include "game/level/Board.h"
-#include "game/level/LevelComponents.h"
-#include "game/sound/SoundComponents.h"
-#include "game/ui/UiComponents.h"
 #include "platform/adid/ScriptedAdvertisingId.h"
 #include "platform/ads/ScriptedAdNetwork.h"
 #include "platform/analytics/ScriptedAnalytics.h"
@@ -34,10 +31,7 @@ void BM_Level10FullWaveFrame(benchmark::State& state) {
     const std::filesystem::path dataDir = std::filesystem::temp_directory_path() / "kestrel-bench-level-frame";
     std::filesystem::remove_all(dataDir);
     engine::Engine engine(engine::EngineOptions{KESTREL_RESOURCE_DIR, dataDir});
-    registerFlightComponents(engine.components());
-    registerLevelComponents(engine.components());
-    registerUiComponents(engine.components());
-    registerSoundComponents(engine.components());
+    registerGameComponents(engine.components());
 
     makeScriptedPlatform().install();
     GameManager& hub = GameManager::Instance();

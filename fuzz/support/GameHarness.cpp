@@ -2,14 +2,9 @@
 
 #include <memory>
 
-#include "game/ads/GamePlatform.h"
+#include "game/GameSetup.h"
 #include "game/core/GameManager.h"
-#include "game/flight/FlightComponents.h"
-#include "game/level/LevelComponents.h"
-#include "game/sound/SoundComponents.h"
-#include "game/startup/Preloader.h"
-#include "game/startup/StartupComponents.h"
-#include "game/ui/UiComponents.h"
+#include "game/core/GamePlatform.h"
 #include "platform/referrer/ScriptedInstallReferrer.h"
 
 namespace fuzz {
@@ -22,16 +17,12 @@ constexpr int kStartFrames = 600;
 
 GameHarness::GameHarness(const std::filesystem::path& dataDirectory)
     : engine_(engine::EngineOptions{KESTREL_RESOURCE_DIR, dataDirectory}) {
-    engine::ComponentRegistry& registry = engine_.components();
-    registerFlightComponents(registry);
-    registerLevelComponents(registry);
-    registerUiComponents(registry);
-    registerSoundComponents(registry);
-    registerStartupComponents(registry);
+    registerGameComponents(engine_.components());
 
-    makeScriptedPlatform().install();
-    Preloader::installReferrerProvider(
-        std::make_unique<platform::ScriptedInstallReferrer>(platform::ScriptedInstallReferrer::error("no referrer")));
+    ScriptedPlatform services = makeScriptedPlatform();
+    services.bundle->referrer =
+        std::make_unique<platform::ScriptedInstallReferrer>(platform::ScriptedInstallReferrer::error("no referrer"));
+    services.install();
 
     GameManager& hub = GameManager::Instance();
     engine_.dontDestroyOnLoad(hub.gameObject());
@@ -41,7 +32,6 @@ GameHarness::GameHarness(const std::filesystem::path& dataDirectory)
 
 GameHarness::~GameHarness() {
     // Whatever this input did not take must not reach the next one.
-    Preloader::installReferrerProvider(nullptr);
     (void)GamePlatform::take();
 }
 

@@ -17,7 +17,7 @@
 
 #include "engine/io/Log.h"
 #include "frontend/AdOverlay.h"
-#include "game/ads/GamePlatform.h"
+#include "game/core/GamePlatform.h"
 #include "platform/ads/HouseAdNetwork.h"
 
 namespace frontend {
@@ -120,8 +120,7 @@ private:
 
 // Installs the desktop services for the hub to take, with the house network behind the shared wrapper,
 // and returns the overlay's screen of it. Frame-loop thread, before the hub starts.
-inline std::unique_ptr<AdScreen> installHouseAds(engine::Engine& engine) {
-    std::unique_ptr<GamePlatform> services = makeDesktopPlatform(engine);
+inline std::unique_ptr<AdScreen> installHouseAds(std::unique_ptr<GamePlatform> services) {
     auto* house = dynamic_cast<platform::HouseAdNetwork*>(services->adNetwork.get());
     if (!house) {
         engine::log::warning("the desktop ad network is not the house network; no advertisements are drawn");

@@ -1,20 +1,18 @@
 // The game on the desktop: an SDL2 window in portrait playing the game's scenes.
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <utility>
 
+#include "app/HouseAdScreen.h"
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "frontend/App.h"
-#include "app/HouseAdScreen.h"
+#include "game/GameSetup.h"
 #include "game/core/GameManager.h"
+#include "game/core/GamePlatform.h"
 #include "game/data/DatabaseManager.h"
-#include "game/flight/FlightComponents.h"
-#include "game/level/LevelComponents.h"
-#include "game/sound/SoundComponents.h"
-#include "game/startup/StartupComponents.h"
-#include "game/ui/ExitWindow.h"
-#include "game/ui/UiComponents.h"
 
 namespace {
 
@@ -41,23 +39,21 @@ int main(int /*argc*/, char** argv) {
     }
     frontend::AppOptions options;
     options.resourceRoot = *root;
-    options.setup = [](engine::Engine& engine) {
-        registerFlightComponents(engine.components());
-        registerLevelComponents(engine.components());
-        registerUiComponents(engine.components());
-        registerSoundComponents(engine.components());
-        registerStartupComponents(engine.components());
-        // On the desktop, "Yes" in the exit dialog quits the application.
-        ExitWindow::setLeaveHandler([] { frontend::requestQuit(); });
-    };
+    options.setup = [](engine::Engine& engine) { registerGameComponents(engine.components()); };
     // Closing the window ends the process: the profile goes to the device first (what was counted since
     // the last save, the last interstitial of the run for one).
     options.quitting = [](engine::Engine&) {
         GameManager* hub = GameManager::InstanceIfAlive();
         if (hub && hub->database) hub->database->SaveUserData(false, {}, {});
     };
-    // The house network is installed before the hub starts, so the overlay can draw what it presents.
-    options.ads = [](engine::Engine& engine) { return frontend::installHouseAds(engine); };
+    // The platform services are installed before the hub starts, so the overlay can draw what the house
+    // network presents.
+    options.ads = [](engine::Engine& engine) {
+        std::unique_ptr<GamePlatform> services = makeDesktopPlatform(engine);
+        // On the desktop, "Yes" in the exit dialog quits the application.
+        services->leave = [] { frontend::requestQuit(); };
+        return frontend::installHouseAds(std::move(services));
+    };
     // Unattended runs (the window check in CI) play their input from a file.
     if (const char* script = std::getenv("KESTREL_SCRIPT"); script && *script) options.script = script;
     return frontend::runApp(options);

@@ -110,6 +110,26 @@ void AdOverlay::update(double realSeconds) {
     if (realSeconds > 0 && screen_.presentation()) screen_.advance(realSeconds);
 }
 
+std::uint64_t AdOverlay::signature(bool& moving) {
+    moving = screen_.presentation().has_value();
+    std::uint64_t hash = 1469598103934665603ull;
+    auto fold = [&hash](std::string_view s) {
+        for (unsigned char c : s) {
+            hash ^= c;
+            hash *= 1099511628211ull;
+        }
+        hash ^= 0xff;
+        hash *= 1099511628211ull;
+    };
+    for (const AdBanner& banner : screen_.banners()) {
+        fold(banner.picture);
+        fold(banner.title);
+        fold(banner.callToAction);
+        fold(banner.atTop ? "top" : "bottom");
+    }
+    return hash;
+}
+
 void AdOverlay::draw(SdlRenderer& r, float w, float h) {
     setScreenSize(w, h);
     for (const AdBanner& banner : screen_.banners()) drawBanner(r, banner, w, h);

@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,6 +110,10 @@ public:
 
     // An SDL event for the ads first: true when it was theirs.
     bool takes(const SDL_Event& event, const ScreenMapping& mapping);
+
+    // What draw() would show, folded into a number, and whether it animates (a full-screen ad counts
+    // down): lets the window sleep while neither the game nor the ads change.
+    [[nodiscard]] std::uint64_t signature(bool& moving);
 
     void setScreenSize(float width, float height) {
         width_ = width;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -103,6 +104,13 @@ std::optional<std::string> firstScene(const engine::Resources& resources, const 
     return std::nullopt;
 }
 
+namespace {
+// The longest sleep of an idle window between two frames: short enough that a timed change (a delayed
+// call, a routine's wait) shows within a frame or two, long enough that a window at rest costs almost
+// nothing.
+constexpr int kIdleWaitMs = 30;
+}  // namespace
+
 int runApp(const AppOptions& options) {
     gQuit = false;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -139,6 +147,7 @@ int runApp(const AppOptions& options) {
         SdlInput input(engine->input());
         fitToWindow(window.get(), sdl.get(), *engine, *view, input);
         engine->setRenderer(view.get());
+        view->setSkipUnchanged(true);
         if (options.setup) options.setup(*engine);
         std::unique_ptr<AdScreen> adScreen = options.ads ? options.ads(*engine) : nullptr;
         std::unique_ptr<AdOverlay> ads = adScreen ? std::make_unique<AdOverlay>(*adScreen) : nullptr;
@@ -166,6 +175,7 @@ int runApp(const AppOptions& options) {
                     if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                                                       e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED))
                         fitToWindow(window.get(), sdl.get(), *engine, *view, input);
+                    if (e.type == SDL_WINDOWEVENT) view->redraw();  // exposed, resized, shown: draw anew
                     if (auto shown = visibilityChange(e); shown && *shown != visible && adScreen) {
                         visible = *shown;
                         adScreen->applicationVisible(visible);
@@ -173,10 +183,21 @@ int runApp(const AppOptions& options) {
                     dispatchEvent(e, input, ads.get());
                 }
                 double now = clock.now();
-                if (ads) ads->update(now - last);
+                if (ads) {
+                    ads->update(now - last);
+                    bool adMoving = false;
+                    const std::uint64_t adHash = ads->signature(adMoving);
+                    view->setOverlaySignature(adHash, adMoving);
+                }
                 engine->tick(now - last);
                 last = now;
-                SDL_RenderPresent(sdl.get());
+                if (view->drewLastFrame()) {
+                    SDL_RenderPresent(sdl.get());
+                } else {
+                    // Nothing on screen changed: sleep until input arrives, or for a short while so timers,
+                    // tweens and the game's own clocks still move the scene on time.
+                    SDL_WaitEventTimeout(nullptr, kIdleWaitMs);
+                }
                 if (script) {
                     script->update(now - start, *engine, input.mapping());
                     if (script->failed()) {

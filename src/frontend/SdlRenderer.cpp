@@ -29,9 +29,14 @@ constexpr Color kHaloColor{1.0f, 0.16f, 0.12f, 1.0f};
 constexpr float kHaloScale = 1.7f;     // of the airplane's picture
 constexpr float kPressedShade = 0.8f;  // a held button darkens, on top of the game's own press tween
 constexpr int kRadialSegments = 64;
+// A framed panel's shadow: how dark it is under the panel, and how much of its reach lies below the
+// panel rather than around it.
+constexpr float kShadowAlpha = 0.45f;
+constexpr float kShadowDrop = 0.45f;
+constexpr float kEdgeFeather = 1.0f;  // pixels over which a panel's outer edge fades out (no jagged corners)
 
 Uint8 channel(float v) {
-    return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 SDL_Color sdlColor(const Color& c) {
     return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
@@ -70,6 +75,40 @@ std::optional<Color> parseHexColor(const std::string& s) {
         v[k] = hi * 16 + lo;
     }
     return Color{v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, v[3] / 255.0f};
+}
+
+SDL_FPoint turnedAbout(SDL_FPoint p, SDL_FPoint pivot, float cs, float sn) {
+    const float dx = p.x - pivot.x, dy = p.y - pivot.y;
+    return {pivot.x + dx * cs - dy * sn, pivot.y + dx * sn + dy * cs};
+}
+
+// The outline of `r` (SDL pixels) with corners rounded by `radius`, clockwise on screen from the top of
+// the top-right corner, `perCorner` + 1 points a corner whatever the radius (so outlines of one panel
+// pair up point by point), turned by `degrees` about `pivot`.
+std::vector<SDL_FPoint> roundedOutline(const SDL_FRect& r, float radius, int perCorner, float degrees,
+                                       SDL_FPoint pivot) {
+    radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) * 0.5f);
+    const SDL_FPoint centres[4] = {{r.x + r.w - radius, r.y + radius},
+                                   {r.x + r.w - radius, r.y + r.h - radius},
+                                   {r.x + radius, r.y + r.h - radius},
+                                   {r.x + radius, r.y + radius}};
+    const float cs = std::cos(degrees * engine::kDeg2Rad), sn = std::sin(degrees * engine::kDeg2Rad);
+    std::vector<SDL_FPoint> out;
+    out.reserve(4 * (static_cast<std::size_t>(perCorner) + 1));
+    for (int corner = 0; corner < 4; ++corner) {
+        for (int i = 0; i <= perCorner; ++i) {
+            // y grows downwards, so angles from -90 degrees (up) run clockwise on screen.
+            const float a =
+                (-90.0f + 90.0f * (static_cast<float>(corner) + static_cast<float>(i) / perCorner)) * engine::kDeg2Rad;
+            const SDL_FPoint p{centres[corner].x + radius * std::cos(a), centres[corner].y + radius * std::sin(a)};
+            out.push_back(turnedAbout(p, pivot, cs, sn));
+        }
+    }
+    return out;
+}
+
+SDL_FRect grown(const SDL_FRect& r, float by, float down = 0.0f) {
+    return {r.x - by, r.y - by + down, r.w + 2 * by, r.h + 2 * by};
 }
 
 // Walks active objects depth first, in scene order.
@@ -111,6 +150,21 @@ std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int width, int height, engin
 }
 
 void SdlRenderer::render(engine::Engine& engine) {
+    if (skipUnchanged_) {
+        constexpr std::uint64_t kLongestUndrawnMs = 500;
+        FrameSignature now = frameSignature(engine);
+        now.hash ^= overlayHash_ * 0x9E3779B97F4A7C15ull;
+        now.moving = now.moving || overlayMoving_;
+        const std::uint64_t ticks = SDL_GetTicks64();
+        if (!redraw_ && !now.moving && now == lastDrawn_ && ticks - lastDrawnTicks_ < kLongestUndrawnMs) {
+            drewLastFrame_ = false;
+            return;
+        }
+        lastDrawn_ = now;
+        lastDrawnTicks_ = ticks;
+        redraw_ = false;
+    }
+    drewLastFrame_ = true;
     pictures_->beginFrame();
     width_ = engine.screenWidth();
     height_ = engine.screenHeight();
@@ -480,6 +534,15 @@ void SdlRenderer::drawUiItem(const engine::UiDrawItem& item) {
         return;
     }
 
+    if (item.kind == engine::UiDrawItem::Kind::Image) {
+        const engine::UiImage& image = *item.image;
+        const bool framed = image.cornerRadius > 0 || image.borderWidth > 0 || image.shadowSize > 0;
+        if (framed && image.sprite.empty() && image.fillMethod == engine::UiImage::FillMethod::None) {
+            drawFramedPanel(item, color);
+            return;
+        }
+    }
+
     CachedTexture texture;
     SDL_Rect src{0, 0, 0, 0};
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;  // the part of the picture shown, SDL texture space (y down)
@@ -543,6 +606,86 @@ void SdlRenderer::drawUiItem(const engine::UiDrawItem& item) {
     } else {
         SDL_RenderCopyExF(renderer_, texture.texture, &src, &dst, angle, &centre, SDL_FLIP_NONE);
     }
+}
+
+void SdlRenderer::fillContour(const std::vector<SDL_FPoint>& ring, SDL_FPoint centre, const SDL_Color& color,
+                              const std::vector<SDL_FPoint>* fade) {
+    const int n = static_cast<int>(ring.size());
+    if (n < 3 || color.a == 0) return;
+    vertices_.clear();
+    indices_.clear();
+    vertices_.push_back({centre, color, {0, 0}});
+    for (const SDL_FPoint& p : ring) vertices_.push_back({p, color, {0, 0}});
+    for (int i = 0; i < n; ++i) indices_.insert(indices_.end(), {0, 1 + i, 1 + (i + 1) % n});
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                       static_cast<int>(indices_.size()));
+    if (fade) fillBand(ring, *fade, color, true);
+}
+
+void SdlRenderer::fillBand(const std::vector<SDL_FPoint>& from, const std::vector<SDL_FPoint>& to,
+                           const SDL_Color& color, bool fadeOut) {
+    const int n = static_cast<int>(from.size());
+    if (n < 3 || static_cast<int>(to.size()) != n || color.a == 0) return;
+    const SDL_Color far = fadeOut ? SDL_Color{color.r, color.g, color.b, 0} : color;
+    vertices_.clear();
+    indices_.clear();
+    for (const SDL_FPoint& p : from) vertices_.push_back({p, color, {0, 0}});
+    for (const SDL_FPoint& p : to) vertices_.push_back({p, far, {0, 0}});
+    for (int i = 0; i < n; ++i) {
+        const int a = i, b = (i + 1) % n, fa = n + i, fb = n + (i + 1) % n;
+        indices_.insert(indices_.end(), {a, fa, fb, a, fb, b});
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                       static_cast<int>(indices_.size()));
+}
+
+void SdlRenderer::drawFramedPanel(const engine::UiDrawItem& item, const Color& fill) {
+    const engine::UiImage& image = *item.image;
+    // item.alpha carries the colour's own alpha; the border and the shadow take only the groups' and the
+    // fade's share of it.
+    const float shared = image.color.a > 0 ? std::clamp(item.alpha / image.color.a, 0.0f, 1.0f) : 0.0f;
+    const float px = std::min(item.pixelScale.x, item.pixelScale.y);
+    const SDL_FRect r = toSdl(item.rect);
+    const float degrees = -item.rotationDegrees;
+    const SDL_FPoint pivot = toSdl(item.pivot);
+    const float cs = std::cos(degrees * engine::kDeg2Rad), sn = std::sin(degrees * engine::kDeg2Rad);
+    const float radius = std::clamp(image.cornerRadius * px, 0.0f, std::min(r.w, r.h) * 0.5f);
+    const int perCorner = std::clamp(static_cast<int>(radius / 3.0f) + 2, 2, 12);
+    auto outline = [&](const SDL_FRect& rect, float rounding) {
+        return roundedOutline(rect, rounding, perCorner, degrees, pivot);
+    };
+    auto centreOf = [&](const SDL_FRect& rect) {
+        return turnedAbout({rect.x + rect.w * 0.5f, rect.y + rect.h * 0.5f}, pivot, cs, sn);
+    };
+
+    if (image.shadowSize > 0) {
+        const float reach = image.shadowSize * px;
+        const float drop = reach * kShadowDrop, spread = reach - drop;
+        const SDL_FRect under = grown(r, 0.0f, drop);
+        const std::vector<SDL_FPoint> core = outline(under, radius);
+        const std::vector<SDL_FPoint> edge = outline(grown(under, spread), radius + spread);
+        fillContour(core, centreOf(under), sdlColor({0, 0, 0, kShadowAlpha * shared}), &edge);
+    }
+
+    const std::vector<SDL_FPoint> outer = outline(r, radius);
+    const std::vector<SDL_FPoint> feather = outline(grown(r, kEdgeFeather), radius + kEdgeFeather);
+    const float border = std::clamp(image.borderWidth * px, 0.0f, std::min(r.w, r.h) * 0.5f);
+    const SDL_Color fillColor = sdlColor(fill);
+    if (border <= 0) {
+        fillContour(outer, centreOf(r), fillColor, &feather);
+        return;
+    }
+    Color edge = image.borderColor;
+    edge.a *= shared;
+    if (item.pressed) edge = {edge.r * kPressedShade, edge.g * kPressedShade, edge.b * kPressedShade, edge.a};
+    const SDL_Color borderColor = sdlColor(edge);
+    const SDL_FRect innerRect = grown(r, -border);
+    const std::vector<SDL_FPoint> inner = outline(innerRect, std::max(0.0f, radius - border));
+    fillBand(outer, inner, borderColor, false);
+    fillBand(outer, feather, borderColor, true);
+    fillContour(inner, centreOf(innerRect), fillColor);
 }
 
 // ---- screenshots ----

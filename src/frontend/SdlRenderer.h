@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "engine/ui/UiGraphic.h"
 #include "engine/ui/UiRect.h"
 #include "frontend/CollisionWarning.h"
+#include "frontend/FrameSignature.h"
 #include "frontend/PictureCache.h"
 #include "frontend/SdlHandles.h"
 #include "frontend/WorldPictures.h"
@@ -53,6 +55,19 @@ public:
     using Overlay = std::function<void(SdlRenderer& renderer, engine::Engine& engine)>;
     void setOverlay(Overlay overlay) { overlay_ = std::move(overlay); }
 
+    // The window's idle mode: a frame that would look the same as the last one drawn is left undrawn (and
+    // must not be presented), unless something moves on its own, redraw() was asked for, or half a second
+    // passed since the last drawn frame (which also catches what the signature does not read).
+    void setSkipUnchanged(bool on) { skipUnchanged_ = on; }
+    // What the overlay draws this frame, folded into the frame's signature; `moving`: it animates.
+    void setOverlaySignature(std::uint64_t hash, bool moving) {
+        overlayHash_ = hash;
+        overlayMoving_ = moving;
+    }
+    void redraw() { redraw_ = true; }
+    // Whether the last render() drew (and so wants presenting).
+    [[nodiscard]] bool drewLastFrame() const { return drewLastFrame_; }
+
     // ---- drawing helpers, in engine screen pixels (for overlays) ----
     void fillRect(const engine::UiBox& box, const engine::Color& color);
     // A picture stretched over `box`; a missing picture fills the box with `color` instead.
@@ -85,6 +100,16 @@ private:
     void drawWorld(engine::Engine& engine);
     void drawCanvas(engine::Engine& engine);
     void drawUiItem(const engine::UiDrawItem& item);
+    // A plain image with a frame (UiImage::cornerRadius, borderWidth, shadowSize): shadow, border, fill.
+    void drawFramedPanel(const engine::UiDrawItem& item, const engine::Color& fill);
+    // Fills the outline `ring` (a closed contour) as a fan about `centre`, and, when `fade` is given (a
+    // contour of the same length), the band from `ring` out to `fade` shading from `color` to clear.
+    void fillContour(const std::vector<SDL_FPoint>& ring, SDL_FPoint centre, const SDL_Color& color,
+                     const std::vector<SDL_FPoint>* fade = nullptr);
+    // The band between two closed contours of the same length, in `color`, or shading from `color` at
+    // `from` to clear at `to` when `fadeOut`.
+    void fillBand(const std::vector<SDL_FPoint>& from, const std::vector<SDL_FPoint>& to, const SDL_Color& color,
+                  bool fadeOut);
     void drawRadial(SDL_Texture* texture, const engine::UiBox& box, float fill, const SDL_Color& color);
     void drawQuad(SDL_Texture* texture, const Projected& q, const SDL_Color& color);
     [[nodiscard]] Projected project(const engine::Vec3& center, const engine::Vec3& halfRight,
@@ -101,6 +126,13 @@ private:
     std::unique_ptr<PictureCache> pictures_;
     std::optional<SDL_Rect> viewport_;
     Overlay overlay_;
+    bool skipUnchanged_ = false;
+    bool redraw_ = true;
+    bool drewLastFrame_ = false;
+    std::uint64_t overlayHash_ = 0;
+    bool overlayMoving_ = false;
+    FrameSignature lastDrawn_;
+    std::uint64_t lastDrawnTicks_ = 0;
     CollisionWarning warning_;
     float width_ = 0;
     float height_ = 0;

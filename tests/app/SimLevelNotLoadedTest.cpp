@@ -17,8 +17,8 @@ class SimLevelNotLoadedTest : public simtest::SimDataDirTest {};
 
 TEST_F(SimLevelNotLoadedTest, TheRunGoesPastALevelThatCannotBeBuilt) {
     sim::SimOptions o = options(2);
-    o.resourceDir = testsupport::mirrorResources(
-        KESTREL_RESOURCE_DIR, {{"config/Levels/Level2.json", std::string(R"({"count_start": 0})")}});
+    o.resourceDir = testsupport::mirrorResources(KESTREL_RESOURCE_DIR,
+                                                 {{"config/Levels/Level2.json", std::string(R"({"count_start": 0})")}});
     const sim::RunReport report = sim::runSimulation(o);
     ASSERT_TRUE(report.completed) << report.failure;
     EXPECT_NE(std::find(report.tapped.begin(), report.tapped.end(), "LevelNotLoaded"), report.tapped.end())

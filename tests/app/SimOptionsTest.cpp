@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -33,21 +34,41 @@ TEST(SimOptionsTest, NoArgumentsGiveTheDefaults) {
     EXPECT_EQ(o.consent, sim::Consent::Ok);
     EXPECT_TRUE(o.screenshotDir.empty()) << "no pictures unless asked for";
     EXPECT_FALSE(o.pressBackAt.has_value());
+    EXPECT_TRUE(o.analyticsUrl.empty()) << "the build's collector";
+    EXPECT_EQ(o.analyticsTiming.drainOnClose, std::chrono::seconds(5)) << "the end waits up to 5 s for the queue";
 }
 
 TEST(SimOptionsTest, EveryOptionIsRead) {
-    const auto result = parse({"--data-dir",      "/tmp/x",
-                               "--levels",        "0",
-                               "--seed",          "4294967295",
-                               "--player",        "idle",
-                               "--on-loss",       "continue",
-                               "--json",          "--real-time",
-                               "--referrer",      "src=offerwall&player_id=P1",
-                               "--postback-url",  "http://127.0.0.1:8080",
-                               "--ads",           "nofill",
-                               "--consent",       "no",
-                               "--screenshots",   "/tmp/shots",
-                               "--press-back-at", "12.5"});
+    const auto result = parse({"--data-dir",
+                               "/tmp/x",
+                               "--levels",
+                               "0",
+                               "--seed",
+                               "4294967295",
+                               "--player",
+                               "idle",
+                               "--on-loss",
+                               "continue",
+                               "--json",
+                               "--real-time",
+                               "--referrer",
+                               "src=offerwall&player_id=P1",
+                               "--postback-url",
+                               "http://127.0.0.1:8080",
+                               "--ads",
+                               "nofill",
+                               "--consent",
+                               "no",
+                               "--screenshots",
+                               "/tmp/shots",
+                               "--press-back-at",
+                               "12.5",
+                               "--analytics-url",
+                               "https://collector.example",
+                               "--analytics-app-id",
+                               "1:2:android:3",
+                               "--analytics-secret",
+                               "s3cr3t"});
     ASSERT_TRUE(std::holds_alternative<SimOptions>(result)) << std::get<OptionError>(result).message;
     const SimOptions& o = std::get<SimOptions>(result);
     EXPECT_EQ(o.dataDir, "/tmp/x");
@@ -63,6 +84,23 @@ TEST(SimOptionsTest, EveryOptionIsRead) {
     EXPECT_EQ(o.consent, sim::Consent::No);
     EXPECT_EQ(o.screenshotDir, "/tmp/shots");
     EXPECT_EQ(o.pressBackAt, 12.5);
+    EXPECT_EQ(o.analyticsUrl, "https://collector.example");
+    EXPECT_EQ(o.analyticsAppId, "1:2:android:3");
+    EXPECT_EQ(o.analyticsSecret, "s3cr3t");
+    const platform::AnalyticsSettings settings = sim::analyticsSettings(o);
+    EXPECT_EQ(settings.collector,
+              (platform::CollectorEndpoint{"https://collector.example", "1:2:android:3", "s3cr3t"}));
+    EXPECT_EQ(settings.timing, o.analyticsTiming);
+}
+
+TEST(SimOptionsTest, CollectorSettingsNotGivenAreTheBuilds) {
+    const auto result = parse({"--analytics-url", "http://127.0.0.1:9"});
+    ASSERT_TRUE(std::holds_alternative<SimOptions>(result));
+    const platform::AnalyticsSettings settings = sim::analyticsSettings(std::get<SimOptions>(result));
+    const platform::AnalyticsSettings build = platform::AnalyticsSettings::fromBuild();
+    EXPECT_EQ(settings.collector.url, "http://127.0.0.1:9");
+    EXPECT_EQ(settings.collector.appId, build.collector.appId);
+    EXPECT_EQ(settings.collector.secret, build.collector.secret);
 }
 
 TEST(SimOptionsTest, TheChoicesOfEachOptionAreRead) {
@@ -71,6 +109,8 @@ TEST(SimOptionsTest, TheChoicesOfEachOptionAreRead) {
         EXPECT_TRUE(std::holds_alternative<SimOptions>(result)) << std::get<OptionError>(result).message;
         return std::holds_alternative<SimOptions>(result) ? std::get<SimOptions>(result) : SimOptions{};
     };
+    EXPECT_EQ(read({"--player", "human"}).player, sim::Player::Human);
+    EXPECT_EQ(read({"--player", "autopilot"}).player, sim::Player::Autopilot);
     EXPECT_EQ(read({"--ads", "fill"}).ads, sim::Ads::Fill);
     EXPECT_EQ(read({"--consent", "ok"}).consent, sim::Consent::Ok);
     EXPECT_EQ(read({"--postback-url", "https://partner.example"}).postbackUrl, "https://partner.example");
@@ -111,6 +151,13 @@ TEST(SimOptionsTest, BadArgumentsAreRefusedWithAMessageNamingTheOption) {
         {{"--press-back-at", "10s"}, "'10s'"},
         {{"--press-back-at", "inf"}, "'inf'"},
         {{"--press-back-at", "nan"}, "'nan'"},
+        {{"--analytics-url"}, "--analytics-url"},
+        {{"--analytics-url", "collector.example"}, "'collector.example'"},
+        {{"--analytics-url", "https://"}, "--analytics-url"},
+        {{"--analytics-app-id"}, "--analytics-app-id"},
+        {{"--analytics-app-id", ""}, "--analytics-app-id"},
+        {{"--analytics-secret"}, "--analytics-secret"},
+        {{"--analytics-secret", ""}, "--analytics-secret"},
         {{"--fast"}, "'--fast'"},
         {{"levels", "3"}, "'levels'"},
     };

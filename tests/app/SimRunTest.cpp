@@ -2,14 +2,29 @@
 // an idle player loses the first one, and a finished game starts at the no-more-levels window.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "SimTestSupport.h"
 #include "app/sim/Simulator.h"
+#include "game/analytics/AnalyticsParametr.h"
+#include "game/analytics/ReffererInfo.h"
+#include "game/data/SaveState.h"
+#include "game/data/UserProfileCordova.h"
 
 namespace {
 
 class SimRunTest : public simtest::SimDataDirTest {};
+
+// A counter of the attribution record as the next start would find it on the device; -1 when the saved
+// profile has no attribution record, or cannot be read.
+std::int32_t savedCounter(const std::filesystem::path& dataDir, const std::string& name) {
+    const std::optional<UserProfileCordova> saved = SaveState(dataDir).Load<UserProfileCordova>("UserData", true);
+    if (!saved || !saved->reffererInfo) return -1;
+    for (const AnalyticsParametr& p : saved->reffererInfo->analyticsParametrs)
+        if (p.name == name) return p.count;
+    return 0;
+}
 
 class SimSeedTest : public SimRunTest, public ::testing::WithParamInterface<std::uint32_t> {};
 
@@ -94,4 +109,20 @@ TEST_F(SimRunTest, ContinueWithNoAdToShowTapsNoThanksInsteadOfAskingForEver) {
     EXPECT_EQ(analyticsEvents("IsloadedFalseRewardedAd"), 2);
     EXPECT_EQ(analyticsEvents("LevelReplay"), 2);
     EXPECT_EQ(analyticsEvents("LevelContinue"), 0);
+}
+
+TEST_F(SimRunTest, WhatIsCountedAfterTheLastSaveOfTheGameIsInTheProfileTheRunLeaves) {
+    // Level 1 is won (and the profile saved), then the interstitial after "AreaComplete" is counted; the
+    // run ends at level 2's start window with no save of the game's own in between.
+    sim::SimOptions o = options(1);
+    o.referrer = "src=offerwall&player_id=P1";
+    o.ads = sim::Ads::Fill;
+    const sim::RunReport report = sim::runSimulation(o);
+    ASSERT_TRUE(report.completed) << report.failure;
+    ASSERT_EQ(report.levels.size(), 1u);
+    ASSERT_TRUE(report.levels[0].win);
+    ASSERT_EQ(report.waitingAt, "StartLevel");
+    ASSERT_EQ(report.adsWatched, 1) << "the interstitial after the first win";
+    EXPECT_EQ(savedCounter(dataDir, AnalyticsParametr::TotalLevelWon), 1);
+    EXPECT_EQ(savedCounter(dataDir, AnalyticsParametr::TotalInterstitialAdsShown), 1);
 }

@@ -2,6 +2,7 @@
 // A fresh data directory per simulator test, and what the game left in it.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,7 +23,8 @@ protected:
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        dataDir = std::filesystem::path(::testing::TempDir()) / ("sim-" + name);
+        // The process in the name: the same test may run at the same time from another build tree.
+        dataDir = std::filesystem::path(::testing::TempDir()) / ("sim-" + name + "-" + std::to_string(getpid()));
         std::filesystem::remove_all(dataDir);
         std::filesystem::create_directories(dataDir);
     }

@@ -2,8 +2,8 @@
 
 #include "FrontendTestSupport.h"
 #include "engine/physics/Collider.h"
-#include "engine/render/SpriteRenderer.h"
 #include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "frontend/CollisionWarning.h"
 

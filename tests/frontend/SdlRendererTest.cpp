@@ -69,6 +69,54 @@ TEST_F(DrawOrder, LetterboxViewportLeavesBlackBars) {
     expectColor(pixel(20, 40), {128, 0, 0, 255}, 3, "game area starts at the viewport");
 }
 
+// A plain panel with a frame: rounded corners let the field show, a border runs inside its edge, a soft
+// shadow falls below it, and nothing of what lies under it reads through its face.
+class FramedPanel : public fetest::OffscreenTest {
+protected:
+    void SetUp() override {
+        OffscreenTest::SetUp();
+        load("FramedPanel.json");
+        draw();
+    }
+    engine::SpriteRenderer& field() { return *engine->find("Field")->getComponent<engine::SpriteRenderer>(); }
+    engine::UiImage& panel() { return *engine->find("Canvas/Panel")->getComponent<engine::UiImage>(); }
+};
+
+// The panel is 60 x 60 in the middle of the 90 x 160 screen: x 15..75, y 50..110.
+TEST_F(FramedPanel, CornersAreRoundedTheBorderRunsInsideAndTheShadowFallsBelow) {
+    expectColor(pixel(45, 80), {0, 0, 255, 255}, 0, "the panel's face");
+    expectColor(pixel(16, 80), {255, 255, 0, 255}, 3, "the border along the left edge");
+    expectColor(pixel(45, 108), {255, 255, 0, 255}, 3, "the border along the top edge");
+    expectColor(pixel(16, 109), {255, 0, 0, 255}, 0, "the field shows in a rounded-off corner");
+    expectColor(pixel(45, 120), {255, 0, 0, 255}, 0, "nothing above the panel");
+    Rgba below = pixel(45, 47);
+    EXPECT_LT(below.r, 200) << "the shadow darkens the field just below the panel";
+    EXPECT_GT(below.r, 60) << "the shadow is soft, not black";
+    expectColor(pixel(45, 30), {255, 0, 0, 255}, 0, "the shadow ends within its size");
+}
+
+TEST_F(FramedPanel, NothingBelowReadsThroughAnOpaquePanel) {
+    const Rgba face = pixel(45, 80);
+    const Rgba border = pixel(16, 80);
+    field().color = {0, 1, 0, 1};
+    draw();
+    expectColor(pixel(45, 80), face, 0, "face over a green field");
+    expectColor(pixel(16, 80), border, 0, "border over a green field");
+    EXPECT_GT(pixel(16, 109).g, 200) << "the corner shows the field that is there";
+}
+
+TEST_F(FramedPanel, AFadingPanelTakesItsBorderAndShadowAlong) {
+    panel().fadeMultiplier = 0.5f;
+    draw();
+    // Half the face and half the border, over the field darkened by half the shadow.
+    EXPECT_NEAR(pixel(45, 80).b, 128, 3);
+    EXPECT_NEAR(pixel(16, 80).g, 128, 3);
+    EXPECT_LT(pixel(45, 80).r, 128) << "the faded shadow still lies under the faded face";
+    panel().fadeMultiplier = 0.0f;
+    draw();
+    expectColor(pixel(45, 47), {255, 0, 0, 255}, 0, "no shadow under a panel faded out");
+}
+
 // A path is drawn where the pointer went: screen points -> rays onto the field -> the ribbon -> pixels.
 class PathRibbon : public fetest::OffscreenTest {};
 

@@ -2,6 +2,7 @@
 // A resource root that is the packaged one except for a few files: everything else is a symbolic link
 // into the packaged resources, so a test can break one file without copying the game's data.
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 namespace testsupport {
 
 // Relative file path (with its extension) -> the text it holds, or none to leave the file out.
@@ -24,9 +23,8 @@ using ResourceChanges = std::map<std::string, std::optional<std::string>>;
 inline std::filesystem::path mirrorResources(const std::filesystem::path& source, const ResourceChanges& changes) {
     namespace fs = std::filesystem;
     static std::atomic<int> counter{0};
-    const fs::path root =
-        fs::path(::testing::TempDir()) / ("kestrel_resources_" + std::to_string(::getpid()) + "_" +
-                                          std::to_string(counter++));
+    const fs::path root = fs::path(::testing::TempDir()) /
+                          ("kestrel_resources_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     fs::remove_all(root);
     fs::create_directories(root);
 

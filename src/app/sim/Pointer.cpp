@@ -51,6 +51,12 @@ bool Pointer::overUi(Vec2 screen) const {
     return false;
 }
 
+std::optional<Vec2> Pointer::pressPointOn(const engine::GameObject& object) const {
+    const std::optional<Vec2> press = screenOf(object.transform().position());
+    if (!press || worldObjectAt(*press) != &object || overUi(*press)) return std::nullopt;
+    return press;
+}
+
 std::optional<Vec2> Pointer::centreOf(const engine::GameObject& uiObject) {
     const std::optional<engine::UiBox> box = engine::uiScreenRect(uiObject);
     if (!box) return std::nullopt;

@@ -26,6 +26,9 @@ public:
     [[nodiscard]] engine::GameObject* worldObjectAt(engine::Vec2 screen) const;
     // Whether a press there would land on the user interface's buttons rather than the field.
     [[nodiscard]] bool overUi(engine::Vec2 screen) const;
+    // Where to press to take hold of a world object: where the camera shows it, when a press there meets
+    // its own collider first and no button of the interface; none otherwise.
+    [[nodiscard]] std::optional<engine::Vec2> pressPointOn(const engine::GameObject& object) const;
     // The centre of a user-interface object's screen rect.
     [[nodiscard]] static std::optional<engine::Vec2> centreOf(const engine::GameObject& uiObject);
 

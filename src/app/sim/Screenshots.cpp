@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <system_error>
 
+#include "app/HouseAdScreen.h"
 #include "engine/core/Engine.h"
 #include "frontend/AdOverlay.h"
-#include "app/HouseAdScreen.h"
 #include "frontend/SdlRenderer.h"
 
 namespace sim {

@@ -1,6 +1,7 @@
 #include "app/sim/SimOptions.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -18,7 +19,26 @@ bool parseNumber(std::string_view text, T& out) {
     return true;
 }
 
+bool isHttpAddress(std::string_view v) {
+    return (v.starts_with("http://") && v.size() > 7) || (v.starts_with("https://") && v.size() > 8);
+}
+
 }  // namespace
+
+platform::CollectorTiming defaultAnalyticsTiming() {
+    platform::CollectorTiming timing;
+    timing.drainOnClose = std::chrono::seconds(5);
+    return timing;
+}
+
+platform::AnalyticsSettings analyticsSettings(const SimOptions& options) {
+    platform::AnalyticsSettings settings = platform::AnalyticsSettings::fromBuild();
+    if (!options.analyticsUrl.empty()) settings.collector.url = options.analyticsUrl;
+    if (!options.analyticsAppId.empty()) settings.collector.appId = options.analyticsAppId;
+    if (!options.analyticsSecret.empty()) settings.collector.secret = options.analyticsSecret;
+    settings.timing = options.analyticsTiming;
+    return settings;
+}
 
 ParseResult parseOptions(const std::vector<std::string_view>& args) {
     SimOptions options;
@@ -64,13 +84,15 @@ ParseResult parseOptions(const std::vector<std::string_view>& args) {
                                    std::string(v) + "'"};
             options.seed = s;
         } else if (arg == "--player") {
-            if (!value(v)) return OptionError{"--player needs 'autopilot' or 'idle'"};
+            if (!value(v)) return OptionError{"--player needs 'autopilot', 'human' or 'idle'"};
             if (v == "autopilot")
                 options.player = Player::Autopilot;
+            else if (v == "human")
+                options.player = Player::Human;
             else if (v == "idle")
                 options.player = Player::Idle;
             else
-                return OptionError{"--player is 'autopilot' or 'idle', not '" + std::string(v) + "'"};
+                return OptionError{"--player is 'autopilot', 'human' or 'idle', not '" + std::string(v) + "'"};
         } else if (arg == "--on-loss") {
             if (!value(v)) return OptionError{"--on-loss needs 'nothanks' or 'continue'"};
             if (v == "nothanks")
@@ -85,11 +107,19 @@ ParseResult parseOptions(const std::vector<std::string_view>& args) {
             options.referrer = std::string(v);
         } else if (arg == "--postback-url") {
             if (!value(v)) return OptionError{"--postback-url needs an address"};
-            const bool http = v.starts_with("http://") && v.size() > 7;
-            const bool https = v.starts_with("https://") && v.size() > 8;
-            if (!http && !https)
+            if (!isHttpAddress(v))
                 return OptionError{"--postback-url takes an http:// or https:// address, not '" + std::string(v) + "'"};
             options.postbackUrl = std::string(v);
+        } else if (arg == "--analytics-url") {
+            if (!value(v)) return OptionError{"--analytics-url needs an address"};
+            if (!isHttpAddress(v))
+                return OptionError{"--analytics-url takes an http:// or https:// address, not '" + std::string(v) +
+                                   "'"};
+            options.analyticsUrl = std::string(v);
+        } else if (arg == "--analytics-app-id" || arg == "--analytics-secret") {
+            // The secret is never repeated back: a refusal names the option only.
+            if (!value(v) || v.empty()) return OptionError{std::string(arg) + " needs a value"};
+            (arg == "--analytics-app-id" ? options.analyticsAppId : options.analyticsSecret) = std::string(v);
         } else if (arg == "--ads") {
             if (!value(v)) return OptionError{"--ads needs 'fill' or 'nofill'"};
             if (v == "fill")
@@ -122,21 +152,30 @@ ParseResult parseOptions(int argc, const char* const* argv) {
 std::string usageText() {
     return "usage: kestrel-sim [options]\n"
            "Plays the game headless on a virtual clock and reports every level result.\n"
-           "  --data-dir DIR             the player's data directory (default: a new temporary one)\n"
+           "  --data-dir DIR             the player's data directory (default: a new temporary one, removed\n"
+           "                             when the run ends)\n"
            "  --levels N                 stop after N level results and what follows them, at the next\n"
            "                             window that waits for the player (default 10; 0: the first one\n"
            "                             after the start-up, whose consent window is answered by --consent)\n"
-           "  --seed S                   seed of the spawns and the autopilot (default 1)\n"
-           "  --player autopilot|idle    who plays: the autopilot draws paths, idle never draws\n"
+           "  --seed S                   seed of the spawns and the player (default 1)\n"
+           "  --player autopilot|human|idle  who plays: the autopilot draws paths at once and straight;\n"
+           "                             human reacts 0.6 s after an airplane shows, moves its finger at\n"
+           "                             most 800 px/s (at 540x960), draws one path at a time with a\n"
+           "                             small wobble (seeded); idle never draws (default autopilot)\n"
            "  --on-loss nothanks|continue  what is tapped in the level-lost window (default nothanks);\n"
            "                             after \"Continue\" finds no ad to show, \"No, thanks\" is tapped\n"
            "  --referrer TEXT            the install referrer a new install carries (\"src=offerwall&...\")\n"
            "  --postback-url URL         the partner's postback server (default: the build's)\n"
+           "  --analytics-url URL        the analytics collector (default: the build's; none: analytics\n"
+           "                             stays in analytics.jsonl); the run's end waits up to 5 s for\n"
+           "                             the queue of events to go out\n"
+           "  --analytics-app-id ID      the app id the collector knows the game by (default: the build's)\n"
+           "  --analytics-secret SECRET  the collector's API secret (default: the build's)\n"
            "  --ads fill|nofill          every house ad fills, or none does (default: the packaged config)\n"
            "  --consent ok|no            the answer a new player taps in the consent window (default ok)\n"
            "  --json                     the report as one JSON object on standard output\n"
            "  --real-time                pace the frames to the wall clock\n"
-           "  --trace                    what the autopilot plans, and every crash and loss, on stderr\n"
+           "  --trace                    what the player plans, and every crash and loss, on stderr\n"
            "  --resources DIR            the game's resources (default: the build tree's)\n"
            "  --screenshots DIR          a 540x960 PNG there whenever a window opens or a full-screen ad\n"
            "                             shows, and every 5 game seconds of play\n"

@@ -10,17 +10,23 @@
 #include <variant>
 #include <vector>
 
+#include "platform/analytics/DesktopAnalytics.h"
+
 namespace sim {
 
-enum class Player { Autopilot, Idle };
+// Who draws the paths: the autopilot, a person's pace and hand (human), or nobody (idle).
+enum class Player { Autopilot, Human, Idle };
 enum class OnLoss { NoThanks, Continue };
 // The house-ad network's scenario: every load fills, or none does.
 enum class Ads { Fill, NoFill };
 // What a new player answers in the consent window.
 enum class Consent { Ok, No };
 
+// The collector's standard timing, and the end of a run waiting up to 5 s for its queue to empty.
+[[nodiscard]] platform::CollectorTiming defaultAnalyticsTiming();
+
 struct SimOptions {
-    // Empty: a new temporary directory, made when the run starts.
+    // Empty: a new temporary directory, made when the run starts and removed when it ends.
     std::filesystem::path dataDir;
     // Empty: the build tree's resources.
     std::filesystem::path resourceDir;
@@ -32,6 +38,13 @@ struct SimOptions {
     std::optional<std::string> referrer;
     // The partner's postback server; empty: the build's.
     std::string postbackUrl;
+    // The analytics collector; each one empty: the build's setting.
+    std::string analyticsUrl;
+    std::string analyticsAppId;
+    std::string analyticsSecret;
+    // Not on the command line (tests set it): how the collector retries and how long the end of the run
+    // waits for its queue to empty.
+    platform::CollectorTiming analyticsTiming = defaultAnalyticsTiming();
     // None: the packaged network config decides.
     std::optional<Ads> ads;
     Consent consent = Consent::Ok;
@@ -59,5 +72,8 @@ using ParseResult = std::variant<SimOptions, OptionError>;
 [[nodiscard]] ParseResult parseOptions(int argc, const char* const* argv);
 
 [[nodiscard]] std::string usageText();
+
+// The analytics settings of a run: the build's, with what the options set in their place.
+[[nodiscard]] platform::AnalyticsSettings analyticsSettings(const SimOptions& options);
 
 }  // namespace sim

@@ -46,7 +46,7 @@ std::string toText(const RunReport& report) {
     if (report.postbacksSent > 0 || report.partnerLaunches > 0)
         out += "offer postbacks sent: " + std::to_string(report.postbacksSent) +
                ", partner application asked for: " + std::to_string(report.partnerLaunches) + "\n";
-    out += "data directory: " + report.dataDir + "\n";
+    out += "data directory: " + report.dataDir + (report.dataDirTemporary ? " (temporary, removed)" : "") + "\n";
     if (!report.completed) out += "the run did not complete: " + report.failure + "\n";
     return out;
 }

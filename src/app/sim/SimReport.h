@@ -25,6 +25,8 @@ struct RunReport {
     // when it stopped with a level in play (after a continue).
     std::string waitingAt;
     std::string dataDir;
+    // The run made `dataDir` for itself, and removed it at its end.
+    bool dataDirTemporary = false;
     std::uint32_t seed = 0;
     double gameSeconds = 0.0;
     // Offer postback requests sent to the partner's server, retries included.

@@ -2,7 +2,7 @@
 // The headless run of the real game: the real scenes and resources, the real input path, the virtual
 // clock (or the wall clock with --real-time), no renderer, and the desktop platform services with the
 // house-ad network watched through its driver. The simulator taps the windows' buttons through the
-// pointer and lets the autopilot (or nobody) draw the flight paths.
+// pointer and lets the autopilot, the human player (or nobody) draw the flight paths.
 //
 // It starts as the game does, from the splash: the preloader brings the services up, a new player gets
 // the consent window (answered by `consent`), a returning one the app-open ad (watched to its end). The
@@ -16,6 +16,11 @@
 // result window, an offer window and its postback) and the game then waits for the player again (the
 // next level's "StartLevel", "NoMoreLevels", ...), or at once at the first waiting window after the
 // start-up when `levels` is 0. "NoMoreLevels" always ends the run: nothing can follow it.
+//
+// The run in parts: SimStartUp installs the services and loads the splash scene; WindowDriver answers
+// the windows from its table of buttons; LevelObserver writes down each level attempt for the report;
+// the player (Autopilot, HumanPlayer) draws the paths. A temporary data directory (RunDataDirectory)
+// is removed at the end.
 
 #include <functional>
 #include <memory>

@@ -7,7 +7,9 @@
 
 namespace engine {
 
-void AudioSource::setClipById(const std::string& id) { clip_ = engine().audioClip(id); }
+void AudioSource::setClipById(const std::string& id) {
+    clip_ = engine().audioClip(id);
+}
 
 void AudioSource::play() {
     AudioBackend& backend = engine().audio();
@@ -21,7 +23,9 @@ void AudioSource::stop() {
     voice_ = kNoVoice;
 }
 
-bool AudioSource::isPlaying() const { return voice_ != kNoVoice && engine().audio().isPlaying(voice_); }
+bool AudioSource::isPlaying() const {
+    return voice_ != kNoVoice && engine().audio().isPlaying(voice_);
+}
 
 void AudioSource::setVolume(float v) {
     volume_ = std::clamp(v, 0.0f, 1.0f);

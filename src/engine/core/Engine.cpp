@@ -59,7 +59,9 @@ Engine& Engine::current() {
     return *current_;
 }
 
-Engine* Engine::currentOrNull() { return current_; }
+Engine* Engine::currentOrNull() {
+    return current_;
+}
 
 GameObject& Engine::createObject(std::string name, GameObject* parent) {
     auto g = std::make_unique<GameObject>(std::move(name));
@@ -94,6 +96,7 @@ void Engine::destroy(GameObject* object) {
 void Engine::destroy(Component* component) {
     if (!component || component->destroyRequested_) return;
     component->destroyRequested_ = true;
+    ++GameObject::structureVersion_;
     pendingComponentDestroys_.push_back(component);
 }
 
@@ -158,7 +161,14 @@ void Engine::runPendingDestroys() {
 
 void Engine::rememberComponent(Component& c) {
     c.engineSlot_ = all_.size();
+    c.engineSerial_ = ++componentSerial_;
     all_.push_back(&c);
+    startPending_.push(c.engineSerial_, &c);
+    if (!c.keepsEmptyHook(Component::kEmptyUpdate)) updaters_.push(c.engineSerial_, &c);
+    if (!c.keepsEmptyHook(Component::kEmptyLateUpdate)) lateUpdaters_.push(c.engineSerial_, &c);
+    const std::uint32_t type = c.typeId();
+    for (const auto& list : typeLists_)
+        if (list && list->match->matches(type, c)) list->components.push(c.engineSerial_, &c);
 }
 
 void Engine::forgetComponent(Component& c) {
@@ -167,9 +177,50 @@ void Engine::forgetComponent(Component& c) {
         ++removedCount_;
     }
     c.engineSlot_ = static_cast<std::size_t>(-1);
+    if (c.engineSerial_ == 0) return;
+    startPending_.remove(c.engineSerial_, &c);
+    updaters_.remove(c.engineSerial_, &c);
+    lateUpdaters_.remove(c.engineSerial_, &c);
+    const std::uint32_t type = c.typeId();
+    for (const auto& list : typeLists_) {
+        if (!list || !list->match->matches(type, c)) continue;
+        ComponentList& components = list->components;
+        // Compacted once half is gone: a teardown of many stays linear. Nothing walks these lists while
+        // components come and go.
+        if (components.remove(c.engineSerial_, &c) && components.removedCount() * 2 > components.size())
+            components.compact();
+    }
+    c.engineSerial_ = 0;
+}
+
+const ComponentList& Engine::componentsOfType(ComponentTypeMatch& match) const {
+    const std::uint32_t index = match.queryIndex();
+    if (index >= typeLists_.size()) typeLists_.resize(index + 1);
+    std::unique_ptr<TypeList>& list = typeLists_[index];
+    if (!list) {
+        list = std::make_unique<TypeList>();
+        list->match = &match;
+        for (Component* c : all_)
+            if (c && match.matches(c->typeId(), *c)) list->components.push(c->engineSerial_, c);
+    }
+    return list->components;
 }
 
 void Engine::compactComponents() {
+    if (runningHooks_ == 0) {
+        // Dropped from the hook lists too: the started, and those whose class turned out to keep the
+        // empty hook.
+        if (startedSinceCompact_ || startPending_.removedCount() > 0) {
+            startPending_.compact([](const Component& c) { return c.started_; });
+            startedSinceCompact_ = false;
+        }
+        const std::uint64_t emptyHooks = Component::emptyHookVersion();
+        if (emptyHooks != emptyHookVersion_ || updaters_.removedCount() > 0 || lateUpdaters_.removedCount() > 0) {
+            updaters_.compact([](const Component& c) { return c.keepsEmptyHook(Component::kEmptyUpdate); });
+            lateUpdaters_.compact([](const Component& c) { return c.keepsEmptyHook(Component::kEmptyLateUpdate); });
+            emptyHookVersion_ = emptyHooks;
+        }
+    }
     if (removedCount_ == 0) return;
     std::size_t w = 0;
     for (std::size_t r = 0; r < all_.size(); ++r) {
@@ -182,6 +233,7 @@ void Engine::compactComponents() {
 }
 
 void Engine::activateNew(GameObject& root) {
+    ++GameObject::structureVersion_;
     std::vector<GameObject*> stack{&root};
     while (!stack.empty()) {
         GameObject* g = stack.back();
@@ -264,20 +316,25 @@ std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
 
 void Engine::runStartHooks() {
     // Components made by a start hook get their own start in the same pass (index loop on a growing list).
-    for (std::size_t i = 0; i < all_.size(); ++i) {
-        Component* c = all_[i];
+    ++runningHooks_;
+    for (std::size_t i = 0; i < startPending_.size(); ++i) {
+        Component* c = startPending_[i];
         if (!c || c->started_ || !c->enabledState_ || c->destroyRequested_) continue;
         c->started_ = true;
+        startedSinceCompact_ = true;
         c->start();
     }
+    --runningHooks_;
 }
 
-void Engine::runFrameHook(void (Component::*hook)()) {
-    const std::size_t n = all_.size();  // components made during this pass wait for the next frame
+void Engine::runFrameHook(void (Component::*hook)(), ComponentList& list) {
+    ++runningHooks_;
+    const std::size_t n = list.size();  // components made during this pass wait for the next frame
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = all_[i];
+        Component* c = list[i];
         if (c && c->started_ && c->enabledState_ && !c->destroyed_) (c->*hook)();
     }
+    --runningHooks_;
 }
 
 void Engine::tick(double realDeltaSeconds) {
@@ -290,10 +347,10 @@ void Engine::tick(double realDeltaSeconds) {
     mainThread_.drain();
     runStartHooks();
     physics_->step(t.deltaTime);
-    runFrameHook(&Component::update);
+    runFrameHook(&Component::update, updaters_);
     routines_->update(t.deltaTime, t.unscaledDeltaTime);
     tweens_->update(t.deltaTime, t.unscaledDeltaTime);
-    runFrameHook(&Component::lateUpdate);
+    runFrameHook(&Component::lateUpdate, lateUpdaters_);
     if (renderer_) renderer_->render(*this);
     routines_->runEndOfFrame();
     runPendingDestroys();
@@ -377,7 +434,9 @@ bool Engine::replaceActiveScene(const std::string& name) {
     return true;
 }
 
-bool Engine::loadSceneNow(const std::string& name) { return replaceActiveScene(name); }
+bool Engine::loadSceneNow(const std::string& name) {
+    return replaceActiveScene(name);
+}
 
 std::shared_ptr<const SceneLoadState> Engine::loadSceneAsync(const std::string& name) {
     auto state = std::make_shared<SceneLoadState>();

@@ -2,25 +2,26 @@
 // The engine instance: scenes and their objects, the frame loop and the services components use.
 // One engine exists at a time (the game's, or a test's); components reach it through Engine::current().
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/input/Input.h"
 #include "engine/io/DataDirectory.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/routine/RoutineScheduler.h"
+#include "engine/scene/ComponentList.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/GameObject.h"
-#include "engine/routine/RoutineScheduler.h"
 #include "engine/time/Time.h"
 #include "engine/tween/TweenService.h"
 #include "engine/ui/UiEventSystem.h"
@@ -91,20 +92,24 @@ public:
     [[nodiscard]] GameObject* find(std::string_view nameOrPath) const;
     [[nodiscard]] GameObject* findWithTag(std::string_view tag) const;
     [[nodiscard]] std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
-    // Active-and-enabled components of a type across the loaded scenes, in creation order.
+    // Active-and-enabled components of a type across the loaded scenes, in creation order. Each asked
+    // type keeps its own list of components, made on first ask and kept up to date as components come
+    // and go, so a find reads only the components of that type.
     template <class T>
     [[nodiscard]] T* findObjectOfType(bool includeInactive = false) const {
-        for (Component* c : all_)
-            if (c && !c->isDestroyRequested())
-                if (auto* t = dynamic_cast<T*>(c); t && (includeInactive || c->isActiveAndEnabled())) return t;
+        for (const ComponentList::Entry& e : componentsOfType(componentTypeMatch<std::remove_cv_t<T>>).entries())
+            if (Component* c = e.component;
+                c && !c->isDestroyRequested() && (includeInactive || c->isActiveAndEnabled()))
+                return componentCast<T>(c);
         return nullptr;
     }
     template <class T>
     [[nodiscard]] std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (Component* c : all_)
-            if (c && !c->isDestroyRequested())
-                if (auto* t = dynamic_cast<T*>(c); t && (includeInactive || c->isActiveAndEnabled())) out.push_back(t);
+        for (const ComponentList::Entry& e : componentsOfType(componentTypeMatch<std::remove_cv_t<T>>).entries())
+            if (Component* c = e.component;
+                c && !c->isDestroyRequested() && (includeInactive || c->isActiveAndEnabled()))
+                out.push_back(componentCast<T>(c));
         return out;
     }
 
@@ -159,11 +164,19 @@ public:
     void activateNew(GameObject& root);
 
 private:
+    // The components of one asked type.
+    struct TypeList {
+        ComponentTypeMatch* match = nullptr;
+        ComponentList components;
+    };
+    // The list of an asked type, made from every component on first ask.
+    [[nodiscard]] const ComponentList& componentsOfType(ComponentTypeMatch& match) const;
+
     bool replaceActiveScene(const std::string& name);
     void placeTops(BuiltObjects& built, GameObject* parent, Scene* scene, std::vector<GameObject*>& placed);
     void runStartHooks();
-    // Calls update() or lateUpdate() on every started, enabled component.
-    void runFrameHook(void (Component::*hook)());
+    // Calls update() or lateUpdate() on every started, enabled component of `list`.
+    void runFrameHook(void (Component::*hook)(), ComponentList& list);
     void runPendingDestroys();
     void completeSceneLoads();
     void tearDown(GameObject& object);
@@ -176,6 +189,14 @@ private:
     std::unique_ptr<Scene> persistent_;
     std::vector<Component*> all_;  // creation order; nullptr where one was removed
     std::size_t removedCount_ = 0;
+    std::uint64_t componentSerial_ = 0;
+    mutable std::vector<std::unique_ptr<TypeList>> typeLists_;  // by the match's query index
+    ComponentList startPending_;                                // not started yet
+    ComponentList updaters_;                                    // not known to keep the empty update()
+    ComponentList lateUpdaters_;                                // the same for lateUpdate()
+    int runningHooks_ = 0;                                      // a pass over one of the three lists is under way
+    bool startedSinceCompact_ = false;
+    std::uint64_t emptyHookVersion_ = 0;
     std::vector<Ref<GameObject>> pendingObjectDestroys_;
     std::vector<Ref<Component>> pendingComponentDestroys_;
     std::vector<std::shared_ptr<SceneLoadState>> pendingLoads_;

@@ -56,6 +56,8 @@ Object* Object::lookup(ObjectId id) {
     return s.generation == id.generation ? s.object : nullptr;
 }
 
-std::size_t Object::liveCount() { return registry().live; }
+std::size_t Object::liveCount() {
+    return registry().live;
+}
 
 }  // namespace engine

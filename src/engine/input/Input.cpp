@@ -2,10 +2,18 @@
 
 namespace engine {
 
-void Input::pointerDown(Vec2 position) { queue_.push_back({Kind::Down, position}); }
-void Input::pointerMove(Vec2 position) { queue_.push_back({Kind::Move, position}); }
-void Input::pointerUp(Vec2 position) { queue_.push_back({Kind::Up, position}); }
-void Input::pressBack() { queue_.push_back({Kind::Back, {}}); }
+void Input::pointerDown(Vec2 position) {
+    queue_.push_back({Kind::Down, position});
+}
+void Input::pointerMove(Vec2 position) {
+    queue_.push_back({Kind::Move, position});
+}
+void Input::pointerUp(Vec2 position) {
+    queue_.push_back({Kind::Up, position});
+}
+void Input::pressBack() {
+    queue_.push_back({Kind::Back, {}});
+}
 
 void Input::beginFrame() {
     down_ = up_ = back_ = false;
@@ -29,7 +37,9 @@ void Input::beginFrame() {
                 }
                 position_ = e.position;
                 break;
-            case Kind::Move: position_ = e.position; break;
+            case Kind::Move:
+                position_ = e.position;
+                break;
             case Kind::Up:
                 position_ = e.position;
                 if (physicallyDown_) {
@@ -37,7 +47,9 @@ void Input::beginFrame() {
                     up_ = true;
                 }
                 break;
-            case Kind::Back: back_ = true; break;
+            case Kind::Back:
+                back_ = true;
+                break;
         }
     }
     held_ = physicallyDown_;

@@ -8,10 +8,14 @@ namespace engine {
 
 std::string_view toString(LogLevel level) {
     switch (level) {
-        case LogLevel::Debug: return "debug";
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }
@@ -36,7 +40,8 @@ std::vector<std::string> RecordingLogSink::lines() const {
 
 int RecordingLogSink::count(std::string_view line) const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.line == line; }));
+    return static_cast<int>(
+        std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.line == line; }));
 }
 
 bool RecordingLogSink::contains(std::string_view fragment) const {
@@ -91,11 +96,19 @@ void removeSink(const std::shared_ptr<LogSink>& sink) {
     v.erase(std::remove(v.begin(), v.end(), sink), v.end());
 }
 
-void setMinimumLevel(LogLevel level) { state().minimum.store(static_cast<int>(level)); }
-void setConsoleEnabled(bool enabled) { state().console.store(enabled); }
+void setMinimumLevel(LogLevel level) {
+    state().minimum.store(static_cast<int>(level));
+}
+void setConsoleEnabled(bool enabled) {
+    state().console.store(enabled);
+}
 }  // namespace log
 
-ScopedLogCapture::ScopedLogCapture() : sink_(std::make_shared<RecordingLogSink>()) { log::addSink(sink_); }
-ScopedLogCapture::~ScopedLogCapture() { log::removeSink(sink_); }
+ScopedLogCapture::ScopedLogCapture() : sink_(std::make_shared<RecordingLogSink>()) {
+    log::addSink(sink_);
+}
+ScopedLogCapture::~ScopedLogCapture() {
+    log::removeSink(sink_);
+}
 
 }  // namespace engine

@@ -44,10 +44,18 @@ private:
 
 namespace log {
 void write(LogLevel level, std::string_view line);
-inline void debug(std::string_view line) { write(LogLevel::Debug, line); }
-inline void info(std::string_view line) { write(LogLevel::Info, line); }
-inline void warning(std::string_view line) { write(LogLevel::Warning, line); }
-inline void error(std::string_view line) { write(LogLevel::Error, line); }
+inline void debug(std::string_view line) {
+    write(LogLevel::Debug, line);
+}
+inline void info(std::string_view line) {
+    write(LogLevel::Info, line);
+}
+inline void warning(std::string_view line) {
+    write(LogLevel::Warning, line);
+}
+inline void error(std::string_view line) {
+    write(LogLevel::Error, line);
+}
 
 void addSink(std::shared_ptr<LogSink> sink);
 void removeSink(const std::shared_ptr<LogSink>& sink);

@@ -35,9 +35,24 @@ struct Vec3 {
     constexpr Vec3 operator-() const { return {-x, -y, -z}; }
     constexpr Vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
     constexpr Vec3 operator/(float s) const { return {x / s, y / s, z / s}; }
-    constexpr Vec3& operator+=(const Vec3& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    constexpr Vec3& operator-=(const Vec3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    constexpr Vec3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+    constexpr Vec3& operator+=(const Vec3& o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    constexpr Vec3& operator-=(const Vec3& o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    constexpr Vec3& operator*=(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
     constexpr float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
     constexpr float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
 
@@ -59,18 +74,34 @@ struct Vec3 {
     static constexpr Vec3 right() { return {1, 0, 0}; }
 };
 
-constexpr Vec3 operator*(float s, const Vec3& v) { return v * s; }
-[[nodiscard]] constexpr float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr Vec3 operator*(float s, const Vec3& v) {
+    return v * s;
+}
+[[nodiscard]] constexpr float dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 [[nodiscard]] constexpr Vec3 cross(const Vec3& a, const Vec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-[[nodiscard]] inline float distance(const Vec3& a, const Vec3& b) { return (a - b).magnitude(); }
-[[nodiscard]] constexpr Vec3 scale(const Vec3& a, const Vec3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-[[nodiscard]] constexpr float clamp01(float t) { return t < 0 ? 0 : (t > 1 ? 1 : t); }
-[[nodiscard]] constexpr float lerp(float a, float b, float t) { return a + (b - a) * t; }
+[[nodiscard]] inline float distance(const Vec3& a, const Vec3& b) {
+    return (a - b).magnitude();
+}
+[[nodiscard]] constexpr Vec3 scale(const Vec3& a, const Vec3& b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+[[nodiscard]] constexpr float clamp01(float t) {
+    return t < 0 ? 0 : (t > 1 ? 1 : t);
+}
+[[nodiscard]] constexpr float lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 // Interpolation with t clamped to [0, 1].
-[[nodiscard]] constexpr Vec3 lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * clamp01(t); }
-[[nodiscard]] constexpr Vec3 lerpUnclamped(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
+[[nodiscard]] constexpr Vec3 lerp(const Vec3& a, const Vec3& b, float t) {
+    return a + (b - a) * clamp01(t);
+}
+[[nodiscard]] constexpr Vec3 lerpUnclamped(const Vec3& a, const Vec3& b, float t) {
+    return a + (b - a) * t;
+}
 
 // Moves `current` toward `target` by at most `maxDelta`, landing exactly on the target when closer.
 [[nodiscard]] inline Vec3 moveTowards(const Vec3& current, const Vec3& target, float maxDelta) {
@@ -141,7 +172,9 @@ struct Quat {
     [[nodiscard]] bool operator==(const Quat& o) const;
 };
 
-[[nodiscard]] constexpr float dot(const Quat& a, const Quat& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+[[nodiscard]] constexpr float dot(const Quat& a, const Quat& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 // Normalised linear interpolation along the shorter way, t clamped to [0, 1].
 [[nodiscard]] Quat nlerp(const Quat& a, const Quat& b, float t);
 // Spherical interpolation along the shorter way, t clamped to [0, 1].

@@ -9,7 +9,30 @@ namespace engine {
 
 // ---- components ------------------------------------------------------------------------------
 
-bool Collider::isStatic() const { return gameObject().getComponentInParent<Rigidbody>() == nullptr; }
+bool Collider::isStatic() const {
+    return gameObject().getComponentInParent<Rigidbody>() == nullptr;
+}
+
+const physics::Shape& Collider::cachedWorldShape() const {
+    const std::uint64_t version = transform().worldVersion();
+    const Vec3 fields = shapeFields();
+    if (version != shapeVersion_ || !center.exactlyEquals(shapeCenter_) || !fields.exactlyEquals(shapeFields_)) {
+        shape_ = worldShape();
+        shapeVersion_ = version;
+        shapeCenter_ = center;
+        shapeFields_ = fields;
+    }
+    return shape_;
+}
+
+bool Collider::cachedIsStatic() const {
+    const std::uint64_t version = GameObject::structureVersion();
+    if (version != staticVersion_) {
+        isStatic_ = isStatic();
+        staticVersion_ = version;
+    }
+    return isStatic_;
+}
 
 void Collider::readFields(FieldReader& r) {
     r.read("center", center);
@@ -17,8 +40,10 @@ void Collider::readFields(FieldReader& r) {
 }
 
 void Collider::engineOnActiveChanged(bool active) {
-    if (active) engine().physics().add(*this);
-    else engine().physics().remove(*this);
+    if (active)
+        engine().physics().add(*this);
+    else
+        engine().physics().remove(*this);
 }
 
 physics::Shape BoxCollider::worldShape() const {
@@ -56,7 +81,11 @@ void Rigidbody::readFields(FieldReader& r) {
     state.velocity = v;
 }
 
-void Rigidbody::onEnable() { engine().physics().add(*this); }
-void Rigidbody::onDisable() { engine().physics().remove(*this); }
+void Rigidbody::onEnable() {
+    engine().physics().add(*this);
+}
+void Rigidbody::onDisable() {
+    engine().physics().remove(*this);
+}
 
 }  // namespace engine

@@ -10,6 +10,9 @@
 //
 // The physics system that moves bodies and finds the contacts is in PhysicsSystem.h.
 
+#include <cstddef>
+#include <cstdint>
+
 #include "engine/math/Math.h"
 #include "engine/physics/CollisionWorld.h"
 #include "engine/physics/RigidBody.h"
@@ -26,14 +29,29 @@ public:
     [[nodiscard]] virtual physics::Shape worldShape() const = 0;
     [[nodiscard]] bool isStatic() const;
 
+    // The same two, remembered: the shape until the transform (or one above it) or the shape's own fields
+    // change, isStatic() until an object is re-parented or a component attached or destroyed anywhere.
+    [[nodiscard]] const physics::Shape& cachedWorldShape() const;
+    [[nodiscard]] bool cachedIsStatic() const;
+
     void readFields(FieldReader& reader) override;
 
 protected:
     void engineOnActiveChanged(bool active) override;
+    // The fields besides `center` that the world shape is made from (size, radius), as a vector.
+    [[nodiscard]] virtual Vec3 shapeFields() const = 0;
 
 private:
     friend class PhysicsSystem;
     physics::ProxyHandle proxy_;
+    std::size_t physicsSlot_ = 0;  // index in the physics system's collider list while in it
+
+    mutable physics::Shape shape_{physics::Sphere{}};
+    mutable std::uint64_t shapeVersion_ = 0;  // the transform's world version the shape was made at; 0 none
+    mutable Vec3 shapeCenter_;
+    mutable Vec3 shapeFields_;
+    mutable bool isStatic_ = true;
+    mutable std::uint64_t staticVersion_ = 0;  // the structure version isStatic_ was found at; 0 none
 };
 
 class BoxCollider : public Collider {
@@ -41,6 +59,9 @@ public:
     Vec3 size{1, 1, 1};
     [[nodiscard]] physics::Shape worldShape() const override;
     void readFields(FieldReader& reader) override;
+
+protected:
+    [[nodiscard]] Vec3 shapeFields() const override { return size; }
 };
 
 class SphereCollider : public Collider {
@@ -48,6 +69,9 @@ public:
     float radius = 0.5f;
     [[nodiscard]] physics::Shape worldShape() const override;
     void readFields(FieldReader& reader) override;
+
+protected:
+    [[nodiscard]] Vec3 shapeFields() const override { return {radius, 0.0f, 0.0f}; }
 };
 
 class Rigidbody : public Component {
@@ -67,6 +91,10 @@ public:
 protected:
     void onEnable() override;
     void onDisable() override;
+
+private:
+    friend class PhysicsSystem;
+    std::size_t physicsSlot_ = static_cast<std::size_t>(-1);  // index in the physics system's body list
 };
 
 }  // namespace engine

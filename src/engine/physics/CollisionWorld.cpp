@@ -35,6 +35,24 @@ void CollisionWorld::endContactsNow(std::uint64_t key, std::vector<ContactPair>&
     auto touching = [key](const ContactPair& p) { return p.involves(key); };
     std::copy_if(previous_.begin(), previous_.end(), std::back_inserter(ended), touching);
     std::erase_if(previous_, touching);
+    bySecondValid_ = false;
+}
+
+void CollisionWorld::contactsOf(std::uint64_t key, std::vector<ContactPair>& out) const {
+    if (!bySecondValid_) {
+        bySecond_.assign(previous_.begin(), previous_.end());
+        std::sort(bySecond_.begin(), bySecond_.end(), [](const ContactPair& x, const ContactPair& y) {
+            return x.second < y.second || (x.second == y.second && x.first < y.first);
+        });
+        bySecondValid_ = true;
+    }
+    // (x, key) has x < key, so all of those come before every (key, y) in contacts(), ordered by x.
+    auto lowSecond = std::partition_point(bySecond_.begin(), bySecond_.end(),
+                                          [key](const ContactPair& p) { return p.second < key; });
+    for (auto it = lowSecond; it != bySecond_.end() && it->second == key; ++it) out.push_back(*it);
+    auto lowFirst =
+        std::partition_point(previous_.begin(), previous_.end(), [key](const ContactPair& p) { return p.first < key; });
+    for (auto it = lowFirst; it != previous_.end() && it->first == key; ++it) out.push_back(*it);
 }
 
 void CollisionWorld::removeNow(ProxyHandle handle, std::vector<ContactPair>& ended) {
@@ -129,6 +147,7 @@ const ContactChanges& CollisionWorld::step() {
     std::set_difference(previous_.begin(), previous_.end(), current_.begin(), current_.end(),
                         std::back_inserter(changes_.ended));
     std::swap(current_, previous_);
+    bySecondValid_ = false;
     return changes_;
 }
 

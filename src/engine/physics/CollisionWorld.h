@@ -101,6 +101,9 @@ public:
 
     // Pairs touching as of the last step, less those ended since by removeNow/disableNow; sorted.
     [[nodiscard]] std::span<const ContactPair> contacts() const { return previous_; }
+    // Appends to `out` the pairs of contacts() that involve `key`, in the order of contacts(), without
+    // looking at the others.
+    void contactsOf(std::uint64_t key, std::vector<ContactPair>& out) const;
 
     // The nearest enabled proxy that the ray enters within maxDistance; at equal distance the
     // smaller key wins so results never depend on insertion order. A ray starting inside a shape
@@ -136,6 +139,9 @@ private:
     SweepAndPrune broadPhase_;
     std::vector<ContactPair> current_;
     std::vector<ContactPair> previous_;
+    // previous_ sorted by (second, first), made on demand: with previous_ itself it finds a key's pairs.
+    mutable std::vector<ContactPair> bySecond_;
+    mutable bool bySecondValid_ = false;
     ContactChanges changes_;
 };
 

@@ -7,10 +7,16 @@
 
 namespace engine {
 
+namespace {
+constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+}
+
 void PhysicsSystem::add(Collider& c) {
     if (c.proxy_.valid()) return;
+    c.physicsSlot_ = colliders_.size();
     colliders_.push_back(&c);
-    c.proxy_ = world_.add(physics::Proxy{c.objectId().key(), c.worldShape(), c.isTrigger, true, c.isStatic()});
+    c.proxy_ =
+        world_.add(physics::Proxy{c.objectId().key(), c.cachedWorldShape(), c.isTrigger, true, c.cachedIsStatic()});
 }
 
 void PhysicsSystem::remove(Collider& c) {
@@ -18,27 +24,54 @@ void PhysicsSystem::remove(Collider& c) {
     const std::uint64_t key = c.objectId().key();
     world_.remove(c.proxy_);
     c.proxy_ = {};
-    std::erase(colliders_, &c);
+    Collider* last = colliders_.back();
+    colliders_[c.physicsSlot_] = last;
+    last->physicsSlot_ = c.physicsSlot_;
+    colliders_.pop_back();
     // The survivors hear of the end now, while this collider still exists to be named.
     std::vector<physics::ContactPair> touching;
-    for (const physics::ContactPair& p : world_.contacts())
-        if (p.involves(key) && std::find(endedEarly_.begin(), endedEarly_.end(), p) == endedEarly_.end())
-            touching.push_back(p);
+    touching.swap(touching_);  // an exit hook may remove another collider and so come back here
+    touching.clear();
+    world_.contactsOf(key, touching);
+    std::erase_if(touching, [this](const physics::ContactPair& p) { return endedEarlySet_.contains(p); });
     for (const physics::ContactPair& p : touching) {
         endedEarly_.push_back(p);
+        endedEarlySet_.insert(p);
         if (Collider* other = colliderOf(p.other(key))) sendExit(*other, c);
     }
+    touching.swap(touching_);
 }
 
 void PhysicsSystem::add(Rigidbody& b) {
-    if (std::find(bodies_.begin(), bodies_.end(), &b) == bodies_.end()) bodies_.push_back(&b);
+    if (b.physicsSlot_ != kNoSlot) return;
+    b.physicsSlot_ = bodies_.size();
+    bodies_.push_back(&b);
 }
 
-void PhysicsSystem::remove(Rigidbody& b) { std::erase(bodies_, &b); }
+void PhysicsSystem::remove(Rigidbody& b) {
+    if (b.physicsSlot_ == kNoSlot) return;
+    bodies_[b.physicsSlot_] = nullptr;
+    b.physicsSlot_ = kNoSlot;
+    ++removedBodies_;
+}
+
+void PhysicsSystem::compactBodies() {
+    if (removedBodies_ == 0) return;
+    std::size_t w = 0;
+    for (Rigidbody* b : bodies_) {
+        if (!b) continue;
+        b->physicsSlot_ = w;
+        bodies_[w++] = b;
+    }
+    bodies_.resize(w);
+    removedBodies_ = 0;
+}
 
 Collider* PhysicsSystem::colliderOf(std::uint64_t key) {
     ObjectId id{static_cast<std::uint32_t>(key & 0xffffffffu), static_cast<std::uint32_t>(key >> 32)};
-    return dynamic_cast<Collider*>(Object::lookup(id));
+    // Only colliders are put into the world, and an id names one object for good: what lives under a
+    // proxy's key is that collider.
+    return static_cast<Collider*>(Object::lookup(id));
 }
 
 void PhysicsSystem::sendEnter(Collider& a, Collider& b) {
@@ -62,18 +95,19 @@ void PhysicsSystem::sendExit(Collider& a, Collider& b) {
 }
 
 void PhysicsSystem::step(float dt) {
+    compactBodies();
     // Bodies first: contacts are found where things are after this frame's motion.
     for (std::size_t i = 0; i < bodies_.size(); ++i) {
         Rigidbody* b = bodies_[i];
-        if (b->state.isKinematic) continue;
+        if (!b || b->state.isKinematic) continue;
         Transform& t = b->transform();
         t.setPosition(b->state.integrate(t.position(), dt));
     }
     for (Collider* c : colliders_) {
         if (physics::Proxy* p = world_.find(c->proxy_)) {
-            p->shape = c->worldShape();
+            p->shape = c->cachedWorldShape();
             p->isTrigger = c->isTrigger;
-            p->isStatic = c->isStatic();
+            p->isStatic = c->cachedIsStatic();
         }
     }
     const physics::ContactChanges& changes = world_.step();
@@ -82,8 +116,10 @@ void PhysicsSystem::step(float dt) {
     std::vector<physics::ContactPair> began = changes.began;
     std::vector<physics::ContactPair> early;
     early.swap(endedEarly_);
+    std::unordered_set<physics::ContactPair, PairHash> earlySet;
+    earlySet.swap(endedEarlySet_);
     for (const physics::ContactPair& p : ended) {
-        if (std::find(early.begin(), early.end(), p) != early.end()) continue;
+        if (earlySet.contains(p)) continue;
         Collider* a = colliderOf(p.first);
         Collider* b = colliderOf(p.second);
         if (a && b) {
@@ -93,10 +129,12 @@ void PhysicsSystem::step(float dt) {
         }
     }
     // A collider that went away and came back before this step, still touching: it left, so it enters again.
+    // The early pairs are distinct, so only the step's own (sorted) list needs a look.
+    const std::size_t stepBegan = began.size();
     for (const physics::ContactPair& p : early) {
         auto contacts = world_.contacts();
         if (std::binary_search(contacts.begin(), contacts.end(), p) &&
-            std::find(began.begin(), began.end(), p) == began.end())
+            !std::binary_search(began.begin(), began.begin() + static_cast<std::ptrdiff_t>(stepBegan), p))
             began.push_back(p);
     }
     for (const physics::ContactPair& p : began) {

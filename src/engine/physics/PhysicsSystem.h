@@ -4,7 +4,9 @@
 // colliders' objects (see Collider.h for who hears what).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/math/Math.h"
@@ -35,15 +37,26 @@ public:
     [[nodiscard]] const physics::CollisionWorld& world() const { return world_; }
 
 private:
+    struct PairHash {
+        std::size_t operator()(const physics::ContactPair& p) const noexcept {
+            return std::hash<std::uint64_t>{}(p.first * 0x9e3779b97f4a7c15ull ^ p.second);
+        }
+    };
+
     void sendEnter(Collider& a, Collider& b);
     void sendExit(Collider& a, Collider& b);
     static Collider* colliderOf(std::uint64_t key);
+    void compactBodies();
 
     physics::CollisionWorld world_;
-    std::vector<Collider*> colliders_;
-    std::vector<Rigidbody*> bodies_;
-    // Pairs whose end was already told because one side went away before the step noticed.
+    std::vector<Collider*> colliders_;  // in no particular order: one goes by swapping the last into its place
+    std::vector<Rigidbody*> bodies_;    // in the order added; nullptr where one was removed
+    std::size_t removedBodies_ = 0;
+    // Pairs whose end was already told because one side went away before the step noticed, in the order
+    // told, and the same as a set.
     std::vector<physics::ContactPair> endedEarly_;
+    std::unordered_set<physics::ContactPair, PairHash> endedEarlySet_;
+    std::vector<physics::ContactPair> touching_;  // scratch of remove()
 };
 
 }  // namespace engine

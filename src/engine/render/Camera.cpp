@@ -13,7 +13,9 @@ Camera* Camera::main() {
     return nullptr;
 }
 
-Mat4 Camera::viewMatrix() const { return Mat4::view(transform().position(), transform().rotation()); }
+Mat4 Camera::viewMatrix() const {
+    return Mat4::view(transform().position(), transform().rotation());
+}
 
 Mat4 Camera::projectionMatrix(float aspect) const {
     return orthographic ? Mat4::orthographic(orthographicSize, aspect, nearClip, farClip)

@@ -1,17 +1,60 @@
 #include "engine/scene/Component.h"
 
+#include <vector>
+
 #include "engine/core/Engine.h"
 #include "engine/scene/GameObject.h"
 
 namespace engine {
 
-Transform& Component::transform() const { return gameObject_->transform(); }
+namespace {
+// By exact type id: the EmptyHook bits of the hooks that class keeps as the base's.
+std::vector<std::uint8_t>& emptyHooks() {
+    static std::vector<std::uint8_t> table;
+    return table;
+}
+std::uint64_t emptyHooksNoted = 0;
+}  // namespace
 
-Engine& Component::engine() const { return Engine::current(); }
+void Component::update() {
+    noteEmptyHook(kEmptyUpdate);
+}
+
+void Component::lateUpdate() {
+    noteEmptyHook(kEmptyLateUpdate);
+}
+
+bool Component::keepsEmptyHook(EmptyHook hook) const {
+    const std::vector<std::uint8_t>& table = emptyHooks();
+    const std::uint32_t type = typeId();
+    return type < table.size() && (table[type] & hook) != 0;
+}
+
+void Component::noteEmptyHook(EmptyHook hook) const {
+    std::vector<std::uint8_t>& table = emptyHooks();
+    const std::uint32_t type = typeId();
+    if (type >= table.size()) table.resize(type + 1, 0);
+    if ((table[type] & hook) != 0) return;
+    table[type] |= hook;
+    ++emptyHooksNoted;
+}
+
+std::uint64_t Component::emptyHookVersion() {
+    return emptyHooksNoted;
+}
+
+Transform& Component::transform() const {
+    return gameObject_->transform();
+}
+
+Engine& Component::engine() const {
+    return Engine::current();
+}
 
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    ++GameObject::structureVersion_;
     refreshActiveState();
 }
 
@@ -23,13 +66,17 @@ RoutineHandle Component::startRoutine(Routine routine) {
     return engine().routines().start(objectId(), std::move(routine));
 }
 
-void Component::stopRoutine(RoutineHandle handle) { engine().routines().stop(handle); }
+void Component::stopRoutine(RoutineHandle handle) {
+    engine().routines().stop(handle);
+}
 
 void Component::stopAllRoutines() {
     if (Engine* e = Engine::currentOrNull()) e->routines().stopAll(objectId());
 }
 
-std::string_view Component::typeName() const { return Engine::current().components().nameOf(*this); }
+std::string_view Component::typeName() const {
+    return Engine::current().components().nameOf(*this);
+}
 
 void Component::refreshActiveState() {
     if (inConstruction_ || destroyed_ || !gameObject_) return;
@@ -64,6 +111,7 @@ bool Component::runDisable() {
 void Component::runDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    ++GameObject::structureVersion_;
     if (awoken_) onDestroy();
 }
 

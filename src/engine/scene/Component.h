@@ -18,11 +18,15 @@
 //   end-of-frame routines -> pending destroys -> audio.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 
 #include "engine/core/Object.h"
 #include "engine/routine/RoutineScheduler.h"
+#include "engine/scene/ComponentTypeMatch.h"
 
 namespace engine {
 
@@ -53,6 +57,22 @@ public:
     template <class T>
     [[nodiscard]] T* getComponent() const;
 
+    // The id of this component's exact type (ComponentTypeMatch.h).
+    [[nodiscard]] std::uint32_t typeId() const {
+        if (typeId_ == 0) typeId_ = ComponentTypeMatch::idOf(typeid(*this));
+        return typeId_;
+    }
+    // Whether this component is a T, or of a type derived from T: what a dynamic cast would say.
+    template <class T>
+    [[nodiscard]] bool isA() const {
+        using U = std::remove_cv_t<T>;
+        if constexpr (std::is_same_v<U, Component> || std::is_same_v<U, Object>) {
+            return true;
+        } else {
+            return componentTypeMatch<U>.matches(typeId(), *this);
+        }
+    }
+
     // Runs `routine` on the engine's scheduler until it finishes, or until this component is disabled,
     // deactivated or destroyed. It runs synchronously up to its first co_await.
     RoutineHandle startRoutine(Routine routine);
@@ -67,8 +87,11 @@ protected:
     virtual void onEnable() {}
     virtual void onDisable() {}
     virtual void start() {}
-    virtual void update() {}
-    virtual void lateUpdate() {}
+    // These two do nothing here. The engine notes a class that keeps either of them as it is and calls
+    // that hook no more for components of the class, so an override never calls them as a base
+    // (Component::update()); it has nothing to gain from it anyway.
+    virtual void update();
+    virtual void lateUpdate();
     virtual void onTriggerEnter(Collider& /*other*/) {}
     virtual void onTriggerExit(Collider& /*other*/) {}
     virtual void onDestroy() {}
@@ -80,6 +103,13 @@ private:
     friend class GameObject;
     friend class Engine;
     friend class PhysicsSystem;
+
+    enum EmptyHook : std::uint8_t { kEmptyUpdate = 1, kEmptyLateUpdate = 2 };
+    // Whether this component's class is known to keep the empty base hook.
+    [[nodiscard]] bool keepsEmptyHook(EmptyHook hook) const;
+    void noteEmptyHook(EmptyHook hook) const;
+    // Changes whenever a class is first noted for an empty hook.
+    [[nodiscard]] static std::uint64_t emptyHookVersion();
 
     // Brings the enable state in line with isActiveAndEnabled(), calling awake/onEnable/onDisable as due.
     void refreshActiveState();
@@ -96,8 +126,21 @@ private:
     bool started_ = false;
     bool destroyRequested_ = false;
     bool destroyed_ = false;
-    bool inConstruction_ = true;  // fields still being read: no hooks yet
+    bool inConstruction_ = true;                             // fields still being read: no hooks yet
     std::size_t engineSlot_ = static_cast<std::size_t>(-1);  // index in the engine's component list
+    std::uint64_t engineSerial_ = 0;    // the engine's count of components when this one joined; 0 not yet
+    mutable std::uint32_t typeId_ = 0;  // 0 until first asked
 };
+
+// `c` as a T, once c->isA<T>() has said it is one. A plain pointer adjustment where the language allows
+// one; a dynamic cast for virtual bases and for interfaces that do not derive from Component.
+template <class T>
+[[nodiscard]] T* componentCast(Component* c) {
+    if constexpr (requires { static_cast<T*>(c); }) {
+        return static_cast<T*>(c);
+    } else {
+        return dynamic_cast<T*>(c);
+    }
+}
 
 }  // namespace engine

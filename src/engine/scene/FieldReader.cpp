@@ -42,36 +42,46 @@ void FieldReader::fail(std::string_view name, std::string_view message) {
 
 void FieldReader::read(std::string_view name, bool& out) {
     if (const auto* v = raw(name)) {
-        if (v->is_boolean()) out = v->get<bool>();
-        else fail(name, "expected true or false");
+        if (v->is_boolean())
+            out = v->get<bool>();
+        else
+            fail(name, "expected true or false");
     }
 }
 
 void FieldReader::read(std::string_view name, int& out) {
     if (const auto* v = raw(name)) {
-        if (v->is_number_integer()) out = v->get<int>();
-        else fail(name, "expected a whole number");
+        if (v->is_number_integer())
+            out = v->get<int>();
+        else
+            fail(name, "expected a whole number");
     }
 }
 
 void FieldReader::read(std::string_view name, float& out) {
     if (const auto* v = raw(name)) {
-        if (v->is_number()) out = v->get<float>();
-        else fail(name, "expected a number");
+        if (v->is_number())
+            out = v->get<float>();
+        else
+            fail(name, "expected a number");
     }
 }
 
 void FieldReader::read(std::string_view name, double& out) {
     if (const auto* v = raw(name)) {
-        if (v->is_number()) out = v->get<double>();
-        else fail(name, "expected a number");
+        if (v->is_number())
+            out = v->get<double>();
+        else
+            fail(name, "expected a number");
     }
 }
 
 void FieldReader::read(std::string_view name, std::string& out) {
     if (const auto* v = raw(name)) {
-        if (v->is_string()) out = v->get<std::string>();
-        else fail(name, "expected a text");
+        if (v->is_string())
+            out = v->get<std::string>();
+        else
+            fail(name, "expected a text");
     }
 }
 
@@ -84,15 +94,19 @@ bool numbers(const nlohmann::json& v, std::size_t minCount, std::size_t maxCount
 
 void FieldReader::read(std::string_view name, Vec2& out) {
     if (const auto* v = raw(name)) {
-        if (numbers(*v, 2, 2)) out = {(*v)[0].get<float>(), (*v)[1].get<float>()};
-        else fail(name, "expected [x, y]");
+        if (numbers(*v, 2, 2))
+            out = {(*v)[0].get<float>(), (*v)[1].get<float>()};
+        else
+            fail(name, "expected [x, y]");
     }
 }
 
 void FieldReader::read(std::string_view name, Vec3& out) {
     if (const auto* v = raw(name)) {
-        if (numbers(*v, 3, 3)) out = {(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()};
-        else fail(name, "expected [x, y, z]");
+        if (numbers(*v, 3, 3))
+            out = {(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()};
+        else
+            fail(name, "expected [x, y, z]");
     }
 }
 
@@ -118,8 +132,10 @@ void FieldReader::read(std::string_view name, Color& out) {
             bool ok = true;
             for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
                 int hi = hex(s[i + 1]), lo = hex(s[i + 2]);
-                if (hi < 0 || lo < 0) ok = false;
-                else ch[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
+                if (hi < 0 || lo < 0)
+                    ok = false;
+                else
+                    ch[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
             }
             if (ok) {
                 out = {ch[0], ch[1], ch[2], ch[3]};

@@ -14,35 +14,51 @@ Transform* Transform::parent() const {
     return p ? &p->transform() : nullptr;
 }
 
-Vec3 Transform::position() const {
-    const Transform* p = parent();
-    return p ? p->localToWorld().transformPoint(localPosition_) : localPosition_;
+void Transform::refresh() const {
+    // The same sums, in the same order, as working each value out from the parent's on every read.
+    const Mat4 local = Mat4::trs(localPosition_, localRotation_, localScale_);
+    if (const Transform* p = parent()) {
+        const World& up = p->world();
+        world_.matrix = up.matrix * local;
+        world_.position = up.matrix.transformPoint(localPosition_);
+        world_.rotation = (up.rotation * localRotation_).normalized();
+        world_.lossyScale = scale(up.lossyScale, localScale_);
+    } else {
+        world_.matrix = local;
+        world_.position = localPosition_;
+        world_.rotation = localRotation_;
+        world_.lossyScale = localScale_;
+    }
+    stale_ = false;
+    inverseStale_ = true;
+}
+
+const Mat4& Transform::inverseWorld() const {
+    const World& w = world();
+    if (inverseStale_) {
+        world_.inverse = w.matrix.inverse();
+        inverseStale_ = false;
+    }
+    return world_.inverse;
+}
+
+void Transform::changed() {
+    if (stale_) return;
+    stale_ = true;
+    ++worldVersion_;
+    for (const auto& child : owner_.children_) child->transform_.changed();
 }
 
 void Transform::setPosition(const Vec3& world) {
     const Transform* p = parent();
-    localPosition_ = p ? p->worldToLocal().transformPoint(world) : world;
-}
-
-Quat Transform::rotation() const {
-    const Transform* p = parent();
-    return p ? (p->rotation() * localRotation_).normalized() : localRotation_;
+    localPosition_ = p ? p->inverseWorld().transformPoint(world) : world;
+    changed();
 }
 
 void Transform::setRotation(const Quat& world) {
     const Transform* p = parent();
     localRotation_ = p ? (p->rotation().inverse() * world).normalized() : world.normalized();
-}
-
-Vec3 Transform::lossyScale() const {
-    const Transform* p = parent();
-    return p ? scale(p->lossyScale(), localScale_) : localScale_;
-}
-
-Mat4 Transform::localToWorld() const {
-    Mat4 local = Mat4::trs(localPosition_, localRotation_, localScale_);
-    const Transform* p = parent();
-    return p ? p->localToWorld() * local : local;
+    changed();
 }
 
 // ---- GameObject ------------------------------------------------------------------------------
@@ -50,6 +66,7 @@ Mat4 Transform::localToWorld() const {
 GameObject::GameObject(std::string name) : name_(std::move(name)), transform_(*this) {}
 
 GameObject::~GameObject() {
+    ++structureVersion_;
     // Children first, then own components, so that no component outlives the object it belongs to.
     children_.clear();
     if (Engine* e = Engine::currentOrNull()) {
@@ -67,6 +84,7 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::setActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
+    ++structureVersion_;
     refreshComponentsActiveState();
 }
 
@@ -120,6 +138,7 @@ void GameObject::setAsLastSibling() {
     auto it = std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
     if (it == list.end()) return;
     std::rotate(it, it + 1, list.end());
+    ++structureVersion_;
 }
 
 void GameObject::setAsFirstSibling() {
@@ -127,6 +146,7 @@ void GameObject::setAsFirstSibling() {
     auto it = std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
     if (it == list.end()) return;
     std::rotate(list.begin(), it, it + 1);
+    ++structureVersion_;
 }
 
 std::unique_ptr<GameObject> GameObject::detachFromOwner() {
@@ -137,12 +157,16 @@ std::unique_ptr<GameObject> GameObject::detachFromOwner() {
     list.erase(it);
     parent_ = nullptr;
     scene_ = nullptr;
+    ++structureVersion_;
+    transform_.changed();
     return self;
 }
 
 void GameObject::adopt(std::unique_ptr<GameObject> child) {
     child->parent_ = this;
     child->scene_ = nullptr;
+    ++structureVersion_;
+    child->transform_.changed();
     children_.push_back(std::move(child));
 }
 
@@ -176,6 +200,7 @@ Component& GameObject::attachComponent(std::unique_ptr<Component> component, boo
     Component& c = *component;
     c.gameObject_ = this;
     components_.push_back(std::move(component));
+    ++structureVersion_;
     Engine::current().rememberComponent(c);
     if (runHooks) {
         c.inConstruction_ = false;

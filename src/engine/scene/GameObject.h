@@ -4,6 +4,7 @@
 // frame (Engine::destroy), so pointers taken during a frame stay valid until then; across frames hold
 // a Ref<GameObject>.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,7 +20,9 @@ namespace engine {
 class GameObject;
 class Scene;
 
-// Local placement relative to the parent, and the world values derived from it.
+// Local placement relative to the parent, and the world values derived from it. The world values are
+// worked out on the first read after a change of this transform, of any parent's, or of the parent
+// itself, and kept until the next such change.
 class Transform {
 public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
@@ -29,20 +32,29 @@ public:
     [[nodiscard]] const Vec3& localPosition() const { return localPosition_; }
     [[nodiscard]] const Quat& localRotation() const { return localRotation_; }
     [[nodiscard]] const Vec3& localScale() const { return localScale_; }
-    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
-    void setLocalRotation(const Quat& q) { localRotation_ = q.normalized(); }
-    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    void setLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        changed();
+    }
+    void setLocalRotation(const Quat& q) {
+        localRotation_ = q.normalized();
+        changed();
+    }
+    void setLocalScale(const Vec3& s) {
+        localScale_ = s;
+        changed();
+    }
     [[nodiscard]] Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
     void setLocalEulerAngles(const Vec3& deg) { setLocalRotation(Quat::euler(deg)); }
 
-    [[nodiscard]] Vec3 position() const;
+    [[nodiscard]] Vec3 position() const { return world().position; }
     void setPosition(const Vec3& world);
-    [[nodiscard]] Quat rotation() const;
+    [[nodiscard]] Quat rotation() const { return world().rotation; }
     void setRotation(const Quat& world);
     [[nodiscard]] Vec3 eulerAngles() const { return rotation().eulerAngles(); }
     void setEulerAngles(const Vec3& deg) { setRotation(Quat::euler(deg)); }
     // Product of the scales up the hierarchy (exact when no parent is rotated relative to a scaled child).
-    [[nodiscard]] Vec3 lossyScale() const;
+    [[nodiscard]] Vec3 lossyScale() const { return world().lossyScale; }
 
     [[nodiscard]] Vec3 forward() const { return rotation() * Vec3::forward(); }
     [[nodiscard]] Vec3 right() const { return rotation() * Vec3::right(); }
@@ -50,19 +62,45 @@ public:
 
     void translate(const Vec3& worldDelta) { setPosition(position() + worldDelta); }
 
-    [[nodiscard]] Mat4 localToWorld() const;
-    [[nodiscard]] Mat4 worldToLocal() const { return localToWorld().inverse(); }
+    [[nodiscard]] Mat4 localToWorld() const { return world().matrix; }
+    [[nodiscard]] Mat4 worldToLocal() const { return inverseWorld(); }
     [[nodiscard]] Vec3 transformPoint(const Vec3& local) const { return localToWorld().transformPoint(local); }
     [[nodiscard]] Vec3 inverseTransformPoint(const Vec3& world) const { return worldToLocal().transformPoint(world); }
 
     [[nodiscard]] GameObject& gameObject() const { return owner_; }
     [[nodiscard]] Transform* parent() const;
 
+    // Changes whenever the world values may have changed; for caches of things derived from them.
+    [[nodiscard]] std::uint64_t worldVersion() const { return worldVersion_; }
+
 private:
+    friend class GameObject;
+
+    struct World {
+        Mat4 matrix;
+        Vec3 position;
+        Quat rotation;
+        Vec3 lossyScale{1, 1, 1};
+        Mat4 inverse;
+    };
+    [[nodiscard]] const World& world() const {
+        if (stale_) refresh();
+        return world_;
+    }
+    void refresh() const;
+    [[nodiscard]] const Mat4& inverseWorld() const;
+    // The world values of this transform and everything below it are out of date. A stale transform
+    // never has a fresh one below it, so the walk stops at the first one already stale.
+    void changed();
+
     GameObject& owner_;
     Vec3 localPosition_{};
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
+    mutable World world_;
+    mutable bool stale_ = true;
+    mutable bool inverseStale_ = true;
+    std::uint64_t worldVersion_ = 1;
 };
 
 class GameObject : public Object {
@@ -117,14 +155,14 @@ public:
     template <class T>
     [[nodiscard]] T* getComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+            if (!c->destroyed_ && c->template isA<T>()) return componentCast<T>(c.get());
         return nullptr;
     }
     template <class T>
     [[nodiscard]] std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+            if (!c->destroyed_ && c->template isA<T>()) out.push_back(componentCast<T>(c.get()));
         return out;
     }
     // First component of type T on this object or its descendants (depth first, in child order).
@@ -154,15 +192,25 @@ public:
 
     // For building objects from files: places a detached child and sets the active flag without hooks.
     void adopt(std::unique_ptr<GameObject> child);
-    void initActiveFlag(bool active) { activeSelf_ = active; }
+    void initActiveFlag(bool active) {
+        activeSelf_ = active;
+        ++structureVersion_;
+    }
 
     // Kept when another scene is loaded.
     [[nodiscard]] bool survivesSceneLoad() const;
+
+    // Changes whenever the structure of any scene changes: an object gets a new parent or loses one,
+    // moves among its siblings, is switched on or off or goes away, or a component is attached, enabled,
+    // disabled or destroyed. What caches of the tree ("which components lie above this object", "what
+    // the canvases hold") compare with.
+    [[nodiscard]] static std::uint64_t structureVersion() { return structureVersion_; }
 
 private:
     friend class Engine;
     friend class Scene;
     friend class Component;
+    friend class Transform;
 
     void refreshComponentsActiveState();
     std::unique_ptr<GameObject> detachFromOwner();
@@ -177,6 +225,8 @@ private:
     Scene* scene_ = nullptr;  // set on roots; children ask their root
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<std::unique_ptr<GameObject>> children_;
+
+    static inline std::uint64_t structureVersion_ = 1;
 };
 
 template <class T>

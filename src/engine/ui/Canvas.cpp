@@ -41,8 +41,9 @@ void CanvasGroup::readFields(FieldReader& reader) {
 
 GroupState applyGroups(const GroupState& parentState, const GameObject& object) {
     GroupState s = parentState;
-    for (const CanvasGroup* g : object.getComponents<CanvasGroup>()) {
-        if (!g->isActiveAndEnabled()) continue;
+    for (const auto& c : object.components()) {
+        if (!c->isA<CanvasGroup>() || !c->isActiveAndEnabled()) continue;
+        const auto* g = static_cast<const CanvasGroup*>(c.get());
         s.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
         s.interactable = s.interactable && g->interactable;
         s.blocksRaycasts = s.blocksRaycasts && g->blocksRaycasts;

@@ -11,64 +11,115 @@ namespace engine {
 
 namespace {
 
-struct Element {
-    const UiGraphic* graphic;
-    UiFrame frame;
-    GroupState groups;
-    float rotation;
-    int sortOrder;
-};
-
-// Active root canvases, lowest sortOrder first; equal orders keep creation order, later on top.
-std::vector<Canvas*> rootCanvases(Engine& engine) {
-    std::vector<Canvas*> out;
-    for (Canvas* c : engine.findObjectsOfType<Canvas>())
-        if (c->isRootCanvas()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
-    return out;
-}
-
-void visit(const GameObject& object, const UiFrame& frame, const GroupState& parentGroups, float parentRotation,
-           int sortOrder, std::vector<Element>& out) {
-    if (!object.activeSelf()) return;
-    const GroupState groups = applyGroups(parentGroups, object);
-    const float rotation = parentRotation + object.transform().localEulerAngles().z;
-    for (const auto& c : object.components())
-        if (const auto* g = dynamic_cast<const UiGraphic*>(c.get()); g && g->isActiveAndEnabled())
-            out.push_back({g, frame, groups, rotation, sortOrder});
-    for (const auto& child : object.children())
-        visit(*child, childFrame(frame, *child), groups, rotation, sortOrder, out);
-}
-
-// Every element of every active root canvas, in draw order.
-std::vector<Element> elements(Engine& engine) {
-    std::vector<Element> out;
-    for (const Canvas* canvas : rootCanvases(engine)) {
-        const GameObject& root = canvas->gameObject();
-        // The canvas itself stands for the screen; its own transform does not move the tree.
-        const UiFrame frame = canvasFrame(*canvas, engine.screenWidth(), engine.screenHeight());
-        GroupState above;
-        if (root.parent()) above = groupStateOf(*root.parent());
-        visit(root, frame, above, 0.0f, canvas->sortOrder, out);
-    }
-    return out;
-}
-
 template <class T>
 T* firstUp(const GameObject* from) {
     for (const GameObject* g = from; g; g = g->parent()) {
-        for (T* t : g->getComponents<T>())
-            if (t->isActiveAndEnabled()) return t;
+        for (const auto& c : g->components())
+            if (c->isA<T>() && c->isActiveAndEnabled()) return static_cast<T*>(c.get());
         if (const Canvas* c = g->getComponent<Canvas>(); c && c->isRootCanvas()) break;
     }
     return nullptr;
 }
 
+// The first component of type T on the object when it is active and enabled, as the draw list asks.
+template <class T>
+const T* activeFirst(const GameObject& object) {
+    const T* t = object.getComponent<T>();
+    return t && t->isActiveAndEnabled() ? t : nullptr;
+}
+
 }  // namespace
 
+void UiEventSystem::addNode(const GameObject& object, std::int32_t parent) {
+    if (!object.activeSelf()) return;
+    Node n{&object,
+           parent,
+           object.getComponent<UiRect>(),
+           activeFirst<AspectRatioFitter>(object),
+           activeFirst<UiButton>(object),
+           0,
+           0,
+           0,
+           0};
+    n.firstGroup = static_cast<std::uint32_t>(groups_.size());
+    n.firstGraphic = static_cast<std::uint32_t>(graphics_.size());
+    for (const auto& c : object.components()) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (c->isA<CanvasGroup>()) groups_.push_back(static_cast<const CanvasGroup*>(c.get()));
+        if (c->isA<UiGraphic>()) graphics_.push_back(static_cast<const UiGraphic*>(c.get()));
+    }
+    n.groupEnd = static_cast<std::uint32_t>(groups_.size());
+    n.graphicEnd = static_cast<std::uint32_t>(graphics_.size());
+    const auto self = static_cast<std::int32_t>(nodes_.size());
+    nodes_.push_back(n);
+    for (const auto& child : object.children()) addNode(*child, self);
+}
+
+void UiEventSystem::rebuildIfChanged(Engine& engine) {
+    const std::uint64_t version = GameObject::structureVersion();
+    if (version == structureVersion_) return;
+    structureVersion_ = version;
+    trees_.clear();
+    nodes_.clear();
+    groups_.clear();
+    graphics_.clear();
+    for (const Canvas* c : engine.findObjectsOfType<Canvas>()) {
+        if (!c->isRootCanvas()) continue;
+        Tree t{c, static_cast<std::uint32_t>(nodes_.size()), 0};
+        addNode(c->gameObject(), -1);
+        t.nodeEnd = static_cast<std::uint32_t>(nodes_.size());
+        trees_.push_back(t);
+    }
+}
+
+const std::vector<UiEventSystem::Element>& UiEventSystem::elements(Engine& engine, bool withRotation) {
+    rebuildIfChanged(engine);
+    // Active root canvases, lowest sortOrder first; equal orders keep creation order, later on top.
+    sorted_.clear();
+    for (const Tree& t : trees_) sorted_.push_back(&t);
+    std::stable_sort(sorted_.begin(), sorted_.end(),
+                     [](const Tree* a, const Tree* b) { return a->canvas->sortOrder < b->canvas->sortOrder; });
+    frames_.resize(nodes_.size());
+    states_.resize(nodes_.size());
+    rotations_.resize(nodes_.size());
+    elements_.clear();
+    for (const Tree* t : sorted_) {
+        const Canvas& canvas = *t->canvas;
+        const GameObject& root = canvas.gameObject();
+        GroupState above;
+        if (root.parent()) above = groupStateOf(*root.parent());
+        for (std::uint32_t i = t->firstNode; i < t->nodeEnd; ++i) {
+            const Node& n = nodes_[i];
+            UiFrame& frame = frames_[i];
+            GroupState groups = above;
+            float rotation = 0.0f;
+            if (n.parent < 0) {
+                // The canvas itself stands for the screen; its own transform does not move the tree.
+                frame = canvasFrame(canvas, engine.screenWidth(), engine.screenHeight());
+            } else {
+                const auto p = static_cast<std::size_t>(n.parent);
+                frame = childFrame(frames_[p], *n.object, n.rect, n.fitter);
+                groups = states_[p];
+                rotation = rotations_[p];
+            }
+            for (std::uint32_t k = n.firstGroup; k < n.groupEnd; ++k) {
+                const CanvasGroup* g = groups_[k];
+                groups.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
+                groups.interactable = groups.interactable && g->interactable;
+                groups.blocksRaycasts = groups.blocksRaycasts && g->blocksRaycasts;
+            }
+            if (withRotation) rotation = rotation + n.object->transform().localEulerAngles().z;
+            states_[i] = groups;
+            rotations_[i] = rotation;
+            for (std::uint32_t k = n.firstGraphic; k < n.graphicEnd; ++k)
+                elements_.push_back({graphics_[k], frame, groups, rotation, canvas.sortOrder, n.button});
+        }
+    }
+    return elements_;
+}
+
 GameObject* UiEventSystem::raycast(Engine& engine, Vec2 screen) {
-    const std::vector<Element> all = elements(engine);
+    const std::vector<Element>& all = engine.ui().elements(engine, false);
     for (auto it = all.rbegin(); it != all.rend(); ++it)
         if (it->graphic->raycastTarget && it->groups.blocksRaycasts && it->frame.box().contains(screen))
             return &it->graphic->gameObject();
@@ -77,9 +128,18 @@ GameObject* UiEventSystem::raycast(Engine& engine, Vec2 screen) {
 
 void UiEventSystem::process(Engine& engine, const Input& input) {
     const Vec2 p = input.pointerPosition();
-    if (input.getButtonDown("Fire1")) pointerDown(engine, p);
-    if (input.getButtonUp("Fire1")) pointerUp(engine, p);
-    pointerOverUi_ = raycast(engine, p) != nullptr;
+    const bool down = input.getButtonDown("Fire1");
+    if (down) pointerDown(engine, p);
+    const bool up = input.getButtonUp("Fire1");
+    if (up) pointerUp(engine, p);
+    // A pointer that stays put over a tree that kept its shape is over the same thing as before.
+    const bool moved = !hasLastPointer_ || !(p == lastPointer_);
+    hasLastPointer_ = true;
+    lastPointer_ = p;
+    if (down || up || moved || hitTestVersion_ != GameObject::structureVersion()) {
+        hitTestVersion_ = GameObject::structureVersion();
+        pointerOverUi_ = raycast(engine, p) != nullptr;
+    }
 }
 
 void UiEventSystem::release() {
@@ -114,21 +174,21 @@ void UiEventSystem::pointerUp(Engine& engine, Vec2 screen) {
 
 std::vector<UiDrawItem> collectDrawItems(Engine& engine) {
     std::vector<UiDrawItem> out;
-    for (const Element& e : elements(engine)) {
+    for (const UiEventSystem::Element& e : engine.ui().elements(engine, true)) {
         const UiGraphic& g = *e.graphic;
         const float alpha =
             std::clamp(e.groups.alpha * std::clamp(g.fadeMultiplier, 0.0f, 1.0f) * g.color.a, 0.0f, 1.0f);
         if (alpha <= 0.0f) continue;
         UiDrawItem item;
-        if (const auto* image = dynamic_cast<const UiImage*>(&g)) {
+        if (g.isA<UiImage>()) {
             item.kind = UiDrawItem::Kind::Image;
-            item.image = image;
-        } else if (const auto* raw = dynamic_cast<const UiRawImage*>(&g)) {
+            item.image = static_cast<const UiImage*>(&g);
+        } else if (g.isA<UiRawImage>()) {
             item.kind = UiDrawItem::Kind::RawImage;
-            item.rawImage = raw;
-        } else if (const auto* text = dynamic_cast<const UiText*>(&g)) {
+            item.rawImage = static_cast<const UiRawImage*>(&g);
+        } else if (g.isA<UiText>()) {
             item.kind = UiDrawItem::Kind::Text;
-            item.text = text;
+            item.text = static_cast<const UiText*>(&g);
         } else {
             continue;  // a graphic kind the front end cannot draw
         }
@@ -139,7 +199,7 @@ std::vector<UiDrawItem> collectDrawItems(Engine& engine) {
         item.alpha = alpha;
         item.color = {g.color.r, g.color.g, g.color.b, alpha};
         item.interactable = e.groups.interactable;
-        if (const UiButton* b = g.gameObject().getComponent<UiButton>(); b && b->isActiveAndEnabled()) {
+        if (const UiButton* b = e.button) {
             item.pressed = b->isPressed();
             item.interactable = item.interactable && b->interactable;
         }

@@ -13,12 +13,20 @@
 // element still catches the pointer unless its group stops blocking. From the element hit, the press
 // goes up the parents to the first PointerTrigger (pointer down) and, separately, the first UiButton
 // (press and click); a button that is not interactable keeps the press from going further up.
+//
+// The system keeps the list of what the canvases hold (objects, rectangles, groups, graphics) and builds
+// it again only when the scene's structure changes (GameObject::structureVersion: parents, sibling order,
+// active and enabled flags, components). Positions, sizes and group settings are read afresh whenever
+// something is hit-tested or drawn. process() hit-tests only in a frame in which the pointer moved, was
+// pressed or released, or the structure changed.
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "engine/core/Object.h"
 #include "engine/math/Math.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/UiButton.h"
 #include "engine/ui/UiRect.h"
 
@@ -27,7 +35,6 @@ namespace engine {
 class Engine;
 class Input;
 class GameObject;
-class Canvas;
 class UiGraphic;
 class UiImage;
 class UiRawImage;
@@ -53,11 +60,54 @@ public:
     // The object of the topmost raycast target at a screen point (pixels), or nullptr.
     [[nodiscard]] static GameObject* raycast(Engine& engine, Vec2 screen);
 
+    // One visible element with its place worked out, in draw order.
+    struct Element {
+        const UiGraphic* graphic;
+        UiFrame frame;
+        GroupState groups;
+        float rotation;  // degrees, summed down the tree; only when asked for
+        int sortOrder;
+        const UiButton* button;  // the first active and enabled button on the graphic's object
+    };
+    // Every element of every active root canvas, in draw order. Valid until the next call.
+    const std::vector<Element>& elements(Engine& engine, bool withRotation);
+
 private:
+    // One object of a canvas tree, in the order the tree is drawn (parents before children).
+    struct Node {
+        const GameObject* object;
+        std::int32_t parent;  // node index of the parent; -1 for the canvas's own object
+        const UiRect* rect;
+        const AspectRatioFitter* fitter;  // only an active and enabled one
+        const UiButton* button;           // the same
+        std::uint32_t firstGroup, groupEnd;
+        std::uint32_t firstGraphic, graphicEnd;
+    };
+    struct Tree {
+        const Canvas* canvas;
+        std::uint32_t firstNode, nodeEnd;
+    };
+
+    void rebuildIfChanged(Engine& engine);
+    void addNode(const GameObject& object, std::int32_t parent);
     void release();
 
     Ref<UiButton> pressed_;
     bool pointerOverUi_ = false;
+    bool hasLastPointer_ = false;
+    Vec2 lastPointer_;
+
+    std::uint64_t structureVersion_ = 0;  // the version the trees were built at; 0 never
+    std::uint64_t hitTestVersion_ = 0;    // the version process() last hit-tested at
+    std::vector<Tree> trees_;             // creation order of the canvases
+    std::vector<Node> nodes_;
+    std::vector<const CanvasGroup*> groups_;
+    std::vector<const UiGraphic*> graphics_;
+    std::vector<const Tree*> sorted_;
+    std::vector<UiFrame> frames_;     // per node, scratch of elements()
+    std::vector<GroupState> states_;  // the same
+    std::vector<float> rotations_;    // the same
+    std::vector<Element> elements_;
 };
 
 // One element to draw, with everything worked out that needs the tree.

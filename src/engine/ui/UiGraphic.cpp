@@ -51,6 +51,10 @@ void UiImage::readFields(FieldReader& reader) {
     reader.read("sprite", sprite);
     readEnum(reader, "fillMethod", kFillMethods, fillMethod);
     reader.read("fillAmount", fillAmount);
+    reader.read("cornerRadius", cornerRadius);
+    reader.read("borderWidth", borderWidth);
+    reader.read("borderColor", borderColor);
+    reader.read("shadowSize", shadowSize);
 }
 
 void UiRawImage::readFields(FieldReader& reader) {

@@ -36,6 +36,14 @@ public:
     std::string sprite;
     FillMethod fillMethod = FillMethod::None;
     float fillAmount = 1.0f;
+    // The frame of a plain panel (no sprite, no fill): corners rounded by `cornerRadius`, a border
+    // `borderWidth` wide inside the rectangle in `borderColor`, and a soft shadow reaching `shadowSize`
+    // below the rectangle. Reference units, scaled like the rectangle; 0 leaves each out. The border's
+    // alpha is multiplied by the groups and the fade multiplier like the colour's.
+    float cornerRadius = 0.0f;
+    float borderWidth = 0.0f;
+    Color borderColor = Color::black();
+    float shadowSize = 0.0f;
 
     // "fillMethod" is one of "None", "Horizontal", "Vertical", "Radial".
     void readFields(FieldReader& reader) override;

@@ -106,17 +106,22 @@ UiFrame canvasFrame(const Canvas& canvas, float screenWidth, float screenHeight)
 }
 
 UiFrame childFrame(const UiFrame& parent, const GameObject& child) {
+    const AspectRatioFitter* fitter = child.getComponent<AspectRatioFitter>();
+    if (fitter && !fitter->isActiveAndEnabled()) fitter = nullptr;
+    return childFrame(parent, child, child.getComponent<UiRect>(), fitter);
+}
+
+UiFrame childFrame(const UiFrame& parent, const GameObject& child, const UiRect* rect,
+                   const AspectRatioFitter* fitter) {
     // Without a UiRect an object fills its parent; its transform still moves and scales it.
     Vec2 anchorMin{0, 0}, anchorMax{1, 1}, pivot{0.5f, 0.5f}, sizeDelta{0, 0};
-    if (const UiRect* r = child.getComponent<UiRect>()) {
+    if (const UiRect* r = rect) {
         anchorMin = r->anchorMin;
         anchorMax = r->anchorMax;
         pivot = r->pivot;
         sizeDelta = r->sizeDelta;
     }
     const Vec2 parentSize = parent.rectMax - parent.rectMin;
-    const AspectRatioFitter* fitter = child.getComponent<AspectRatioFitter>();
-    if (fitter && !fitter->isActiveAndEnabled()) fitter = nullptr;
     if (fitter && fitter->aspectRatio > 0.0f &&
         (fitter->aspectMode == AspectRatioFitter::Mode::FitInParent ||
          fitter->aspectMode == AspectRatioFitter::Mode::EnvelopeParent)) {

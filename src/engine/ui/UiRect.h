@@ -107,6 +107,10 @@ public:
 [[nodiscard]] UiFrame canvasFrame(const Canvas& canvas, float screenWidth, float screenHeight);
 // The frame of `child` inside its parent's frame.
 [[nodiscard]] UiFrame childFrame(const UiFrame& parent, const GameObject& child);
+// The same with the child's UiRect and its fitter already found (each may be nullptr; the fitter is
+// only passed when active and enabled).
+[[nodiscard]] UiFrame childFrame(const UiFrame& parent, const GameObject& child, const UiRect* rect,
+                                 const AspectRatioFitter* activeFitter);
 // The frame of any object, found by walking up to its root canvas; empty when there is none.
 [[nodiscard]] std::optional<UiFrame> uiFrameOf(const GameObject& object);
 [[nodiscard]] std::optional<UiBox> uiScreenRect(const GameObject& object);

@@ -8,50 +8,13 @@
 #include "engine/ui/UiGraphic.h"
 #include "game/ads/AdManager.h"
 #include "game/analytics/ClientApi.h"
+#include "game/analytics/OfferPostback.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
 #include "game/data/LocalizationManager.h"
 #include "game/data/UserData.h"
 #include "game/level/FactoryPanel.h"
 #include "game/ui/PopUpManager.h"
-#include "platform/http/CurlHttpClient.h"
-
-namespace {
-struct PostbackSettings {
-    std::unique_ptr<platform::HttpClient> installed;
-    std::string endpoint;
-    // The client made for the hub that is alive now; a later hub (another engine) gets its own.
-    engine::ObjectId hub;
-    platform::HttpClient* client = nullptr;
-};
-PostbackSettings& settings() {
-    static PostbackSettings s;
-    return s;
-}
-}  // namespace
-
-void OfferPostback::installHttpClient(std::unique_ptr<platform::HttpClient> client) {
-    settings().installed = std::move(client);
-}
-
-void OfferPostback::setEndpoint(std::string endpoint) {
-    settings().endpoint = std::move(endpoint);
-}
-
-std::shared_ptr<ClientApi> OfferPostback::newClientApi() {
-    PostbackSettings& s = settings();
-    GameManager& hub = GameManager::Instance();
-    if (!s.client || s.hub != hub.objectId() || s.installed) {
-        std::unique_ptr<platform::HttpClient> client = std::move(s.installed);
-        if (!client) client = std::make_unique<platform::CurlHttpClient>("PostbackHttp");
-        s.client = &hub.own(std::move(client));
-        s.hub = hub.objectId();
-    }
-    return ClientApi::create(s.endpoint.empty() ? ClientApi::Environment::fromHub(*s.client)
-                                                : ClientApi::Environment::fromHub(*s.client, s.endpoint));
-}
-
-// ---- the window ----
 
 namespace {
 // The window's own "Loader", or none when the scene has no such template (the report still runs).
@@ -76,8 +39,6 @@ void endOfferReport(const engine::Ref<BaseWindow>& tapLoader, ClientApi* api) {
     api->onGetOffer.remove(offerReportListener(api, [] {}));
     if (BaseWindow* spinner = tapLoader.get()) spinner->OnDeactivated(true);
 }
-
-namespace {}  // namespace
 
 OfferMoreLevels::OfferMoreLevels() {
     addClickHandler("onClickPlay", [this] { onClickPlay(); });

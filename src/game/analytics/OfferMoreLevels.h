@@ -9,9 +9,7 @@
 //
 // Button handlers: "onClickPlay", "onClickOtherGanme".
 //
-// OfferPostback is where both offer windows get their postback client from: the HTTP client and the
-// endpoint that tests and the simulator install, or libcurl and the build's KESTREL_POSTBACK_URL. The hub
-// owns the HTTP client once it is made, so it lives as long as the services and stops with them.
+// Both offer windows get their postback client from OfferPostback.
 
 #include <functional>
 #include <memory>
@@ -19,20 +17,9 @@
 
 #include "engine/core/Object.h"
 #include "game/ui/BaseWindow.h"
-#include "platform/http/HttpClient.h"
 
 class ClientApi;
 class PopUpManager;
-
-class OfferPostback {
-public:
-    // Frame-loop thread. Takes effect for the next client made.
-    static void installHttpClient(std::unique_ptr<platform::HttpClient> client);
-    // Empty: the build's endpoint.
-    static void setEndpoint(std::string endpoint);
-    // A postback client for one offer, on the hub's HTTP client.
-    [[nodiscard]] static std::shared_ptr<ClientApi> newClientApi();
-};
 
 // The listener of one offer's report, and its end: the listener removed and the tap's "Loader" closed.
 [[nodiscard]] Delegate<> offerReportListener(ClientApi* api, std::function<void()> call);

@@ -6,6 +6,7 @@
 #include "game/ads/AdManager.h"
 #include "game/analytics/ClientApi.h"
 #include "game/analytics/OfferMoreLevels.h"
+#include "game/analytics/OfferPostback.h"
 #include "game/core/GameManager.h"
 #include "game/level/FactoryPanel.h"
 #include "game/ui/PopUpManager.h"

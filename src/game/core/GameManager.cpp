@@ -1,7 +1,8 @@
 #include "game/core/GameManager.h"
 
 #include "engine/io/Log.h"
-#include "game/core/GameModules.h"
+#include "game/GameModules.h"
+#include "game/core/GamePlatform.h"
 #include "game/data/SaveState.h"
 #include "game/data/UserData.h"
 
@@ -10,8 +11,12 @@ GameManager::ModuleFactory& GameManager::factory() {
     return f;
 }
 
-void GameManager::setModuleFactory(ModuleFactory f) { factory() = f ? std::move(f) : ModuleFactory(makeGameModules); }
-void GameManager::resetModuleFactory() { factory() = makeGameModules; }
+void GameManager::setModuleFactory(ModuleFactory f) {
+    factory() = f ? std::move(f) : ModuleFactory(makeGameModules);
+}
+void GameManager::resetModuleFactory() {
+    factory() = makeGameModules;
+}
 
 // The first profile exists only so that userData is never empty; init() replaces it with the one it starts.
 GameManager::GameManager() {
@@ -20,6 +25,15 @@ GameManager::GameManager() {
 }
 GameManager::~GameManager() = default;
 
+GamePlatform& GameManager::platform() {
+    return platform_ ? *platform_ : setPlatform(std::make_unique<GamePlatform>());
+}
+
+GamePlatform& GameManager::setPlatform(std::unique_ptr<GamePlatform> services) {
+    // A bundle handed over earlier stays with the hub: its modules may still use its services.
+    platform_ = &own(std::move(services));
+    return *platform_;
+}
 
 void GameManager::init() {
     engine::log::info("init");
@@ -87,4 +101,6 @@ void GameManager::PopUpShow_onHide() {
     onExitDialogClosed(*this);
 }
 
-bool GameManager::checkMaxLevel() const { return userData->level > kLastLevel; }
+bool GameManager::checkMaxLevel() const {
+    return userData->level > kLastLevel;
+}

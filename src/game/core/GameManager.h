@@ -23,6 +23,7 @@ class LocalizationManager;
 class UserData;
 class SaveState;
 class SoundManager;
+struct GamePlatform;
 
 class GameManager : public Singleton<GameManager>, public Imodule {
 public:
@@ -30,7 +31,7 @@ public:
     static constexpr int kLastLevel = 10;
 
     // Fills moduleQueue (through addModule) and the module fields, in start order. The game's own
-    // list is makeGameModules (GameModules.h); tests put modules of their own in its place.
+    // list is makeGameModules (game/GameModules.h); tests put modules of their own in its place.
     using ModuleFactory = std::function<void(GameManager&)>;
 
     GameManager();
@@ -76,6 +77,11 @@ public:
         return ref;
     }
 
+    // The platform services (GamePlatform.h), owned by the hub: the bundle the module factory handed
+    // over, or an empty one when nothing was (a test's own modules).
+    [[nodiscard]] GamePlatform& platform();
+    GamePlatform& setPlatform(std::unique_ptr<GamePlatform> services);
+
     static void setModuleFactory(ModuleFactory factory);
     static void resetModuleFactory();
 
@@ -89,6 +95,7 @@ private:
     IPopUpHost* currentPopUpHost();
 
     Notification<> onInit_;
+    GamePlatform* platform_ = nullptr;
     std::vector<std::unique_ptr<Imodule>> owned_;
     std::vector<std::shared_ptr<void>> ownedServices_;
     static ModuleFactory& factory();

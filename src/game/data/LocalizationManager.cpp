@@ -19,8 +19,8 @@ void LocalizationManager::init() {
         const std::string reason = e.what();
         engine::log::error(reason.starts_with("Localization Error!")
                                ? reason + " The texts show their identifiers."
-                               : std::string("Localization Error!: the ") + LOCAL_DEFAULT +
-                                     " table cannot be read (" + reason + "). The texts show their identifiers.");
+                               : std::string("Localization Error!: the ") + LOCAL_DEFAULT + " table cannot be read (" +
+                                     reason + "). The texts show their identifiers.");
         identifiersOnly_ = true;
     }
     onInit_.raise();

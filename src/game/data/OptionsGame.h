@@ -6,7 +6,7 @@
 class OptionsGame {
 public:
     bool isPlaySound = true;   // sound effects
-    bool isPlayMusick = true;  // music; nothing changes it at run time, it keeps its saved value
+    bool isPlayMusick = true;  // music; switched by the top panel like the sound effects
 
     friend bool operator==(const OptionsGame&, const OptionsGame&) = default;
 };

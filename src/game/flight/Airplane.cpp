@@ -5,6 +5,7 @@
 #include "engine/scene/FieldReader.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
+#include "game/flight/CrashEffect.h"
 
 namespace {
 void send(std::string_view type) {
@@ -50,6 +51,7 @@ void Airplane::onTriggerEnter(engine::Collider& other) {
 
 void Airplane::crash(Airplane& victim) {
     if (engine::ParticleEffect* boom = particleSystemBoom.get()) boom->play();
+    CrashEffect::play(engine(), transform().position(), rootObject().parent());
     if (auto* body = getComponent<engine::Rigidbody>()) {
         body->setKinematic(false);
         body->addExplosionForce(kExplosionForce, transform().position(), kExplosionRadius);

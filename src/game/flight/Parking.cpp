@@ -35,4 +35,5 @@ void Parking::onTriggerEnter(engine::Collider& other) {
 
 void Parking::readFields(engine::FieldReader& reader) {
     reader.read("_pointPosadka", _pointPosadka);
+    reader.read("pathColor", pathColor);
 }

@@ -1,6 +1,9 @@
 #include "game/flight/PathMover.h"
 
+#include <cmath>
+
 #include "engine/core/Engine.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/FieldReader.h"
 
 using engine::PathPoint;
@@ -94,10 +97,43 @@ void PathMover::step(float dt) {
     if (isCheckFinish && checkFinishPath()) isMoveForward = true;
 }
 
+void PathMover::showPickRing(bool shown) {
+    if (engine::GameObject* ring = pickRing.get(); ring && ring->activeSelf() != shown) ring->setActive(shown);
+}
+
+void PathMover::tintPath(const engine::Color& color) {
+    for (PathPoint& p : pathPoints) p.color = color;
+    engine::PathLine* line = fastLineRenderer.get();
+    if (!line) return;
+    for (PathPoint& p : line->points) p.color = color;
+    line->rebuild();
+}
+
+void PathMover::placePathTip() {
+    engine::GameObject* tip = pathTip.get();
+    if (!tip) return;
+    const engine::PathLine* line = fastLineRenderer.get();
+    const Vec3 here = transform().position();
+    const PathPoint* end = line && !line->points.empty() ? &line->points.back() : nullptr;
+    // An end under the airplane (the first point of a path, the last one almost reached) needs no mark.
+    const bool shown = end && std::hypot(end->position.x - here.x, end->position.z - here.z) > kTipHideDistance;
+    if (tip->activeSelf() != shown) tip->setActive(shown);
+    if (!shown) return;
+    tip->transform().setPosition(end->position);
+    const Vec3 from = line->points.size() >= 2 ? line->points[line->points.size() - 2].position : here;
+    Vec3 along = end->position - from;
+    along.y = 0.0f;
+    if (along.sqrMagnitude() > 1e-6f) tip->transform().setRotation(Quat::lookRotation(along.normalized(), Vec3::up()));
+    if (auto* sprite = tip->getComponent<engine::SpriteRenderer>()) sprite->color = end->color;
+}
+
 void PathMover::update() {
     step(engine().time().deltaTime);
+    placePathTip();
 }
 
 void PathMover::readFields(engine::FieldReader& reader) {
     reader.read("fastLineRenderer", fastLineRenderer);
+    reader.read("pickRing", pickRing);
+    reader.read("pathTip", pathTip);
 }

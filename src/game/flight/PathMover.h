@@ -1,6 +1,11 @@
 #pragma once
 // Flies the airplane's root object over the field, one queued point after another, and keeps the
 // airplane's path line showing only the points still ahead.
+//
+// Two optional marks of the airplane template help the player draw: "pickRing", shown while the player
+// draws this airplane's path (the drawing input switches it), and "pathTip", which the mover keeps on the
+// end of the path line, turned along its last stretch and tinted like it, for as long as the line has an
+// end away from the airplane.
 
 #include <deque>
 
@@ -8,6 +13,7 @@
 #include "engine/render/PathLine.h"
 #include "engine/render/PathPoint.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
 #include "game/core/Notification.h"
 
 class PathMover : public engine::Component {
@@ -18,6 +24,8 @@ public:
     static constexpr float kFlyInWidth = 0.5f;
     static constexpr float kLandingWidth = 0.3f;
     static constexpr int kRounded = 5;
+    // The path tip is hidden while the end of the line lies closer than this to the airplane.
+    static constexpr float kTipHideDistance = 1.0f;
 
     std::deque<engine::PathPoint> pathPoints;
     bool isCheckFinish = false;
@@ -26,6 +34,8 @@ public:
     engine::Vec3 target{};
     bool isMoveForward = false;
     engine::Ref<engine::PathLine> fastLineRenderer;
+    engine::Ref<engine::GameObject> pickRing;
+    engine::Ref<engine::GameObject> pathTip;
 
     // Declared for listeners but never raised: raising either would change play (an extra airplane from
     // the spawner's listener, an airplane that vanishes through Airplane's).
@@ -45,6 +55,10 @@ public:
     bool ShouldSetDestination();
     bool checkFinishPath();
 
+    void showPickRing(bool shown);
+    // Gives every point still ahead, queued and on the line, this colour (the line is rebuilt).
+    void tintPath(const engine::Color& color);
+
     // One frame of flight lasting `dt` seconds; update() runs it with the frame time.
     void step(float dt);
 
@@ -55,4 +69,5 @@ protected:
 
 private:
     void showQueueOnLine();
+    void placePathTip();
 };

@@ -1,6 +1,9 @@
 #include "game/flight/ScreenMotion.h"
 
+#include <cmath>
+
 #include "engine/core/Engine.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/FieldReader.h"
 
 void ScreenMotion::awake() {
@@ -34,6 +37,42 @@ void ScreenMotion::init() {
                              .setTarget(shown.id());
                      })
         .setTarget(gameObject().objectId());
+}
+
+ScreenMotion* ScreenMotion::onMainCamera() {
+    engine::Camera* camera = engine::Camera::main();
+    return camera ? camera->getComponent<ScreenMotion>() : nullptr;
+}
+
+void ScreenMotion::shake(float amplitude, float seconds) {
+    engine::TweenService& tweens = engine().tweens();
+    tweens.kill(shake_);
+    if (!shaking_) rest_ = transform().position();
+    shaking_ = true;
+    engine::Ref<ScreenMotion> self = this;
+    const engine::Vec3 right = transform().right(), up = transform().up();
+    shake_ = tweens
+                 .to([] { return 0.0f; },
+                     [self, right, up, amplitude](float t) {
+                         ScreenMotion* motion = self.get();
+                         if (!motion) return;
+                         // Two unrelated wobbles, so the jolt goes every way, dying out as it ends.
+                         const float fade = (1.0f - t) * (1.0f - t);
+                         const float a = t * engine::kPi * 2.0f;
+                         const engine::Vec3 offset = right * (std::sin(a * 7.0f) * amplitude * fade) +
+                                                     up * (std::cos(a * 5.0f) * amplitude * fade);
+                         motion->transform().setPosition(motion->rest_ + offset);
+                     },
+                     1.0f, seconds)
+                 .setEase(engine::Ease::Linear)
+                 .setTarget(gameObject().objectId())
+                 .setIgnoreTimeScale(true)
+                 .onComplete([self] {
+                     ScreenMotion* motion = self.get();
+                     if (!motion) return;
+                     motion->transform().setPosition(motion->rest_);
+                     motion->shaking_ = false;
+                 });
 }
 
 void ScreenMotion::readFields(engine::FieldReader& reader) {

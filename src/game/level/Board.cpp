@@ -1,5 +1,6 @@
 #include "game/level/Board.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,7 @@
 #include "game/data/UserData.h"
 #include "game/flight/Airplane.h"
 #include "game/flight/CheckBoxCollider.h"
+#include "game/flight/LandingRoll.h"
 #include "game/flight/PathMover.h"
 #include "game/level/FactoryBlock.h"
 #include "game/level/FactoryPanel.h"
@@ -110,19 +112,27 @@ void Board::showStartCounter() {
     // The display still shows the last level's count behind the start window; it reads 0/N from the
     // moment the window opens. The definition is only peeked at here: play loads it as before.
     std::int32_t needed = 0;
+    std::int32_t allowed = 0;
     if (currentLevel) {
         needed = currentLevel->count_complete;
+        allowed = currentLevel->count_start - needed;
     } else if (const Config* config = GameManager::Instance().config) {
-        if (std::optional<RootLevel> next = config->loadLevel(profileLevel())) needed = next->count_complete;
+        if (std::optional<RootLevel> next = config->loadLevel(profileLevel())) {
+            needed = next->count_complete;
+            allowed = next->count_start - needed;
+        }
     }
-    display->UpdateUI(countPosadka, needed);
+    display->UpdateUI(countPosadka, needed, countDeath, allowed);
 }
 
 void Board::ResetLevel() {
     countDeath = 0;
     countPosadka = 0;
+    countSpawned = 0;
+    countLost = 0;
     engine().tweens().kill(delayAirplaneCreate);
     delayAirplaneCreate = {};
+    forgetAnnouncement();
     // A replay or a new level must not be switched to PLAY by the previous start's pending call.
     engine().tweens().kill(delayPlay_);
     delayPlay_ = {};
@@ -131,7 +141,12 @@ void Board::ResetLevel() {
 
 void Board::clearAirplans() {
     for (const engine::Ref<engine::GameObject>& plane : airplanes) {
-        if (engine::GameObject* object = plane.get()) engine().destroy(object);
+        engine::GameObject* object = plane.get();
+        if (!object) continue;
+        // An airplane on its landing approach has landed: it goes with its roll along the runway.
+        if (const Airplane* a = object->getComponentInChildren<Airplane>(true); a && a->isIdemNaPosadky)
+            LandingRoll::play(*object);
+        engine().destroy(object);
     }
     airplanes.clear();
 }
@@ -196,6 +211,7 @@ bool Board::startPlay() {
     delayPlay_ = engine().tweens().delayedCall(kPlayDelaySeconds, [self] {
         if (Board* board = self.get()) board->levelStatus = LevelStatus::PLAY;
     });
+    if (paused_) engine().tweens().pause(delayPlay_);
     return true;
 }
 
@@ -255,15 +271,15 @@ FlyCoord Board::getRandomPosition() {
     switch (side) {
         case 1:
         case 3: {
-            const float z = uniform(-23.0f, 23.0f);
-            coord.from = {side == 1 ? -14.0f : 14.0f, 0.0f, z};
+            const float z = uniform(kEntryBottomZ, kEntryTopZ);
+            coord.from = {side == 1 ? -kEntrySideX : kEntrySideX, 0.0f, z};
             coord.to = {side == 1 ? 15.0f : -15.0f, 0.0f, z >= 0.0f ? uniform(-25.0f, 0.0f) : uniform(0.0f, 25.0f)};
             break;
         }
         case 2:
         case 4: {
-            const float x = uniform(-12.0f, 12.0f);
-            coord.from = {x, 0.0f, side == 2 ? -25.0f : 25.0f};
+            const float x = uniform(-kEntrySpanX, kEntrySpanX);
+            coord.from = {x, 0.0f, side == 2 ? kEntryBottomZ : kEntryTopZ};
             coord.to = {x >= 0.0f ? uniform(-14.0f, 0.0f) : uniform(0.0f, 14.0f), 0.0f, side == 2 ? 26.0f : -26.0f};
             break;
         }
@@ -291,7 +307,10 @@ std::string Board::spawnAirplane() {
     engine::GameObject* plane = factory->createEnemy();
     if (!plane) return "the airplane factory gave no airplane";
     airplanes.push_back(plane);
-    const FlyCoord coord = getRandomPosition();
+    ++countSpawned;
+    // An announced airplane comes where its marker stood.
+    const FlyCoord coord = nextEntry ? *nextEntry : getRandomPosition();
+    forgetAnnouncement();
     plane->setParent(rootForAirplane.get());
     currentAirplane = plane->getComponentInChildren<Airplane>(true);
     PathMover* mover = currentAirplane ? currentAirplane->airplane.get() : nullptr;
@@ -304,16 +323,81 @@ std::string Board::spawnAirplane() {
 void Board::scheduleNextAirplane() {
     if (currentLevel && static_cast<std::int32_t>(airplanes.size()) < currentLevel->count_start) {
         engine::Ref<Board> self = this;
-        delayAirplaneCreate = engine().tweens().delayedCall(static_cast<float>(currentLevel->time_spawn), [self] {
+        const float interval = static_cast<float>(currentLevel->time_spawn);
+        delayAirplaneCreate = engine().tweens().delayedCall(interval, [self] {
             if (Board* board = self.get()) board->createAirplane();
         });
+        engine().tweens().kill(delayAnnounce_);
+        delayAnnounce_ = engine().tweens().delayedCall(std::max(0.0f, interval - kAnnounceSeconds), [self] {
+            if (Board* board = self.get()) board->announceNextAirplane();
+        });
+        // A wave scheduled during a pause waits with the rest.
+        if (paused_) {
+            engine().tweens().pause(delayAirplaneCreate);
+            engine().tweens().pause(delayAnnounce_);
+        }
     }
+}
+
+void Board::announceNextAirplane() {
+    delayAnnounce_ = {};
+    nextEntry = getRandomPosition();
+    showEntryMarker(*nextEntry);
+}
+
+void Board::showEntryMarker(const FlyCoord& entry) {
+    if (!entryMarker_ && !markerMissing_) {
+        if (engine().resources().exists(kEntryMarkerPath))
+            entryMarker_ = engine().instantiate(kEntryMarkerPath, &gameObject());
+        if (!entryMarker_) {
+            // The announcement is a help, not a rule: play goes on without it.
+            markerMissing_ = true;
+            engine::log::warning(std::string("Board: no marker ") + kEntryMarkerPath + "; airplanes come unannounced");
+        }
+    }
+    engine::GameObject* marker = entryMarker_.get();
+    if (!marker) return;
+    engine::Vec3 way = entry.to - entry.from;
+    way.y = 0.0f;
+    way = way.sqrMagnitude() > 1e-6f ? way.normalized() : engine::Vec3::forward();
+    marker->transform().setPosition(entry.from + way * kMarkerInset);
+    marker->transform().setRotation(engine::Quat::lookRotation(way, engine::Vec3::up()));
+    marker->transform().setLocalScale(engine::Vec3::one());
+    marker->setActive(true);
+    engine().tweens().killTarget(marker->objectId());
+    engine::Ref<engine::GameObject> ref = marker;
+    engine()
+        .tweens()
+        .to([ref] { return ref ? ref->transform().localScale() : engine::Vec3::one(); },
+            [ref](const engine::Vec3& v) {
+                if (ref) ref->transform().setLocalScale(v);
+            },
+            engine::Vec3::one() * kMarkerPulseScale, kMarkerPulseSeconds)
+        .setEase(engine::Ease::InOutSine)
+        .setLoops(-1, engine::LoopType::Yoyo)
+        .setIgnoreTimeScale(true)
+        .setTarget(marker->objectId());
+}
+
+void Board::hideEntryMarker() {
+    engine::GameObject* marker = entryMarker_.get();
+    if (!marker) return;
+    engine().tweens().killTarget(marker->objectId());
+    marker->setActive(false);
+}
+
+void Board::forgetAnnouncement() {
+    engine().tweens().kill(delayAnnounce_);
+    delayAnnounce_ = {};
+    nextEntry.reset();
+    hideEntryMarker();
 }
 
 void Board::stopWave() {
     clearAirplans();
     engine().tweens().kill(delayAirplaneCreate);
     delayAirplaneCreate = {};
+    forgetAnnouncement();
     engine().tweens().kill(delayPlay_);
     delayPlay_ = {};
 }
@@ -348,10 +432,13 @@ void Board::nextLevel() {
 
 void Board::onPlaneCrash() {
     ++countDeath;
+    ++countLost;
     Levelfail();
 }
 
 void Board::Levelfail() {
+    // Every loss comes through here: the display shows it at once, whether or not the level is lost.
+    if (UIManager* display = uiManager.get()) display->UpdateUI(*this);
     if (levelStatus != LevelStatus::PLAY) return;
     if (!currentLevel || countDeath <= currentLevel->count_start - currentLevel->count_complete) return;
     levelStatus = LevelStatus::LOOSE;
@@ -426,11 +513,36 @@ void Board::LevelNotLoaded_onHide() {
     LoadNextLevel();
 }
 
-void Board::onPause() {
-    levelStatus = LevelStatus::PAUSE;
+std::vector<engine::TweenHandle> Board::timers() const {
+    return {delayAirplaneCreate, delayAnnounce_, delayPlay_};
 }
+
+void Board::onPause() {
+    if (paused_) return;
+    paused_ = true;
+    statusBeforePause_ = levelStatus;
+    levelStatus = LevelStatus::PAUSE;
+    timeScaleBeforePause_ = engine().time().timeScale;
+    engine().setTimeScale(0.0f);
+    for (const engine::TweenHandle& timer : timers()) engine().tweens().pause(timer);
+}
+
 void Board::onRemovePause() {
-    levelStatus = LevelStatus::PLAY;
+    if (!paused_) {
+        levelStatus = LevelStatus::PLAY;
+        return;
+    }
+    paused_ = false;
+    // A level that was won, lost or not yet started stays so: the pause only held it.
+    if (levelStatus == LevelStatus::PAUSE) levelStatus = statusBeforePause_;
+    engine().setTimeScale(timeScaleBeforePause_);
+    for (const engine::TweenHandle& timer : timers()) engine().tweens().play(timer);
+}
+
+void Board::onDestroy() {
+    // Game time is the engine's: a scene left under the pause must not leave the next one frozen.
+    if (paused_) engine().setTimeScale(timeScaleBeforePause_);
+    paused_ = false;
 }
 
 // ---- helpers ----

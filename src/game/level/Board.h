@@ -17,6 +17,17 @@
 // up the next level (or opens "NoMoreLevels" after the last).
 //
 // The bus listeners are never removed: they hold the controller weakly and die with the main scene.
+//
+// Airplanes come in on four entry lines drawn where an airplane is seen at once at 540x960: the top line
+// lies below the top bar (which hides z above 22.5), the bottom one above the banner (which hides z below
+// -22.25), and the side lines span the height between them. Every airplane but the first of a wave is
+// announced: kAnnounceSeconds before it comes (or at once when the interval is shorter), its entry is
+// drawn and a pulsing marker ("prefabs/Airplanes/EntryMarker", placed under the controller) shows the edge
+// point and the way it will fly in; the airplane then enters exactly there.
+//
+// BoardEvent::BOARD_PAUSE (the exit dialog opens) stands the level still: game time stops (airplanes,
+// crashes, the field's animations) and the controller's delayed calls wait; BOARD_REMOVE_PAUSE lets it
+// go on where it stood and gives back the state the level had before the pause.
 
 #include <cstdint>
 #include <optional>
@@ -44,6 +55,16 @@ public:
     static constexpr float kPlayDelaySeconds = 1.0f;
     static constexpr const char* kSceneryPrefix = "prefabs/Levels/Level";
     static constexpr const char* kScenerySuffix = "_new";
+    static constexpr float kEntrySideX = 14.0f;
+    static constexpr float kEntryTopZ = 20.5f;
+    static constexpr float kEntryBottomZ = -20.5f;
+    static constexpr float kEntrySpanX = 12.0f;
+    static constexpr float kAnnounceSeconds = 2.0f;
+    static constexpr const char* kEntryMarkerPath = "prefabs/Airplanes/EntryMarker";
+    // The marker stands this far inside the field from the entry point, along the way the airplane flies.
+    static constexpr float kMarkerInset = 1.2f;
+    static constexpr float kMarkerPulseScale = 1.25f;
+    static constexpr float kMarkerPulseSeconds = 0.35f;
 
     Board();
 
@@ -59,8 +80,14 @@ public:
     engine::Ref<engine::GameObject> rootLevelBoard;
     std::int32_t countDeath = 0;
     std::int32_t countPosadka = 0;
+    // The whole level's tally for the level-complete window: airplanes that came and airplanes lost,
+    // over every wave of the level (a continue keeps them; a new start of the level clears them).
+    std::int32_t countSpawned = 0;
+    std::int32_t countLost = 0;
     std::vector<engine::Ref<engine::GameObject>> airplanes;
     engine::TweenHandle delayAirplaneCreate;
+    // The entry drawn for the next airplane when it was announced; it enters there.
+    std::optional<FlyCoord> nextEntry;
 
     void setupLevel();
     void ResetLevel();
@@ -82,7 +109,10 @@ public:
     void LevelNotLoaded_onHide();
 
     // ILevelLossCounter: the border watcher counts a lost airplane.
-    void addDeath() override { ++countDeath; }
+    void addDeath() override {
+        ++countDeath;
+        ++countLost;
+    }
 
     void onHeroDie();
     void onPlaneCrash();
@@ -92,6 +122,11 @@ public:
     void LoadNextLevel();
     void onPause();
     void onRemovePause();
+
+    // Draws the next airplane's entry and shows the marker there (the announcement's delayed call).
+    void announceNextAirplane();
+    // The announcement's marker, once it has been made; inactive while no airplane is announced.
+    [[nodiscard]] engine::GameObject* entryMarker() const { return entryMarker_.get(); }
 
     // Fixes the spawn draws (sides, points, airplane kinds), for the simulator's --seed and for tests.
     void seedRandom(std::uint32_t seed);
@@ -103,6 +138,7 @@ public:
 protected:
     void awake() override;
     void start() override;
+    void onDestroy() override;
 
 private:
     [[nodiscard]] std::int32_t profileLevel() const;
@@ -119,9 +155,20 @@ private:
     void scheduleNextAirplane();
     [[nodiscard]] std::string definitionProblem() const;
     [[nodiscard]] float uniform(float low, float high);
+    void showEntryMarker(const FlyCoord& entry);
+    void hideEntryMarker();
+    void forgetAnnouncement();
+    // The controller's delayed calls, for the pause.
+    [[nodiscard]] std::vector<engine::TweenHandle> timers() const;
 
     std::mt19937 random_{std::random_device{}()};
     engine::TweenHandle delayPlay_;
+    engine::TweenHandle delayAnnounce_;
+    engine::Ref<engine::GameObject> entryMarker_;
+    bool markerMissing_ = false;
+    bool paused_ = false;
+    LevelStatus statusBeforePause_ = LevelStatus::LOAD;
+    float timeScaleBeforePause_ = 1.0f;
     // Why the scenery of the level set up last, or the last createStage(), failed; empty when it did not.
     std::string sceneryProblem_;
     std::string stageProblem_;

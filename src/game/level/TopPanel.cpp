@@ -12,6 +12,7 @@
 TopPanel::TopPanel() {
     handlers_.add("onClickOptions", [this] { onClickOptions(); });
     handlers_.add("onClickSound", [this] { onClickSound(); });
+    handlers_.add("onClickMusic", [this] { onClickMusic(); });
 }
 
 void TopPanel::awake() {
@@ -29,6 +30,8 @@ void TopPanel::onDisable() {
 
 void TopPanel::start() {
     setOptionsY(kRestY);
+    soundCheck();
+    musicCheck();
 }
 
 void TopPanel::update() {
@@ -154,6 +157,30 @@ void TopPanel::soundCheck() {
     icon->sprite = on ? soundon : soundoff;
 }
 
+void TopPanel::onClickMusic() {
+    GameManager& hub = GameManager::Instance();
+    UserData* profile = hub.userData;
+    if (!profile) return;
+    if (!profile->options) profile->options = std::make_shared<OptionsGame>();
+    profile->options->isPlayMusick = !profile->options->isPlayMusick;
+    if (hub._soundManager) hub._soundManager->IsPlayMusic(profile->options->isPlayMusick);
+    musicCheck();
+    if (hub.database) hub.database->SaveUserData(false, {}, {});
+}
+
+void TopPanel::musicCheck() {
+    engine::UiImage* icon = music.get();
+    if (!icon) return;
+    GameManager& hub = GameManager::Instance();
+    bool on = true;
+    if (hub._soundManager) {
+        on = hub._soundManager->IsPlayMusic();
+    } else if (hub.userData && hub.userData->options) {
+        on = hub.userData->options->isPlayMusick;
+    }
+    icon->sprite = on ? musicon : musicoff;
+}
+
 void TopPanel::readFields(engine::FieldReader& reader) {
     reader.read("level", level);
     reader.read("Options", Options);
@@ -162,4 +189,7 @@ void TopPanel::readFields(engine::FieldReader& reader) {
     reader.read("settingButton", settingButton);
     reader.read("soundoff", soundoff);
     reader.read("soundon", soundon);
+    reader.read("music", music);
+    reader.read("musicoff", musicoff);
+    reader.read("musicon", musicon);
 }

@@ -1,13 +1,16 @@
 #pragma once
 // The bar at the top of the screen: the player's level, and a settings button that slides an options
-// panel with the sound-effects switch in and out. It follows the profile's level by itself while active.
+// panel with the sound-effects switch and the music switch in and out. It follows the profile's level by
+// itself while active. Both switches are saved the same way: the profile's options, the sound manager
+// (which mirrors them into the preference store), then the profile is saved. Before the first frame
+// each switch's icon is set from the sound manager, so a switch saved off shows off from the start.
 //
 // The open panel closes on a second tap on the settings button or on a tap anywhere outside the panel
 // (that tap still reaches what it landed on). The scene keeps the button after the panel, so it draws
 // above it and keeps its taps, and puts the bar on a canvas of its own above the windows' canvas, so
 // the bar and its panel answer while a window is open.
 //
-// Buttons reach it by handler name (IClickTarget): "onClickOptions", "onClickSound".
+// Buttons reach it by handler name (IClickTarget): "onClickOptions", "onClickSound", "onClickMusic".
 
 #include <functional>
 #include <string>
@@ -45,16 +48,23 @@ public:
     std::string soundoff;  // sprite resource paths
     std::string soundon;
     UserData* _userData = nullptr;
+    // The music switch, beside the sound switch: its icon and the icon's two pictures.
+    engine::Ref<engine::UiImage> music;
+    std::string musicoff;
+    std::string musicon;
 
     void init();
     void UserData_OnChangeLevel();
     void onClickOptions();
     void onClickSound();
     void soundCheck();
+    void onClickMusic();
+    void musicCheck();
 
     [[nodiscard]] std::function<void()> clickHandler(std::string_view name) override { return handlers_.find(name); }
 
-    // Fields: "level", "Options", "optionsCanvas", "sound", "settingButton", "soundoff", "soundon".
+    // Fields: "level", "Options", "optionsCanvas", "sound", "settingButton", "soundoff", "soundon",
+    // "music", "musicoff", "musicon".
     void readFields(engine::FieldReader& reader) override;
 
 protected:

@@ -12,22 +12,12 @@
 #include "game/ads/AdsAppOpen.h"
 #include "game/analytics/ReffererInfo.h"
 #include "game/core/GameManager.h"
+#include "game/core/GamePlatform.h"
 #include "game/data/DatabaseManager.h"
 #include "game/data/UserData.h"
 #include "game/level/FactoryPanel.h"
 #include "game/ui/PopUpManager.h"
 #include "platform/referrer/DesktopInstallReferrer.h"
-
-namespace {
-std::unique_ptr<platform::InstallReferrerProvider>& installedReferrer() {
-    static std::unique_ptr<platform::InstallReferrerProvider> provider;
-    return provider;
-}
-}  // namespace
-
-void Preloader::installReferrerProvider(std::unique_ptr<platform::InstallReferrerProvider> provider) {
-    installedReferrer() = std::move(provider);
-}
 
 void Preloader::readFields(engine::FieldReader& reader) {
     reader.read("preloader", preloader);
@@ -99,12 +89,12 @@ void Preloader::Instance_OnInit() {
 }
 
 platform::InstallReferrerProvider& Preloader::referrerProvider() {
-    std::unique_ptr<platform::InstallReferrerProvider> provider = std::move(installedReferrer());
-    if (!provider)
-        provider = std::make_unique<platform::DesktopInstallReferrer>(
-            platform::DesktopInstallReferrer::inDataDirectory(engine().dataDirectory()));
     // The hub outlives this scene, so an answer that comes late still has its provider.
-    return GameManager::Instance().own(std::move(provider));
+    GamePlatform& services = GameManager::Instance().platform();
+    if (!services.referrer)
+        services.referrer = std::make_unique<platform::DesktopInstallReferrer>(
+            platform::DesktopInstallReferrer::inDataDirectory(engine().dataDirectory()));
+    return *services.referrer;
 }
 
 void Preloader::Instance_ReferrerInformationCollected(const platform::InstallReferrerResult& data) {

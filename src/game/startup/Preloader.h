@@ -11,8 +11,8 @@
 // load are each waited for at most kAnswerTimeoutSeconds of real time. A referrer that fails or does not
 // answer in time is logged, and the consent window is still asked, as on success. "Main" is loaded once.
 //
-// The install-referrer provider is the desktop one (the data directory's "install_referrer" file) unless
-// one was installed before the hub's modules are ready (tests, the simulator). The hub owns it once taken.
+// The install-referrer provider is the hub's (GamePlatform::referrer); without one, the desktop one (the
+// data directory's "install_referrer" file), which the hub then keeps with its other services.
 //
 // Scene fields: "preloader" (the loading bar's UiImage). The window manager is the scene object
 // "PopUpManager".
@@ -21,7 +21,6 @@
 // the main-thread queue.
 
 #include <cstdint>
-#include <memory>
 #include <random>
 
 #include "engine/core/Object.h"
@@ -64,9 +63,6 @@ public:
     [[nodiscard]] bool mainRequested() const { return mainRequested_; }
     // Makes the loading bar's steps repeatable.
     void seedRandom(std::uint32_t seed) { random_.seed(seed); }
-
-    // The provider the next new player's preloader asks. Frame-loop thread.
-    static void installReferrerProvider(std::unique_ptr<platform::InstallReferrerProvider> provider);
 
     void readFields(engine::FieldReader& reader) override;
 

@@ -1,7 +1,6 @@
 #pragma once
-// Registers the start-up flow's components under the type names the scene and template files use: the
-// splash, the preloader, the hub and what keeps it across scene loads, the consent window and the two
-// offer windows.
+// Registers the start-up flow's components, the splash and the preloader, under the type names the scene
+// files use.
 
 namespace engine {
 class ComponentRegistry;

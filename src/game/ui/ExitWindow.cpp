@@ -1,10 +1,14 @@
 #include "game/ui/ExitWindow.h"
 
+#include <functional>
+
+#include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "engine/scene/FieldReader.h"
 #include "engine/ui/UiRect.h"
 #include "game/ads/AdManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/GamePlatform.h"
 #include "game/data/DatabaseManager.h"
 #include "platform/ads/AdNetwork.h"
 
@@ -13,17 +17,9 @@ ExitWindow::ExitWindow() {
     addClickHandler("onClickNo", [this] { onClickNo(); });
 }
 
-ExitWindow::LeaveHandler& ExitWindow::leaveHandler() {
-    static LeaveHandler handler;
-    return handler;
-}
-
-void ExitWindow::setLeaveHandler(LeaveHandler handler) {
-    leaveHandler() = std::move(handler);
-}
-
 void ExitWindow::init(const WindowParams& prms) {
     BaseWindow::init(prms);
+    openedFrame_ = engine().frameCount();
     AdManager* ads = GameManager::Instance().adManager;
     NativeAdPtr ad = ads ? ads->GetNativeAd() : nullptr;
     if (ad) {
@@ -93,12 +89,17 @@ void ExitWindow::onClickYes() {
     if (_isDeactiveted) return;
     OnDeactivated(true);
     // Leaving may be the end of the process: what was counted since the last save goes to the device first.
-    if (DatabaseManager* database = GameManager::Instance().database) database->SaveUserData(false, {}, {});
-    if (LeaveHandler& leave = leaveHandler()) {
+    GameManager& hub = GameManager::Instance();
+    if (DatabaseManager* database = hub.database) database->SaveUserData(false, {}, {});
+    if (const std::function<void()>& leave = hub.platform().leave) {
         leave();
     } else {
         engine::log::warning("ExitWindow: no way to leave the application is installed");
     }
+}
+
+void ExitWindow::update() {
+    if (engine().input().backKeyDown() && engine().frameCount() != openedFrame_) onClickNo();
 }
 
 void ExitWindow::readFields(engine::FieldReader& reader) {

@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "engine/scene/FieldReader.h"
+#include "game/core/BoardEvent.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
 #include "game/level/FactoryPanel.h"
@@ -78,8 +79,46 @@ BaseWindow* PopUpManager::show(std::string_view name, bool force, engine::GameOb
 BaseWindow* PopUpManager::ShowOnly(std::string_view name, bool /*force*/, engine::GameObject* parent,
                                    const WindowParams& prms) {
     BaseWindow* window = createWindow(name, parent, prms);
-    if (window) window->OnActivated(true);
+    if (!window) return nullptr;
+    if (isModal(name)) holdFor(*window);
+    window->OnActivated(true);
     return window;
+}
+
+bool PopUpManager::isModal(std::string_view name) {
+    return name == FactoryPanel::EXIT;
+}
+
+void PopUpManager::holdFor(BaseWindow& window) {
+    modalWindow = &window;
+    window.addOnHide(Delegate<>::make<&PopUpManager::Modal_onHide>(this));
+    if (holding_) return;
+    holding_ = true;
+    GameManager::Instance()._GlobalEventDispatcher.dispatchEventWith(BoardEvent::BOARD_PAUSE);
+}
+
+void PopUpManager::Modal_onHide() {
+    // Another modal window opened since is still up: it holds on.
+    if (BaseWindow* other = modalWindow.get(); other && other->isVisible) return;
+    release();
+}
+
+void PopUpManager::release() {
+    modalWindow = nullptr;
+    if (!holding_) return;
+    holding_ = false;
+    if (GameManager* hub = GameManager::InstanceIfAlive())
+        hub->_GlobalEventDispatcher.dispatchEventWith(BoardEvent::BOARD_REMOVE_PAUSE);
+    // A window whose turn came meanwhile is shown now.
+    if (!Current) onCheck();
+}
+
+void PopUpManager::update() {
+    // A modal window destroyed by someone else never says it has closed.
+    if (holding_ && !modalWindow) {
+        engine::log::warning("PopUpManager: the modal window went without closing; the queue and the level go on");
+        release();
+    }
 }
 
 BaseWindow* PopUpManager::HideAndShow(std::string_view name, bool force, engine::GameObject* parent,
@@ -123,6 +162,7 @@ void PopUpManager::Close() {
 
 void PopUpManager::onCheck() {
     Current = nullptr;
+    if (isModalOpen()) return;
     // A queued window destroyed by someone else is skipped rather than shown as a dead entry.
     while (!windowQueue.empty()) {
         BaseWindow* next = windowQueue.front().get();

@@ -8,6 +8,10 @@
 // Requests go to the front of the queue, so the newest pending request is shown first; AddWindow
 // appends to the back instead.
 //
+// The exit dialog ("ExitWindow") is modal: while it is open nothing of the queue is shown (a window whose turn comes
+// waits in the queue until the dialog has closed, then shows as usual) and the level is paused
+// (BoardEvent::BOARD_PAUSE when it opens, BOARD_REMOVE_PAUSE when it has closed).
+//
 // The manager's "ClosePanel" listener is held weakly by the bus and also removed in the destroy hook, so
 // a manager of a replaced scene is never called.
 
@@ -33,6 +37,8 @@ public:
     std::vector<engine::Ref<BaseWindow>> windowQueue;
     engine::Ref<BaseWindow> Current;
     engine::Ref<FactoryPanel> factory;
+    // The modal window open now, or none.
+    engine::Ref<BaseWindow> modalWindow;
 
     void Initialize();
     // Creates the window, calls its init, then ShowWindow(window, force, false).
@@ -55,12 +61,16 @@ public:
     void onCheck();
     void LoadScene(const std::string& scene, bool withLoaderPopup);
     void LoadSceneAspectRatio(const std::string& name, bool v) { LoadScene(name, v); }
+    [[nodiscard]] bool isModalOpen() const { return modalWindow.get() != nullptr; }
+    // Whether a window shown at once holds the queue and the level while it is open: the exit dialog.
+    [[nodiscard]] static bool isModal(std::string_view name);
 
     void readFields(engine::FieldReader& reader) override;
 
 protected:
     void awake() override;
     void start() override;
+    void update() override;
     void onDestroy() override;
 
 private:
@@ -68,6 +78,12 @@ private:
     BaseWindow* createWindow(std::string_view name, engine::GameObject* parent, const WindowParams& prms);
     engine::Routine loadSceneRoutine(std::string scene, bool withLoaderPopup);
     void listen();
+    void holdFor(BaseWindow& window);
+    // onHide of the modal window: the level goes on and the queue moves again.
+    void Modal_onHide();
+    void release();
 
     bool listening_ = false;
+    // A modal window is being waited for (kept apart from the reference, which dies with the window).
+    bool holding_ = false;
 };

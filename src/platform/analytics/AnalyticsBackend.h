@@ -1,7 +1,8 @@
 #pragma once
-// Our own face of the analytics service: what the analytics module calls, and nothing more. Two
-// implementations: JsonLinesAnalytics (desktop, a file in the data directory) and ScriptedAnalytics
-// (tests).
+// Our own face of the analytics service: what the analytics module calls, and nothing more.
+// Implementations: JsonLinesAnalytics (desktop, a file in the data directory), CollectorAnalytics
+// (desktop, delivery to an analytics collector), TeeAnalytics (several as one; makeDesktopAnalytics
+// picks the desktop's) and ScriptedAnalytics (tests).
 //
 // Threading: every operation is safe from any thread — the ad controllers log from the ad network's
 // thread. checkDependencies() answers on whatever thread the backend likes (possibly before it

@@ -7,6 +7,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -31,7 +32,15 @@ struct Transfer {
     HttpCallback done;
     std::string url;
     std::string body;
+    // What a POST sends; libcurl reads it from here while the transfer runs.
+    std::string content;
+    curl_slist* headers = nullptr;
     std::array<char, CURL_ERROR_SIZE> errorText{};
+
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer() { curl_slist_free_all(headers); }
 };
 
 std::size_t collectBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -58,7 +67,7 @@ HttpResult resultOf(const std::string& name, CURL* easy, CURLcode code, Transfer
     if (result.ok) {
         if (result.networkFailed) {
             engine::log::warning(name + ": the answer (HTTP " + std::to_string(result.status) + ") from " +
-                                 transfer.url + " was cut short: " + networkError);
+                                 urlForLog(transfer.url) + " was cut short: " + networkError);
         }
     } else {
         result.error = result.networkFailed ? std::move(networkError) : "HTTP " + std::to_string(result.status);
@@ -78,12 +87,17 @@ void invoke(const std::string& name, const HttpCallback& done, const HttpResult&
 
 }  // namespace
 
+struct CurlHttpClient::Request {
+    std::string url;
+    HttpCallback done;
+    HttpOptions options;
+    bool post = false;
+    std::string content;
+    std::string contentType;
+};
+
 struct CurlHttpClient::State {
-    struct Request {
-        std::string url;
-        HttpCallback done;
-        HttpOptions options;
-    };
+    using Request = CurlHttpClient::Request;
 
     State() {
         initCurlOnce();
@@ -115,16 +129,27 @@ CurlHttpClient::~CurlHttpClient() {
 }
 
 void CurlHttpClient::get(const std::string& url, HttpCallback done, HttpOptions options) {
+    submit({url, std::move(done), options, false, {}, {}});
+}
+
+void CurlHttpClient::post(const std::string& url, std::string body, std::string contentType, HttpCallback done,
+                          HttpOptions options) {
+    submit({url, std::move(done), options, true, std::move(body), std::move(contentType)});
+}
+
+void CurlHttpClient::submit(Request request) {
+    std::optional<std::string> refused;
     {
         std::lock_guard lock(state_->mutex);
-        if (!state_->stopping) {
-            state_->incoming.push_back({url, std::move(done), options});
+        if (state_->stopping) {
+            refused = std::move(request.url);
+        } else {
+            state_->incoming.push_back(std::move(request));
             ++state_->open;
-            done = nullptr;
         }
     }
-    if (done) {
-        engine::log::warning(state_->name + ": request after stop() dropped: " + url);
+    if (refused) {
+        engine::log::warning(state_->name + ": request after stop() dropped: " + urlForLog(*refused));
         return;
     }
     curl_multi_wakeup(state_->multi);
@@ -177,7 +202,17 @@ void CurlHttpClient::run(const std::shared_ptr<State>& state) {
             return;
         }
         curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        if (request.post) {
+            transfer->content = std::move(request.content);
+            transfer->headers = curl_slist_append(transfer->headers, ("Content-Type: " + request.contentType).c_str());
+            transfer->headers = curl_slist_append(transfer->headers, "Expect:");
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->content.data());
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->content.size()));
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+        } else {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        }
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);  // signals and worker threads don't mix
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);

@@ -4,14 +4,17 @@
 // callbacks on that worker thread.
 //
 // Only "http" and "https" addresses are fetched, redirects are not followed (a 3xx status is the answer),
-// HTTPS peers are verified as libcurl does by default, and no headers of our own are sent. Of a response
+// HTTPS peers are verified as libcurl does by default, and no headers of our own are sent but a POST's
+// "Content-Type" (and an empty "Expect", so that a body goes out at once without a 100-continue round). Of a response
 // text only the first kMaxBodyBytes are kept, so a misbehaving server cannot fill the memory; the rest is
 // read and dropped.
 //
 // stop() (and the destructor) aborts the transfers in flight and drops their callbacks uncalled; once it
 // returns no callback runs any more. Callbacks must not destroy the client that calls them.
 //
-// Thread-safety: get(), pending() and stop() are safe from any thread.
+// Addresses are written to the log through urlForLog, so a secret in a query never reaches it.
+//
+// Thread-safety: get(), post(), pending() and stop() are safe from any thread.
 
 #include <cstddef>
 #include <memory>
@@ -31,6 +34,8 @@ public:
 
     // After stop() the request is dropped (with a warning) and `done` is never called.
     void get(const std::string& url, HttpCallback done, HttpOptions options = {}) override;
+    void post(const std::string& url, std::string body, std::string contentType, HttpCallback done,
+              HttpOptions options = {}) override;
     void stop();
 
     // Requests waiting or in flight.
@@ -39,6 +44,8 @@ public:
 
 private:
     struct State;
+    struct Request;
+    void submit(Request request);
     static void run(const std::shared_ptr<State>& state);
 
     // Shared with the thread so that a thread that had to be detached never touches freed memory.

@@ -1,8 +1,8 @@
 #pragma once
-// Our own face of an HTTP client: GET requests with one result each. Two implementations: CurlHttpClient
-// (libcurl on a worker thread of its own) and ScriptedHttpClient (tests).
+// Our own face of an HTTP client: GET and POST requests with one result each. Two implementations:
+// CurlHttpClient (libcurl on a worker thread of its own) and ScriptedHttpClient (tests).
 //
-// Threading: get() is safe from any thread. The callback runs exactly once per request, on whatever thread
+// Threading: get() and post() are safe from any thread. The callback runs exactly once per request, on whatever thread
 // the client likes (the curl client's worker; the scripted client's caller, possibly before get() returns),
 // so callers that touch objects hop to the frame loop themselves (engine::MainThreadQueue). A client that is
 // destroyed with requests still open drops their callbacks without calling them.
@@ -47,11 +47,19 @@ class HttpClient {
 public:
     virtual ~HttpClient() = default;
     virtual void get(const std::string& url, HttpCallback done, HttpOptions options = {}) = 0;
+    // Sends `body` as the request's content, of the media type `contentType`. A client that only fetches
+    // (the doubles of callers that only ever GET) answers at once with a failed result and a warning.
+    virtual void post(const std::string& url, std::string body, std::string contentType, HttpCallback done,
+                      HttpOptions options = {});
 };
 
 // Percent-encodes everything but the unreserved characters of RFC 3986 (letters, digits, "-", "_", ".",
 // "~"), byte by byte with upper-case hexadecimal digits; a space becomes "%20". Safe for query values and
 // path pieces alike.
 [[nodiscard]] std::string percentEncode(std::string_view text);
+
+// `url` as it may be written to the log: the value of a query parameter that carries a secret
+// ("api_secret") is replaced by "(hidden)". Everything else stays as it is.
+[[nodiscard]] std::string urlForLog(std::string_view url);
 
 }  // namespace platform

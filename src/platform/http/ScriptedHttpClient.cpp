@@ -40,11 +40,20 @@ void ScriptedHttpClient::setAnswer(Answer answer) {
 }
 
 void ScriptedHttpClient::get(const std::string& url, HttpCallback done, HttpOptions options) {
+    respond({url, options, "GET", {}, {}}, std::move(done));
+}
+
+void ScriptedHttpClient::post(const std::string& url, std::string body, std::string contentType, HttpCallback done,
+                              HttpOptions options) {
+    respond({url, options, "POST", std::move(body), std::move(contentType)}, std::move(done));
+}
+
+void ScriptedHttpClient::respond(Request request, HttpCallback done) {
     HttpResult result;
     Answer answer{};
     {
         std::lock_guard lock(mutex_);
-        requests_.push_back({url, options});
+        requests_.push_back(std::move(request));
         if (script_.empty()) {
             result = fallback_;
         } else {

@@ -21,6 +21,10 @@ public:
     struct Request {
         std::string url;
         HttpOptions options;
+        std::string method = "GET";
+        // A POST's content and its media type.
+        std::string body;
+        std::string contentType;
 
         bool operator==(const Request&) const = default;
     };
@@ -43,6 +47,8 @@ public:
     void setAnswer(Answer answer);
 
     void get(const std::string& url, HttpCallback done, HttpOptions options = {}) override;
+    void post(const std::string& url, std::string body, std::string contentType, HttpCallback done,
+              HttpOptions options = {}) override;
 
     [[nodiscard]] std::vector<Request> requests() const;
     [[nodiscard]] std::size_t held() const;
@@ -52,6 +58,8 @@ public:
     void waitForAnswers();
 
 private:
+    void respond(Request request, HttpCallback done);
+
     struct Held {
         HttpCallback done;
         HttpResult result;

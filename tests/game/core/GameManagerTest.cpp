@@ -8,14 +8,14 @@
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "game/core/GameManager.h"
+#include "game/core/GamePlatform.h"
 #include "game/core/SingletonGameObject.h"
+#include "game/data/DatabaseManager.h"
+#include "game/data/UserData.h"
 #include "platform/adid/ScriptedAdvertisingId.h"
 #include "platform/ads/ScriptedAdNetwork.h"
 #include "platform/analytics/ScriptedAnalytics.h"
 #include "platform/launcher/ScriptedAppLauncher.h"
-#include "game/ads/GamePlatform.h"
-#include "game/data/DatabaseManager.h"
-#include "game/data/UserData.h"
 
 namespace {
 
@@ -109,9 +109,9 @@ TEST_F(GameManagerTest, AModuleStartsOnlyAfterThePreviousOneSignalled) {
     EXPECT_FALSE(hub.isInit);
     made[2]->signal();
     EXPECT_TRUE(hub.isInit);
-    EXPECT_EQ(events, (std::vector<std::string>{"init Config", "signal Config", "init Analytics", "signal Analytics",
-                                                "init Ads", "signal Ads", "init Database", "signal Database",
-                                                "hub ready"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"init Config", "signal Config", "init Analytics", "signal Analytics",
+                                        "init Ads", "signal Ads", "init Database", "signal Database", "hub ready"}));
 }
 
 TEST_F(GameManagerTest, SecondInitOnlyLogs) {
@@ -176,7 +176,7 @@ TEST_F(GameManagerTest, SecondSingletonGameObjectDestroysItsOwnObject) {
 TEST_F(GameManagerTest, MaxLevelIsPassedAfterTheTenth) {
     GameManager& hub = GameManager::Instance();
     ASSERT_NE(hub.userData, nullptr) << "the hub always has a profile";
-    hub.userData->level = 10;
+    hub.userData->level = GameManager::kLastLevel;
     EXPECT_FALSE(hub.checkMaxLevel());
     hub.userData->nextLevel();
     EXPECT_TRUE(hub.checkMaxLevel());

@@ -136,12 +136,26 @@ TEST(LocalizationPackagedTableTest, EnglishTableHoldsTheWindowTexts) {
     manager.init();
     EXPECT_EQ(manager.getText("start_level_title", "4"), "Level 4");
     EXPECT_EQ(manager.getText("level_not_loaded_text", "4"), "Level 4 could not be loaded.");
-    for (const char* id :
-         {"start_level_play", "area_complete_title", "loose_level_title", "loose_level_continue_ad",
-          "loose_level_no_thanks", "no_more_levels_title", "no_more_levels_other_game", "exit_question", "exit_yes",
-          "exit_no", "ads_request_question", "ads_request_ok", "ads_request_no", "offer_more_levels_title",
-          "offer_no_more_levels_title", "loader_text", "AD ERROR SHOW", "top_panel_level", "level_not_loaded_title",
-          "level_not_loaded_next"}) {
+    for (const char* id : {"start_level_play",
+                           "area_complete_title",
+                           "loose_level_title",
+                           "loose_level_continue_ad",
+                           "loose_level_no_thanks",
+                           "no_more_levels_title",
+                           "no_more_levels_other_game",
+                           "exit_question",
+                           "exit_yes",
+                           "exit_no",
+                           "ads_request_question",
+                           "ads_request_ok",
+                           "ads_request_no",
+                           "offer_more_levels_title",
+                           "offer_no_more_levels_title",
+                           "loader_text",
+                           "AD ERROR SHOW",
+                           "top_panel_level",
+                           "level_not_loaded_title",
+                           "level_not_loaded_next"}) {
         const auto text = manager.getText(id);
         ASSERT_TRUE(text) << id;
         EXPECT_FALSE(text->empty()) << id;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/Engine.h"
 #include "game/flight/CameraFollow.h"
 #include "game/flight/MotionCamera.h"
@@ -106,4 +109,32 @@ TEST_F(CameraMotionTest, ScreenIsHiddenFromCreationAndUnfoldsAfterARealTimeDelay
     engine.setTimeScale(1.0f);
     run(0.3);
     EXPECT_EQ(screen.transform().localScale(), (Vec3{2, 1, 4}));
+}
+
+TEST_F(CameraMotionTest, AShakeJoltsTheObjectAndPutsItBackExactlyWhereItRested) {
+    engine::GameObject& cam = engine.createObject("Camera");
+    cam.transform().setPosition({0, 40, 0});
+    cam.transform().setEulerAngles({90, 0, 0});
+    auto& motion = cam.addComponent<ScreenMotion>();
+    const Vec3 rest = cam.transform().position();
+
+    motion.shake();
+    engine.setTimeScale(0.0f);  // a paused game still shakes and settles: the shake runs in real time
+    float furthest = 0.0f;
+    bool leftTheGround = false;
+    for (int i = 0; i < 12; ++i) {
+        run(1.0 / 60.0, 1.0 / 60.0);
+        const Vec3 p = cam.transform().position();
+        furthest = std::max(furthest, engine::distance(p, rest));
+        leftTheGround = leftTheGround || std::abs(p.y - rest.y) > 1e-4f;
+    }
+    EXPECT_GT(furthest, 0.1f) << "the screen hardly moved";
+    EXPECT_LE(furthest, ScreenMotion::kShakeAmplitude * 1.5f);
+    EXPECT_FALSE(leftTheGround) << "a camera looking down shakes across the field, not toward it";
+    EXPECT_TRUE(motion.isShaking());
+
+    motion.shake();  // a second crash while the first still shakes
+    run(ScreenMotion::kShakeSeconds + 0.05);
+    EXPECT_FALSE(motion.isShaking());
+    EXPECT_EQ(cam.transform().position(), rest) << "back where it rested before the first shake";
 }

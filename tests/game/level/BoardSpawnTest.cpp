@@ -59,8 +59,8 @@ TEST_P(EntryPoints, EveryAirplaneEntersOnItsLineAndHeadsForTheOtherHalf) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, EntryPoints,
-                         ::testing::Values(SideCase{1, -14.0f, 15.0f, 23.0f}, SideCase{2, -25.0f, 26.0f, 12.0f},
-                                           SideCase{3, 14.0f, -15.0f, 23.0f}, SideCase{4, 25.0f, -26.0f, 12.0f}));
+                         ::testing::Values(SideCase{1, -14.0f, 15.0f, 20.5f}, SideCase{2, -20.5f, 26.0f, 12.0f},
+                                           SideCase{3, 14.0f, -15.0f, 20.5f}, SideCase{4, 20.5f, -26.0f, 12.0f}));
 
 TEST_F(BoardFixture, NoDirectionsMeansAllFourSidesAndABadSideMeansTheOrigin) {
     board->currentLevel = RootLevel{1, 4, 3, 5, {}};
@@ -68,9 +68,9 @@ TEST_F(BoardFixture, NoDirectionsMeansAllFourSidesAndABadSideMeansTheOrigin) {
     for (int i = 0; i < 400; ++i) {
         const FlyCoord p = board->getRandomPosition();
         if (p.from.x == -14.0f) seen[1] = true;
-        if (p.from.z == -25.0f) seen[2] = true;
+        if (p.from.z == -20.5f) seen[2] = true;
         if (p.from.x == 14.0f) seen[3] = true;
-        if (p.from.z == 25.0f) seen[4] = true;
+        if (p.from.z == 20.5f) seen[4] = true;
     }
     EXPECT_TRUE(seen[1] && seen[2] && seen[3] && seen[4]);
     board->currentLevel = RootLevel{1, 4, 3, 5, {7}};

@@ -43,8 +43,8 @@ TEST_P(ConfigLevels, LoadsTheFixture) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ConfigLevels,
                          ::testing::Values(LevelCase{1, RootLevel{1, 5, 3, 6, {1, 3}}},
-                                           LevelCase{2, RootLevel{2, 6, 4, 5, {}}},      // no direction: every side
-                                           LevelCase{3, std::nullopt},  // no count_complete, no time_spawn
+                                           LevelCase{2, RootLevel{2, 6, 4, 5, {}}},  // no direction: every side
+                                           LevelCase{3, std::nullopt},               // no count_complete, no time_spawn
                                            LevelCase{4, RootLevel{0, 8, 6, 4, {2, 4}}},  // sides outside 1..4 left out
                                            LevelCase{5, std::nullopt},                   // a number given as text
                                            LevelCase{6, std::nullopt},                   // not JSON
@@ -128,32 +128,27 @@ INSTANTIATE_TEST_SUITE_P(
         NumbersCase{R"({"count_start": 1, "count_complete": 1, "time_spawn": 1})", RootLevel{0, 1, 1, 1, {}}},
         NumbersCase{R"({"count_start": -2147483648, "count_complete": 1, "time_spawn": 5})", std::nullopt,
                     "count_start", "-2147483648"},
-        NumbersCase{R"({"count_start": 5, "count_complete": 9, "time_spawn": 5})", std::nullopt, "count_complete",
-                    "9"},
+        NumbersCase{R"({"count_start": 5, "count_complete": 9, "time_spawn": 5})", std::nullopt, "count_complete", "9"},
         NumbersCase{R"({"count_start": 0, "count_complete": 0, "time_spawn": 5})", std::nullopt, "count_start", "0"},
-        NumbersCase{R"({"count_start": -3, "count_complete": 1, "time_spawn": 5})", std::nullopt, "count_start",
-                    "-3"},
-        NumbersCase{R"({"count_start": 5, "count_complete": 0, "time_spawn": 5})", std::nullopt, "count_complete",
-                    "0"},
+        NumbersCase{R"({"count_start": -3, "count_complete": 1, "time_spawn": 5})", std::nullopt, "count_start", "-3"},
+        NumbersCase{R"({"count_start": 5, "count_complete": 0, "time_spawn": 5})", std::nullopt, "count_complete", "0"},
         NumbersCase{R"({"count_start": 5, "count_complete": -1, "time_spawn": 5})", std::nullopt, "count_complete",
                     "-1"},
         NumbersCase{R"({"count_start": 5, "count_complete": 3})", std::nullopt, "time_spawn", "missing"},
         NumbersCase{R"({"count_start": 5, "count_complete": 3, "time_spawn": 0})", std::nullopt, "time_spawn", "0"},
-        NumbersCase{R"({"count_start": 5, "count_complete": 3, "time_spawn": -4})", std::nullopt, "time_spawn",
-                    "-4"},
+        NumbersCase{R"({"count_start": 5, "count_complete": 3, "time_spawn": -4})", std::nullopt, "time_spawn", "-4"},
         NumbersCase{R"({"count_start": "5", "count_complete": 3, "time_spawn": 4})", std::nullopt, "count_start",
                     "\"5\""},
-        NumbersCase{R"({"count_start": 5, "count_complete": 2.5, "time_spawn": 4})", std::nullopt,
-                    "count_complete", "2.5"},
-        NumbersCase{R"({"count_start": 5, "count_complete": 3, "time_spawn": 0.5})", std::nullopt, "time_spawn",
-                    "0.5"},
+        NumbersCase{R"({"count_start": 5, "count_complete": 2.5, "time_spawn": 4})", std::nullopt, "count_complete",
+                    "2.5"},
+        NumbersCase{R"({"count_start": 5, "count_complete": 3, "time_spawn": 0.5})", std::nullopt, "time_spawn", "0.5"},
         // Past the 32-bit range: read as it stands this would wrap to a small count.
-        NumbersCase{R"({"count_start": 4294967301, "count_complete": 3, "time_spawn": 4})", std::nullopt,
-                    "count_start", "4294967301"},
-        NumbersCase{R"({"count_start": 5, "count_complete": 3, "time_spawn": 4294967297})", std::nullopt,
-                    "time_spawn", "4294967297"},
-        NumbersCase{R"({"level": 1000000000000, "count_start": 5, "count_complete": 3, "time_spawn": 4})",
-                    std::nullopt, "level", "1000000000000"}));
+        NumbersCase{R"({"count_start": 4294967301, "count_complete": 3, "time_spawn": 4})", std::nullopt, "count_start",
+                    "4294967301"},
+        NumbersCase{R"({"count_start": 5, "count_complete": 3, "time_spawn": 4294967297})", std::nullopt, "time_spawn",
+                    "4294967297"},
+        NumbersCase{R"({"level": 1000000000000, "count_start": 5, "count_complete": 3, "time_spawn": 4})", std::nullopt,
+                    "level", "1000000000000"}));
 
 TEST(Config, InitReadsTheAdUnitsAndSignalsAtOnceEvenWithoutThem) {
     engine::log::setConsoleEnabled(false);

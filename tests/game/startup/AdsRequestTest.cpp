@@ -12,12 +12,11 @@
 #include "engine/io/Log.h"
 #include "engine/io/Preferences.h"
 #include "engine/ui/Canvas.h"
+#include "game/GameSetup.h"
 #include "game/ads/AdRequestBuilder.h"
 #include "game/ads/AdsRequest.h"
 #include "game/level/FactoryPanel.h"
-#include "game/startup/StartupComponents.h"
 #include "game/ui/PopUpManager.h"
-#include "game/ui/UiComponents.h"
 
 namespace {
 
@@ -47,8 +46,7 @@ TEST_P(ConsentWindow, TheFirstAnswerIsStoredAndClosesTheWindowOnce) {
     {
         engine::Engine e(engine::EngineOptions{KESTREL_RESOURCE_DIR, data});
         engine::log::setConsoleEnabled(false);
-        registerUiComponents(e.components());
-        registerStartupComponents(e.components());
+        registerGameComponents(e.components());
         e.createObject("Canvas").addComponent<engine::Canvas>();
         engine::GameObject& managerObject = e.createObject(PopUpManager::kObjectName);
         auto& factory = managerObject.addComponent<FactoryPanel>();

@@ -19,21 +19,18 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiGraphic.h"
 #include "engine/ui/UiRect.h"
-#include "game/ads/GamePlatform.h"
+#include "game/GameSetup.h"
 #include "game/analytics/OfferMoreLevels.h"
 #include "game/analytics/OfferNoLevels.h"
 #include "game/analytics/ReffererInfo.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
+#include "game/core/GamePlatform.h"
 #include "game/data/SaveState.h"
 #include "game/data/UserData.h"
 #include "game/data/UserProfileCordova.h"
 #include "game/level/FactoryPanel.h"
-#include "game/level/LevelComponents.h"
-#include "game/sound/SoundComponents.h"
-#include "game/startup/StartupComponents.h"
 #include "game/ui/PopUpManager.h"
-#include "game/ui/UiComponents.h"
 #include "platform/adid/ScriptedAdvertisingId.h"
 #include "platform/ads/ScriptedAdNetwork.h"
 #include "platform/analytics/ScriptedAnalytics.h"
@@ -62,20 +59,16 @@ class OfferWindows : public ::testing::Test {
 protected:
     OfferWindows() : engine(engine::EngineOptions{KESTREL_RESOURCE_DIR, freshDataDir()}) {
         engine::log::setConsoleEnabled(false);
-        registerUiComponents(engine.components());
-        registerSoundComponents(engine.components());
-        registerLevelComponents(engine.components());
-        registerStartupComponents(engine.components());
+        registerGameComponents(engine.components());
 
         ScriptedPlatform services = makeScriptedPlatform();
         analytics = services.analytics;
         launcher = services.launcher;
-        services.install();
-
         auto client = std::make_unique<ScriptedHttpClient>(ScriptedHttpClient::Answer::Held);
         http = client.get();
-        OfferPostback::installHttpClient(std::move(client));
-        OfferPostback::setEndpoint(kEndpoint);
+        services.bundle->postbackHttp = std::move(client);
+        services.bundle->postbackEndpoint = kEndpoint;
+        services.install();
 
         hub = &GameManager::Instance();
         engine.dontDestroyOnLoad(hub->gameObject());
@@ -97,10 +90,6 @@ protected:
             GameManagerEvents::fromCallable(&nextLevels, [this](GameEvent&) { ++nextLevels; }));
         frame();
         analytics->clear();
-    }
-    ~OfferWindows() override {
-        OfferPostback::installHttpClient(nullptr);
-        OfferPostback::setEndpoint({});
     }
 
     using GameManagerEvents = EventDispatcher::EventDelegate;

@@ -5,16 +5,16 @@
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "engine/ui/Canvas.h"
+#include "game/GameSetup.h"
 #include "game/level/FactoryPanel.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/Loader.h"
 #include "game/ui/PopUpText.h"
-#include "game/ui/UiComponents.h"
 #include "game/ui/WindowHarness.h"
 
 TEST(PackagedWindowsTest, TheGamesWindowTemplatesLoadWithEveryReferenceSet) {
     engine::Engine e(engine::EngineOptions{KESTREL_RESOURCE_DIR, uiharness::freshDataDir("packaged")});
-    registerUiComponents(e.components());
+    registerGameComponents(e.components());
     engine::ScopedLogCapture log;
     engine::GameObject& canvas = e.createObject("Canvas");
     canvas.addComponent<engine::Canvas>();

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/io/Log.h"
+#include "game/core/BoardEvent.h"
 #include "game/core/GameEvents.h"
 #include "game/data/LocalizationManager.h"
 #include "game/ui/WindowHarness.h"
@@ -300,4 +302,77 @@ TEST(FactoryPanelTest, TheFirstTemplateOfANameWinsAndTheCopyIsTheLastChild) {
     EXPECT_EQ(made->siblingIndex(), h.canvas->childCount() - 1);
     EXPECT_NE(h.factory->create<BaseWindow>("First", h.canvas), nullptr);
     EXPECT_EQ(h.factory->create("Third", h.canvas), nullptr);
+}
+
+// Not a fixture test: it needs the exit dialog among the templates.
+TEST(ModalExitDialogTest, AWindowWhoseTurnComesWaitsInTheQueueUntilTheDialogHasClosed) {
+    struct Case {
+        const char* name;
+        bool currentBefore;  // a queue window is up when the dialog opens
+    };
+    for (const Case c : {Case{"nothing shown before", false}, Case{"a window shown before", true}}) {
+        SCOPED_TRACE(c.name);
+        WindowHarness h({"prefabs/Windows/ExitWindow", "prefabs/Windows/First", "prefabs/Windows/Second"});
+        std::vector<std::string> events;
+        for (std::string_view type : {BoardEvent::BOARD_PAUSE, BoardEvent::BOARD_REMOVE_PAUSE})
+            h.hub->_GlobalEventDispatcher.addEventListener(
+                type, EventDispatcher::EventDelegate::fromCallable(
+                          &events, [&events, type](GameEvent&) { events.emplace_back(type); }));
+        engine::Ref<BaseWindow> before = c.currentBefore ? h.manager->show("First") : nullptr;
+        h.run(0.6);
+        BaseWindow* dialog = h.manager->ShowOnly(FactoryPanel::EXIT, false);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(h.manager->isModalOpen());
+        EXPECT_EQ(events, std::vector<std::string>{"Board_pause"});
+        h.run(0.6);
+
+        // The result of the level comes while the dialog is open.
+        BaseWindow* result = h.manager->show("Second");
+        ASSERT_NE(result, nullptr);
+        h.run(1.5);
+        EXPECT_FALSE(result->gameObject().activeSelf()) << "not opened over the dialog";
+        EXPECT_FALSE(result->isVisible);
+        ASSERT_EQ(h.manager->windowQueue.size(), 1u);
+        EXPECT_EQ(h.manager->windowQueue.front().get(), result);
+        EXPECT_EQ(h.manager->Current.get(), nullptr);
+        if (c.currentBefore) {
+            EXPECT_FALSE(before.alive()) << "the window that was up closed as asked";
+        }
+        EXPECT_TRUE(dialog->isVisible);
+
+        dialog->OnDeactivated(false);
+        h.run(0.45);
+        EXPECT_FALSE(result->isVisible) << "still waiting while the dialog fades out";
+        h.run(0.1);
+        EXPECT_FALSE(h.manager->isModalOpen());
+        EXPECT_EQ(events, (std::vector<std::string>{"Board_pause", "Board_remove_pause"}));
+        EXPECT_EQ(h.manager->Current.get(), result) << "shown as soon as the dialog has closed";
+        EXPECT_TRUE(result->isVisible);
+        EXPECT_TRUE(h.manager->windowQueue.empty());
+    }
+}
+
+TEST(ModalExitDialogTest, OtherWindowsShownAtOnceAreNotModal) {
+    WindowHarness h({"prefabs/Windows/First", "prefabs/Windows/Second"});
+    h.manager->ShowOnly("First", false);
+    EXPECT_FALSE(h.manager->isModalOpen());
+    BaseWindow* second = h.manager->show("Second");
+    EXPECT_EQ(h.manager->Current.get(), second) << "the queue goes on under a spinner or a message";
+}
+
+TEST(ModalExitDialogTest, ADialogDestroyedWithoutClosingLetsTheQueueAndTheLevelGoOn) {
+    WindowHarness h({"prefabs/Windows/ExitWindow", "prefabs/Windows/First"});
+    int resumed = 0;
+    h.hub->_GlobalEventDispatcher.addEventListener(
+        BoardEvent::BOARD_REMOVE_PAUSE,
+        EventDispatcher::EventDelegate::fromCallable(&resumed, [&resumed](GameEvent&) { ++resumed; }));
+    BaseWindow* dialog = h.manager->ShowOnly(FactoryPanel::EXIT, false);
+    BaseWindow* first = h.manager->show("First");
+    EXPECT_FALSE(first->isVisible);
+    engine::ScopedLogCapture log;
+    h.engine.destroy(&dialog->gameObject());
+    h.run(0.1);
+    EXPECT_EQ(resumed, 1);
+    EXPECT_EQ(h.manager->Current.get(), first);
+    EXPECT_TRUE(first->isVisible);
 }

@@ -15,12 +15,11 @@
 #include "engine/audio/TimingAudioBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/Canvas.h"
+#include "game/GameSetup.h"
 #include "game/core/GameManager.h"
 #include "game/level/FactoryPanel.h"
-#include "game/sound/SoundComponents.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/PopUpManager.h"
-#include "game/ui/UiComponents.h"
 
 namespace uiharness {
 
@@ -59,8 +58,7 @@ public:
 
     explicit WindowHarness(std::vector<std::string> templates = {"prefabs/Windows/First", "prefabs/Windows/Second"})
         : engine(engine::EngineOptions{KESTREL_TESTDATA_DIR "/ui", freshDataDir("ui")}) {
-        registerUiComponents(engine.components());
-        registerSoundComponents(engine.components());
+        registerGameComponents(engine.components());
         hub = &GameManager::Instance();
         engine.dontDestroyOnLoad(hub->gameObject());
         sound = &makeSoundManager(engine, {{SoundManager::WINDOW_OPEN, kClickLength, {}},

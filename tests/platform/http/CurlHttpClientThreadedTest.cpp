@@ -95,6 +95,39 @@ INSTANTIATE_TEST_SUITE_P(Statuses, CurlHttpClientThreaded,
                              return "Status" + std::to_string(param.param.status);
                          });
 
+TEST(CurlHttpClientThreadedPost, SendsItsBodyWithItsMediaTypeAndGetsTheStatus) {
+    LocalHttpServer server([](const httplib::Request&, httplib::Response& response, int) { response.status = 204; });
+    CurlHttpClient client;
+    Answer answer;
+    // Past 1 KiB, where libcurl would otherwise wait for a "100 Continue" first.
+    const std::string body = "{\"events\":\"" + std::string(4096, 'x') + "\"}";
+    client.post(server.url() + "/mp/collect?api_secret=Kq9z", body, "application/json", answer.callback());
+    const std::optional<HttpResult> result = answer.wait();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->ok);
+    EXPECT_EQ(result->status, 204);
+    const auto hits = server.hits();
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].method, "POST");
+    EXPECT_EQ(hits[0].path, "/mp/collect");
+    EXPECT_EQ(hits[0].body, body);
+    EXPECT_EQ(hits[0].contentType, "application/json");
+}
+
+TEST(CurlHttpClientThreadedPost, NoSecretOfTheAddressReachesTheLog) {
+    engine::log::setConsoleEnabled(false);
+    engine::ScopedLogCapture log;
+    {
+        CurlHttpClient client;
+        client.stop();
+        client.post("http://127.0.0.1:9/mp/collect?api_secret=Kq9z", "{}", "application/json",
+                    [](const HttpResult&) {});
+    }
+    EXPECT_TRUE(log->contains("request after stop() dropped"));
+    EXPECT_TRUE(log->contains("api_secret=(hidden)"));
+    EXPECT_FALSE(log->contains("Kq9z"));
+}
+
 TEST(CurlHttpClientThreadedFailures, RefusedConnectionIsANetworkError) {
     engine::log::setConsoleEnabled(false);
     CurlHttpClient client;

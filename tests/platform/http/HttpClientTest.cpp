@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/io/Log.h"
 #include "platform/http/HttpClient.h"
 #include "platform/http/ScriptedHttpClient.h"
 
@@ -67,4 +68,57 @@ TEST(ScriptedHttpClient, KeepsTheFirst64KiBOfAResponseTextAsTheRealClientDoes) {
         EXPECT_EQ(r.body, std::string(kKept, 'a')) << code;
     }
     EXPECT_EQ(ScriptedHttpClient::status(200, "thanks").body, "thanks");
+}
+
+TEST(UrlForLog, HidesTheApiSecretAndNothingElse) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"https://c.example/mp/collect?firebase_app_id=1%3A2&api_secret=Kq9z",
+         "https://c.example/mp/collect?firebase_app_id=1%3A2&api_secret=(hidden)"},
+        {"https://c.example/x?api_secret=Kq9z&b=2#top", "https://c.example/x?api_secret=(hidden)&b=2#top"},
+        {"https://c.example/x?my_api_secret=1&api_secretary=2", "https://c.example/x?my_api_secret=1&api_secretary=2"},
+        {"https://c.example/postback?playerId=P1", "https://c.example/postback?playerId=P1"},
+        {"https://c.example/", "https://c.example/"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::urlForLog(c.in), c.out) << c.in;
+}
+
+TEST(ScriptedHttpClient, RecordsAPostWithItsBodyAndMediaType) {
+    ScriptedHttpClient client;
+    client.script({ScriptedHttpClient::status(204)});
+    std::vector<HttpResult> results;
+    client.post("http://h/mp/collect", "{\"a\":1}", "application/json",
+                [&results](const HttpResult& r) { results.push_back(r); });
+    client.get("http://h/g", [&results](const HttpResult& r) { results.push_back(r); });
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].status, 204);
+    EXPECT_EQ(client.requests(), (std::vector<ScriptedHttpClient::Request>{
+                                     {"http://h/mp/collect", {}, "POST", "{\"a\":1}", "application/json"},
+                                     {"http://h/g", {}, "GET", "", ""}}));
+}
+
+// A client written only for GET callers still answers a POST, once, as a failure.
+TEST(HttpClient, AClientThatOnlyFetchesAnswersAPostWithAFailure) {
+    class GetOnly final : public platform::HttpClient {
+    public:
+        void get(const std::string&, platform::HttpCallback done, platform::HttpOptions) override {
+            done(ScriptedHttpClient::status(200));
+        }
+    };
+    engine::ScopedLogCapture log;
+    GetOnly client;
+    int answers = 0;
+    HttpResult result;
+    client.post("http://h/x?api_secret=Kq9z", "{}", "application/json", [&](const HttpResult& r) {
+        ++answers;
+        result = r;
+    });
+    EXPECT_EQ(answers, 1);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.networkFailed);
+    EXPECT_TRUE(log->contains("sends no POST requests"));
+    EXPECT_FALSE(log->contains("Kq9z")) << "no secret in the log";
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A real HTTP server on the loopback interface and an ephemeral port, for tests of code that makes
-// requests. It records every request (with its raw target, so the order of the query stays visible) and
+// requests (GET and POST). It records every request (with its raw target, so the order of the query stays visible) and
 // answers through the test's handler. hang() makes it keep requests open without an answer until the
 // server is released or destroyed, like a server that has stopped responding.
 
@@ -23,15 +23,19 @@ public:
         std::string target;  // path and query exactly as sent
         httplib::Params params;
         std::chrono::steady_clock::time_point at;
+        std::string method;
+        std::string body;  // what a POST carried, and its media type
+        std::string contentType;
     };
     using Handler = std::function<void(const httplib::Request&, httplib::Response&, int hitNumber)>;
 
     explicit LocalHttpServer(Handler handler = {}) : handler_(std::move(handler)) {
-        server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        auto take = [this](const httplib::Request& request, httplib::Response& response) {
             int number = 0;
             {
                 std::unique_lock lock(mutex_);
-                hits_.push_back({request.path, request.target, request.params, std::chrono::steady_clock::now()});
+                hits_.push_back({request.path, request.target, request.params, std::chrono::steady_clock::now(),
+                                 request.method, request.body, request.get_header_value("Content-Type")});
                 number = static_cast<int>(hits_.size());
                 changed_.notify_all();
                 changed_.wait(lock, [this] { return !hanging_; });
@@ -41,7 +45,9 @@ public:
             } else {
                 response.status = 200;
             }
-        });
+        };
+        server_.Get(".*", take);
+        server_.Post(".*", take);
         // One request per connection: a kept-alive connection would hold stop() until its read time-out.
         server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");

@@ -78,13 +78,19 @@ TEST(EngineScenario, SceneStoredObjectTweenDelayRoutineAndTrigger) {
     // Per-frame hooks are left out: what matters is where the one-off events fall.
     std::vector<std::string> log = without(hookLog(), {".update", ".late"});
     const std::vector<std::string> expected = {
-        "left.awake", "left.enable",          // scene objects come up as the scene loads
-        "director.start", "right.awake", "right.enable", "routine begins",  // first frame's start pass
-        "left.start", "right.start",          // the stored object starts in the same pass
-        "routine next frame",                 // second frame
-        "delayed",                            // 0.5 s of real time, with game time stopped
-        "routine waited",                     // game time runs again
-        "routine end of frame", "tween done",  // the tween's 0.25 s of game time end here too
+        "left.awake",
+        "left.enable",  // scene objects come up as the scene loads
+        "director.start",
+        "right.awake",
+        "right.enable",
+        "routine begins",  // first frame's start pass
+        "left.start",
+        "right.start",         // the stored object starts in the same pass
+        "routine next frame",  // second frame
+        "delayed",             // 0.5 s of real time, with game time stopped
+        "routine waited",      // game time runs again
+        "routine end of frame",
+        "tween done",  // the tween's 0.25 s of game time end here too
     };
     // The trigger contact comes once both have moved about 3.5 units each (game time).
     auto enterLeft = std::find(log.begin(), log.end(), "left.enter");

@@ -1,16 +1,21 @@
-// The top bar's options panel and sound switch, and the letters of the level-complete window, in the
-// Main scene.
+// The top bar's options panel and its sound and music switches, the in-level display, and the letters
+// of the level-complete window, in the Main scene.
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/input/Input.h"
+#include "engine/io/Preferences.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiEventSystem.h"
+#include "game/data/OptionsGame.h"
+#include "game/flight/Airplane.h"
 #include "game/level/TopPanel.h"
+#include "game/level/UIManager.h"
 #include "game/sound/SoundManager.h"
 #include "scenarios/level/MainSceneHarness.h"
 
@@ -22,6 +27,7 @@ constexpr const char* kBar = "TopCanvas/TopPanel";
 constexpr const char* kGear = "TopCanvas/TopPanel/Settings";
 constexpr const char* kOptions = "TopCanvas/TopPanel/Options";
 constexpr const char* kSwitch = "TopCanvas/TopPanel/Options/Sound";
+constexpr const char* kMusic = "TopCanvas/TopPanel/Options/Music";
 
 float optionsY(const MainScene& s) {
     return s.engine.find(kOptions)->transform().localPosition().y;
@@ -67,7 +73,7 @@ int drawIndex(MainScene& s, const std::string& path) {
     const engine::GameObject* g = s.engine.find(path);
     const std::vector<engine::UiDrawItem> items = engine::collectDrawItems(s.engine);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const engine::UiGraphic* graphic = items[i].image ? static_cast<const engine::UiGraphic*>(items[i].image)
+        const engine::UiGraphic* graphic = items[i].image  ? static_cast<const engine::UiGraphic*>(items[i].image)
                                            : items[i].text ? static_cast<const engine::UiGraphic*>(items[i].text)
                                                            : items[i].rawImage;
         if (&graphic->gameObject() == g) return static_cast<int>(i);
@@ -119,6 +125,70 @@ TEST(TopPanelScenario, TwoTapsOnSoundLeaveTheSwitchAsItWasAndSaveTwice) {
     EXPECT_EQ(s.database->saves.size(), 2u);
 }
 
+TEST(TopPanelScenario, TwoTapsOnMusicLeaveTheSwitchAsItWasAndSaveTwice) {
+    MainScene s;
+    SoundManager* sound = s.hub->_soundManager;
+    ASSERT_NE(sound, nullptr);
+    ASSERT_TRUE(sound->IsPlayMusic());
+    click(s, kMusic);
+    EXPECT_FALSE(sound->IsPlayMusic());
+    EXPECT_FALSE(s.profile().options->isPlayMusick) << "the choice is the profile's, saved with it";
+    EXPECT_EQ(s.engine.preferences().getInt(SoundManager::kMusicKey, -1), 0) << "mirrored like the sound switch";
+    EXPECT_FALSE(sound->_musicSource->isPlaying());
+    EXPECT_EQ(s.engine.find(kMusic)->getComponent<engine::UiImage>()->sprite, bar(s).musicoff);
+    EXPECT_TRUE(sound->IsPlaySound()) << "the sound switch is left alone";
+    EXPECT_EQ(s.database->saves.size(), 1u);
+    click(s, kMusic);
+    EXPECT_TRUE(sound->IsPlayMusic());
+    EXPECT_TRUE(sound->_musicSource->isPlaying());
+    EXPECT_EQ(s.engine.find(kMusic)->getComponent<engine::UiImage>()->sprite, bar(s).musicon);
+    EXPECT_EQ(s.database->saves.size(), 2u);
+}
+
+TEST(TopPanelScenario, TheMusicSwitchSitsBesideTheSoundSwitchOnTheOpenPanel) {
+    MainScene s;
+    s.play();
+    openOptions(s);
+    const engine::Vec2 soundAt = centreOf(s, kSwitch), musicAt = centreOf(s, kMusic);
+    EXPECT_NEAR(musicAt.y, soundAt.y, 1.0f);
+    EXPECT_GT(musicAt.x, soundAt.x);
+    EXPECT_EQ(engine::UiEventSystem::raycast(s.engine, musicAt), s.engine.find(kMusic));
+    const bool before = s.hub->_soundManager->IsPlayMusic();
+    tap(s, musicAt);
+    s.run(0.4);
+    EXPECT_EQ(s.hub->_soundManager->IsPlayMusic(), !before) << "the switch did not take its tap";
+    EXPECT_TRUE(bar(s).isShow) << "a tap on the switch is a tap on the panel";
+}
+
+struct SavedOff {
+    const char* name;
+    const char* key;  // preference key of the switch
+    const char* icon;
+};
+
+class TopPanelSavedOff : public ::testing::TestWithParam<SavedOff> {};
+
+// A player who switched a sound off finds its icon off on the next start, before touching it.
+TEST_P(TopPanelSavedOff, ASwitchSavedOffShowsOffFromTheStart) {
+    const SavedOff c = GetParam();
+    MainScene s([&](MainScene& m) {
+        m.engine.preferences().setInt(c.key, 0);
+        if (!m.profile().options) m.profile().options = std::make_shared<OptionsGame>();
+        if (std::string(c.key) == SoundManager::kMusicKey)
+            m.profile().options->isPlayMusick = false;
+        else
+            m.profile().options->isPlaySound = false;
+    });
+    s.frame();
+    const std::string& shown = s.engine.find(c.icon)->getComponent<engine::UiImage>()->sprite;
+    EXPECT_EQ(shown, std::string(c.icon) == kMusic ? bar(s).musicoff : bar(s).soundoff);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, TopPanelSavedOff,
+                         ::testing::Values(SavedOff{"Sound", SoundManager::kSoundKey, kSwitch},
+                                           SavedOff{"Music", SoundManager::kMusicKey, kMusic}),
+                         [](const ::testing::TestParamInfo<SavedOff>& tested) { return tested.param.name; });
+
 TEST(TopPanelScenario, TheGearStaysAboveTheOpenPanelAndASecondTapClosesIt) {
     MainScene s;
     s.play();
@@ -149,8 +219,8 @@ TEST_P(TopPanelOutside, ATapOutsideTheOpenPanelClosesIt) {
     if (!c.windowOpen) s.play();
     s.run(0.6);
     openOptions(s);
-    const engine::Vec2 at = c.where ? centreOf(s, c.where)
-                                    : engine::Vec2{s.engine.screenWidth() * 0.5f, s.engine.screenHeight() * 0.4f};
+    const engine::Vec2 at =
+        c.where ? centreOf(s, c.where) : engine::Vec2{s.engine.screenWidth() * 0.5f, s.engine.screenHeight() * 0.4f};
     tap(s, at);
     s.run(1.4);
     expectClosed(s);
@@ -168,7 +238,8 @@ TEST(TopPanelScenario, ATapOnTheOpenPanelItselfLeavesItOpen) {
     openOptions(s);
     const std::optional<engine::UiBox> panel = engine::uiScreenRect(*s.engine.find(kOptions));
     ASSERT_TRUE(panel.has_value());
-    const engine::Vec2 corner{panel->min.x + 0.1f * panel->width(), panel->min.y + 0.05f * panel->height()};
+    // Near the bottom, between the two switches.
+    const engine::Vec2 corner{panel->min.x + 0.5f * panel->width(), panel->min.y + 0.05f * panel->height()};
     ASSERT_EQ(engine::UiEventSystem::raycast(s.engine, corner), s.engine.find(kOptions));
     tap(s, corner);
     s.run(1.4);
@@ -223,4 +294,53 @@ TEST(AreaCompleteScenario, TheTitleLettersPopInOneAfterAnotherOnceTheWindowHasAp
     EXPECT_GT(third->transform().localScale().x, 0.0f);
     s.run(0.3);
     EXPECT_EQ(third->transform().localScale(), engine::Vec3::one());
+}
+
+TEST(HudScenario, ALandingPulsesTheCounterAndALossShowsFlashingOnTheLossCounter) {
+    MainScene s;
+    s.play();
+    s.run(0.5);
+    engine::GameObject& landed = *s.engine.find("Canvas/HUD/Landed/Count");
+    engine::UiText& lost = *s.engine.find("Canvas/HUD/Lost/Count")->getComponent<engine::UiText>();
+    const engine::Color rest = lost.color;
+    EXPECT_EQ(lost.text, "0/1") << "level 1 lets one of its four airplanes be lost";
+    EXPECT_EQ(landed.transform().localScale(), engine::Vec3::one());
+
+    s.send(GameEvents::HERO_DIE);
+    EXPECT_EQ(landed.getComponent<engine::UiText>()->text, "1/3");
+    s.run(0.1);
+    EXPECT_GT(landed.transform().localScale().x, 1.1f) << "the landing counter pulses";
+    s.run(0.3);
+    EXPECT_EQ(landed.transform().localScale(), engine::Vec3::one());
+
+    s.send(GameEvents::PLANE_CRASH);
+    EXPECT_EQ(lost.text, "1/1") << "the loss shows at once";
+    EXPECT_GT(lost.color.r, lost.color.g + 0.4f) << "in red";
+    s.run(UIManager::kFlashSeconds + 0.1);
+    EXPECT_EQ(lost.color, rest) << "the flash fades back";
+    EXPECT_EQ(s.board().levelStatus, LevelStatus::PLAY);
+
+    // A border crossing counts through the board directly, without a bus event; it shows all the same.
+    s.board().addDeath();
+    s.board().Levelfail();
+    EXPECT_EQ(lost.text, "2/1");
+    EXPECT_EQ(s.board().levelStatus, LevelStatus::LOOSE);
+}
+
+TEST(HudScenario, TheLandingThatWinsRollsOnTooWhileTheAirplaneGoesWithTheWin) {
+    MainScene s;
+    s.play();
+    s.board().currentLevel->count_complete = 1;
+    engine::Ref<engine::GameObject> plane = s.board().airplanes.at(0);
+    Airplane* airplane = plane->getComponentInChildren<Airplane>();
+    ASSERT_NE(airplane, nullptr);
+    airplane->check({0, 0, -10});  // accepted by the landing zone: the level is won at once
+    EXPECT_EQ(s.board().levelStatus, LevelStatus::WIN);
+    EXPECT_TRUE(plane->isDestroyRequested()) << "the airplane goes with the win, as before";
+    engine::GameObject* roll = s.engine.find("Board/Airplanes/LandingRoll");
+    ASSERT_NE(roll, nullptr) << "no roll for the landing that won";
+    EXPECT_NE(s.engine.find("Board/Airplanes/PlusOne"), nullptr);
+    engine::Ref<engine::GameObject> rollRef = roll;
+    s.run(1.2);
+    EXPECT_FALSE(rollRef);
 }

@@ -10,6 +10,7 @@
 #include "engine/ui/Canvas.h"
 #include "game/ads/AdManager.h"
 #include "game/analytics/ReffererInfo.h"
+#include "game/core/GameManager.h"
 #include "game/flight/CheckBoxCollider.h"
 #include "game/level/TopPanel.h"
 #include "game/level/UIManager.h"
@@ -293,8 +294,9 @@ TEST_P(NextStageWindows, TheNextStageOpensTheWindowForThePlayer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NextStageWindows,
-                         ::testing::Values(PastTenCase{true, 10, "OfferNoMoreLevels"},
-                                           PastTenCase{false, 10, "NoMoreLevels"}, PastTenCase{true, 6, "StartLevel"}));
+                         ::testing::Values(PastTenCase{true, GameManager::kLastLevel, "OfferNoMoreLevels"},
+                                           PastTenCase{false, GameManager::kLastLevel, "NoMoreLevels"},
+                                           PastTenCase{true, 6, "StartLevel"}));
 
 TEST(LevelFlowScenario, APlayerPastTheLastLevelGetsNoMoreLevelsAndNoStartWindow) {
     MainScene s([](MainScene& m) { atLevel(m, 11); });

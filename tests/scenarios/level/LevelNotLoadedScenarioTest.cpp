@@ -10,6 +10,7 @@
 
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiGraphic.h"
+#include "game/core/GameManager.h"
 #include "game/level/FactoryBlock.h"
 #include "scenarios/level/MainSceneHarness.h"
 #include "support/ResourceMirror.h"
@@ -86,23 +87,24 @@ TEST_P(BrokenLevelFile, MainOpensTheNotLoadedWindowAndItsButtonLeadsToTheNextLev
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BrokenLevelFile,
-    ::testing::Values(
-        BrokenFile{"DefinitionImpossible", "config/Levels/Level3.json",
-                   std::string(R"({"count_start": 4, "count_complete": 6, "time_spawn": 5})"),
-                   "its definition config/Levels/Level3"},
-        BrokenFile{"DefinitionNotJson", "config/Levels/Level3.json", std::string(R"({"count_start": 4,)"),
-                   "its definition config/Levels/Level3"},
-        BrokenFile{"DefinitionMissing", "config/Levels/Level3.json", std::nullopt,
-                   "its definition config/Levels/Level3"},
-        BrokenFile{"SceneryMissing", "prefabs/Levels/Level3_new.json", std::nullopt,
-                   "there is no scenery prefabs/Levels/Level3_new"},
-        BrokenFile{"SceneryNotJson", "prefabs/Levels/Level3_new.json", std::string(R"({"object": )"),
-                   "the scenery prefabs/Levels/Level3_new cannot be built"}),
+    ::testing::Values(BrokenFile{"DefinitionImpossible", "config/Levels/Level3.json",
+                                 std::string(R"({"count_start": 4, "count_complete": 6, "time_spawn": 5})"),
+                                 "its definition config/Levels/Level3"},
+                      BrokenFile{"DefinitionNotJson", "config/Levels/Level3.json", std::string(R"({"count_start": 4,)"),
+                                 "its definition config/Levels/Level3"},
+                      BrokenFile{"DefinitionMissing", "config/Levels/Level3.json", std::nullopt,
+                                 "its definition config/Levels/Level3"},
+                      BrokenFile{"SceneryMissing", "prefabs/Levels/Level3_new.json", std::nullopt,
+                                 "there is no scenery prefabs/Levels/Level3_new"},
+                      BrokenFile{"SceneryNotJson", "prefabs/Levels/Level3_new.json", std::string(R"({"object": )"),
+                                 "the scenery prefabs/Levels/Level3_new cannot be built"}),
     [](const ::testing::TestParamInfo<BrokenFile>& param) { return std::string(param.param.name); });
 
 TEST(LevelNotLoadedScenario, PastTheLastLevelTheButtonLeadsToNoMoreLevels) {
-    MainScene s([](MainScene& m) { m.profile().level = 10; },
-                testsupport::mirrorResources(KESTREL_RESOURCE_DIR, {{"prefabs/Levels/Level10_new.json", {}}}));
+    MainScene s([](MainScene& m) { m.profile().level = GameManager::kLastLevel; },
+                testsupport::mirrorResources(
+                    KESTREL_RESOURCE_DIR,
+                    {{"prefabs/Levels/Level" + std::to_string(GameManager::kLastLevel) + "_new.json", {}}}));
     ASSERT_EQ(s.currentWindow(), "LevelNotLoaded");
     s.run(0.6);
     s.click("LevelNotLoaded/Panel/Next");
@@ -167,10 +169,12 @@ TEST_P(BrokenAirplaneTest, AnAirplaneThatCannotComeEndsTheLevelInTheNotLoadedWin
 INSTANTIATE_TEST_SUITE_P(
     Airplanes, BrokenAirplaneTest,
     ::testing::Values(
-        BrokenAirplane{"StoredObjectMissing", {"prefabs/Airplanes/Nowhere"}, false,
-                       "the airplane factory gave no airplane"},
-        BrokenAirplane{"NoPathMover", {"prefabs/Airplanes/Stray"}, false,
+        BrokenAirplane{
+            "StoredObjectMissing", {"prefabs/Airplanes/Nowhere"}, false, "the airplane factory gave no airplane"},
+        BrokenAirplane{"NoPathMover",
+                       {"prefabs/Airplanes/Stray"},
+                       false,
                        "the airplane 'Stray' has no Airplane with its PathMover"},
-        BrokenAirplane{"MissingLaterInTheWave", {"prefabs/Airplanes/Nowhere"}, true,
-                       "the airplane factory gave no airplane"}),
+        BrokenAirplane{
+            "MissingLaterInTheWave", {"prefabs/Airplanes/Nowhere"}, true, "the airplane factory gave no airplane"}),
     [](const ::testing::TestParamInfo<BrokenAirplane>& param) { return std::string(param.param.name); });

@@ -16,21 +16,18 @@
 #include "engine/io/Log.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/UiButton.h"
-#include "game/ads/GamePlatform.h"
+#include "game/GameModules.h"
+#include "game/GameSetup.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
-#include "game/core/GameModules.h"
+#include "game/core/GamePlatform.h"
 #include "game/data/DatabaseManager.h"
 #include "game/data/LocalizationManager.h"
 #include "game/data/UserData.h"
-#include "game/flight/FlightComponents.h"
 #include "game/level/Board.h"
-#include "game/level/LevelComponents.h"
-#include "game/sound/SoundComponents.h"
 #include "game/ui/BaseWindow.h"
 #include "game/ui/ButtonSound.h"
 #include "game/ui/PopUpManager.h"
-#include "game/ui/UiComponents.h"
 #include "platform/adid/ScriptedAdvertisingId.h"
 #include "platform/ads/ScriptedAdNetwork.h"
 #include "platform/analytics/ScriptedAnalytics.h"
@@ -71,10 +68,7 @@ public:
                        const std::filesystem::path& resources = KESTREL_RESOURCE_DIR)
         : engine(engine::EngineOptions{resources, freshDataDir()}) {
         engine::log::setConsoleEnabled(false);
-        registerUiComponents(engine.components());
-        registerSoundComponents(engine.components());
-        registerFlightComponents(engine.components());
-        registerLevelComponents(engine.components());
+        registerGameComponents(engine.components());
 
         ScriptedPlatform services = makeScriptedPlatform();
         network = services.network;

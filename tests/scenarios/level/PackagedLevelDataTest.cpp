@@ -13,18 +13,16 @@
 #include "engine/io/Log.h"
 #include "engine/io/Resources.h"
 #include "engine/physics/Collider.h"
+#include "game/GameSetup.h"
+#include "game/core/GameManager.h"
 #include "game/flight/CheckBoxCollider.h"
 #include "game/flight/CheckPosadka.h"
 #include "game/flight/CheckTriggerFalse.h"
-#include "game/flight/FlightComponents.h"
 #include "game/flight/Parking.h"
 #include "game/level/Board.h"
 #include "game/level/Config.h"
 #include "game/level/FactoryPanel.h"
-#include "game/level/LevelComponents.h"
-#include "game/sound/SoundComponents.h"
 #include "game/ui/BaseWindow.h"
-#include "game/ui/UiComponents.h"
 
 namespace {
 
@@ -32,10 +30,7 @@ class PackagedLevelData : public ::testing::Test {
 protected:
     PackagedLevelData() {
         engine::log::setConsoleEnabled(false);
-        registerUiComponents(e.components());
-        registerSoundComponents(e.components());
-        registerFlightComponents(e.components());
-        registerLevelComponents(e.components());
+        registerGameComponents(e.components());
     }
     engine::Engine e{engine::EngineOptions{KESTREL_RESOURCE_DIR, ::testing::TempDir()}};
     Config config{e.resources(), [] { return 1; }};
@@ -50,7 +45,7 @@ std::vector<std::string> errorsOf(engine::RecordingLogSink& sink) {
 
 TEST_F(PackagedLevelData, TenDefinitionsParseAndEachLevelIsHarderThanTheOneBefore) {
     std::optional<RootLevel> previous;
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= GameManager::kLastLevel; ++n) {
         SCOPED_TRACE("level " + std::to_string(n));
         std::optional<RootLevel> level = config.loadLevel(n);
         ASSERT_TRUE(level);
@@ -71,7 +66,7 @@ TEST_F(PackagedLevelData, TenDefinitionsParseAndEachLevelIsHarderThanTheOneBefor
     const RootLevel first = *config.loadLevel(1);
     EXPECT_LE(first.direction.size(), 2u);
     EXPECT_LE(first.count_start, 5);
-    const RootLevel last = *config.loadLevel(10);
+    const RootLevel last = *config.loadLevel(GameManager::kLastLevel);
     EXPECT_GE(last.count_complete, 15);
     EXPECT_GE(last.count_start, 18);
     EXPECT_LE(last.time_spawn, 3);
@@ -81,7 +76,7 @@ TEST_F(PackagedLevelData, TenDefinitionsParseAndEachLevelIsHarderThanTheOneBefor
 
 TEST_F(PackagedLevelData, EverySceneryHasARunwayNoLandingZonesObstaclesAndWatchedBorders) {
     std::size_t previousObstacles = 0;
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= GameManager::kLastLevel; ++n) {
         SCOPED_TRACE("level " + std::to_string(n));
         engine::ScopedLogCapture capture;
         engine::GameObject* scenery = e.instantiate(Board::sceneryPath(n));
@@ -129,9 +124,8 @@ TEST_F(PackagedLevelData, EveryWindowTemplateOfTheMainSceneLoadsAsItsWindow) {
         if (object["name"] == "PopUpManager")
             for (const auto& c : object["components"])
                 if (c["type"] == "FactoryPanel") templates = c["prefabs"].get<std::vector<std::string>>();
-    for (const char* required :
-         {"StartLevel", "AreaComplete", "LooseLevel", "NoMoreLevels", "WinLevel", "Loader", "PopUpText", "ExitWindow",
-          "LevelNotLoaded"})
+    for (const char* required : {"StartLevel", "AreaComplete", "LooseLevel", "NoMoreLevels", "WinLevel", "Loader",
+                                 "PopUpText", "ExitWindow", "LevelNotLoaded"})
         EXPECT_NE(std::find(templates.begin(), templates.end(), std::string("prefabs/Panels/") + required),
                   templates.end())
             << required;

@@ -15,8 +15,7 @@ namespace {
 int themeVoices(MainScene& s) {
     auto& backend = dynamic_cast<engine::TimingAudioBackend&>(s.engine.audio());
     int n = 0;
-    for (const auto& played : backend.played())
-        n += backend.clipOf(played.voice) == SoundManager::MUSIC_LOBBY ? 1 : 0;
+    for (const auto& played : backend.played()) n += backend.clipOf(played.voice) == SoundManager::MUSIC_LOBBY ? 1 : 0;
     return n;
 }
 

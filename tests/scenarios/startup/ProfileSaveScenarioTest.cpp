@@ -10,11 +10,11 @@
 #include "game/analytics/AnalyticsParametr.h"
 #include "game/analytics/ReffererInfo.h"
 #include "game/core/GameManager.h"
+#include "game/core/GamePlatform.h"
 #include "game/data/SaveState.h"
 #include "game/data/UserData.h"
 #include "game/data/UserProfileCordova.h"
 #include "game/ui/BaseWindow.h"
-#include "game/ui/ExitWindow.h"
 #include "scenarios/startup/StartupHarness.h"
 
 using platform::ScriptedInstallReferrer;
@@ -82,15 +82,14 @@ TEST(ProfileSaveScenario, YesInTheExitDialogSavesTheProfileBeforeTheGameLeaves) 
     ASSERT_EQ(savedCount(*before, AnalyticsParametr::TotalInterstitialAdsShown), 0);
 
     std::optional<std::int32_t> onDiskWhenLeaving;
-    ExitWindow::setLeaveHandler([&] {
+    s.hub()->platform().leave = [&] {
         const auto profile = savedProfile(dir);
         onDiskWhenLeaving = profile ? savedCount(*profile, AnalyticsParametr::TotalInterstitialAdsShown) : -1;
-    });
+    };
     s.engine.input().pressBack();
     ASSERT_TRUE(s.runUntil([&] { return s.window("ExitWindow") != nullptr; }, 1.0));
     s.run(0.6);
     s.tap("ExitWindow/Panel/Yes");
-    ExitWindow::setLeaveHandler(nullptr);
 
     ASSERT_TRUE(onDiskWhenLeaving.has_value()) << "\"Yes\" did not leave";
     EXPECT_EQ(*onDiskWhenLeaving, 1) << "the profile is on the device before the game leaves";

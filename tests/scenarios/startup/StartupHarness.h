@@ -16,15 +16,11 @@
 #include "engine/io/Log.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/UiRect.h"
-#include "game/ads/GamePlatform.h"
+#include "game/GameSetup.h"
 #include "game/core/GameManager.h"
-#include "game/flight/FlightComponents.h"
-#include "game/level/LevelComponents.h"
-#include "game/sound/SoundComponents.h"
+#include "game/core/GamePlatform.h"
 #include "game/startup/Preloader.h"
-#include "game/startup/StartupComponents.h"
 #include "game/ui/BaseWindow.h"
-#include "game/ui/UiComponents.h"
 #include "platform/adid/ScriptedAdvertisingId.h"
 #include "platform/ads/ScriptedAdNetwork.h"
 #include "platform/analytics/ScriptedAnalytics.h"
@@ -50,26 +46,20 @@ public:
                      platform::ScriptedDelivery delivery = platform::ScriptedDelivery::Immediate)
         : dataDirectory(std::move(dataDir)), engine(engine::EngineOptions{KESTREL_RESOURCE_DIR, dataDirectory}) {
         engine::log::setConsoleEnabled(false);
-        registerUiComponents(engine.components());
-        registerSoundComponents(engine.components());
-        registerFlightComponents(engine.components());
-        registerLevelComponents(engine.components());
-        registerStartupComponents(engine.components());
+        registerGameComponents(engine.components());
 
         ScriptedPlatform services = makeScriptedPlatform(delivery);
         network = services.network;
         analytics = services.analytics;
         launcher = services.launcher;
-        services.install();
-
         auto answers = std::make_unique<platform::ScriptedInstallReferrer>(
             platform::ScriptedInstallReferrer::error("no install referrer"));
         referrer = answers.get();
-        Preloader::installReferrerProvider(std::move(answers));
+        services.bundle->referrer = std::move(answers);
+        services.install();
     }
     ~Startup() {
-        // Whatever this start did not take must not reach the next test's start.
-        Preloader::installReferrerProvider(nullptr);
+        // Services this start's hub did not take must not reach the next test's start.
         (void)GamePlatform::take();
     }
     Startup(const Startup&) = delete;

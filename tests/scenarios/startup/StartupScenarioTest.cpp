@@ -291,8 +291,8 @@ class BrokenLocalisation : public ::testing::TestWithParam<TableCase> {};
 TEST_P(BrokenLocalisation, StartUpGoesOnToMainShowingTheTextIdentifiers) {
     const TableCase c = GetParam();
     Startup s;
-    s.engine.setResourceRoot(testsupport::mirrorResources(
-        KESTREL_RESOURCE_DIR, {{"config/Localization/Local_English.json", c.text}}));
+    s.engine.setResourceRoot(
+        testsupport::mirrorResources(KESTREL_RESOURCE_DIR, {{"config/Localization/Local_English.json", c.text}}));
     engine::ScopedLogCapture log;
     ASSERT_TRUE(s.engine.loadSceneNow("Splash"));
     s.run(3.1);
@@ -321,7 +321,6 @@ TEST_P(BrokenLocalisation, StartUpGoesOnToMainShowingTheTextIdentifiers) {
 INSTANTIATE_TEST_SUITE_P(
     Tables, BrokenLocalisation,
     ::testing::Values(TableCase{"Missing", std::nullopt, "English does not have a .txt resource!"},
-                      TableCase{"Damaged", std::string(R"({"ads_request_ok": "OK", "start_level_play": )"),
-                                "English"},
+                      TableCase{"Damaged", std::string(R"({"ads_request_ok": "OK", "start_level_play": )"), "English"},
                       TableCase{"NotTexts", std::string(R"({"ads_request_ok": 7})"), "English"}),
     [](const ::testing::TestParamInfo<TableCase>& param) { return std::string(param.param.name); });

@@ -1,14 +1,15 @@
-// The one place that knows every service the hub starts. Services join here as they are built.
-#include "game/core/GameModules.h"
+// The composition root: the one place that knows every service the hub starts and hands each the
+// platform services it needs. Services join here as they are built.
+#include "game/GameModules.h"
 
 #include <memory>
 
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "game/ads/AdManager.h"
-#include "game/ads/GamePlatform.h"
 #include "game/analytics/FirebaseAnalyticsManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/GamePlatform.h"
 #include "game/data/DatabaseManagerMobile.h"
 #include "game/data/LocalizationManager.h"
 #include "game/data/SaveState.h"
@@ -31,7 +32,8 @@ public:
 
 private:
     SoundManager* current() {
-        if (!hub_._soundManager) engine::log::warning("UserData: no sound manager in this scene for the sound switches");
+        if (!hub_._soundManager)
+            engine::log::warning("UserData: no sound manager in this scene for the sound switches");
         return hub_._soundManager;
     }
     GameManager& hub_;
@@ -46,7 +48,7 @@ void makeGameModules(GameManager& hub) {
         engine::log::info("no platform services installed; using the desktop ones");
         installed = makeDesktopPlatform(e);
     }
-    GamePlatform& services = hub.own(std::move(installed));
+    GamePlatform& services = hub.setPlatform(std::move(installed));
 
     hub.config = &hub.addModule(std::make_unique<Config>(e.resources(), [&hub] { return hub.userData->level; }));
     hub.analyticsManager = &hub.addModule(std::make_unique<FirebaseAnalyticsManager>(

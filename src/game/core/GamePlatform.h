@@ -1,23 +1,33 @@
 #pragma once
-// The outside services the game's modules talk to, as one bundle the hub owns.
+// The outside services the game talks to, as one bundle the hub owns: the one way a service of the
+// platform (the app, the simulator, a test) reaches the game.
 //
 //   Before the hub's init(): GamePlatform::install(makeDesktopPlatform(engine));   // the app, the simulator
 //                            GamePlatform::install(std::move(scripted));            // tests
-//   makeGameModules (GameModules.cpp) takes the installed bundle, hands it to the hub to own, and gives
-//   each module the services it needs. With nothing installed it makes the desktop bundle itself.
+//   makeGameModules (game/GameModules.cpp) takes the installed bundle, hands it to the hub to own
+//   (GameManager::platform()), and gives each module the services it needs. With nothing installed it
+//   makes the desktop bundle itself. Components reach the rest through the hub: the preloader the
+//   install referrer, the offer windows the postback client, the exit dialog the way to leave.
+//
+// A new service is a field here, filled in makeDesktopPlatform (and makeScriptedPlatform when tests
+// script it), and read where it is used.
 //
 // The application-state notifier (foreground/background) is the ad network's: adNetwork->appState().
 //
 // The hub destroys its services before its modules, so the network's thread is joined before any
 // controller goes; the controllers never call the network from their destructors.
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/adid/AdvertisingIdProvider.h"
 #include "platform/ads/AdNetwork.h"
 #include "platform/analytics/AnalyticsBackend.h"
+#include "platform/analytics/DesktopAnalytics.h"
+#include "platform/http/HttpClient.h"
 #include "platform/launcher/AppLauncher.h"
+#include "platform/referrer/InstallReferrerProvider.h"
 
 namespace engine {
 class Engine;
@@ -29,6 +39,16 @@ struct GamePlatform {
     std::unique_ptr<platform::AdvertisingIdProvider> advertisingId;
     std::unique_ptr<platform::AppLauncher> launcher;
     std::string partnerPackage{platform::kPartnerPackage};
+    // Asked once, for a new player (Preloader). None: the desktop one, the data directory's
+    // "install_referrer" file, made when it is first asked.
+    std::unique_ptr<platform::InstallReferrerProvider> referrer;
+    // The offer postback's client (OfferPostback). None: a libcurl client made at the first offer.
+    std::unique_ptr<platform::HttpClient> postbackHttp;
+    // Scheme, host and optional port of the partner's server. Empty: the build's KESTREL_POSTBACK_URL.
+    std::string postbackEndpoint;
+    // What "Yes" in the exit dialog does once the profile is saved: the desktop app quits its loop, a
+    // phone build sends the task to the background. None: "Yes" only closes the dialog, with a warning.
+    std::function<void()> leave;
 
     // Frame-loop thread. A later install replaces one that was not taken yet.
     static void install(std::unique_ptr<GamePlatform> platform);
@@ -59,6 +79,8 @@ struct ScriptedPlatform {
 [[nodiscard]] ScriptedPlatform makeScriptedPlatform();
 [[nodiscard]] ScriptedPlatform makeScriptedPlatform(platform::ScriptedDelivery adDelivery);
 
-// The desktop services: the house-ad network from the packaged resources, the JSON-lines analytics file
-// and the advertising identifier in the data directory, and the posix_spawn launcher. Frame-loop thread.
-[[nodiscard]] std::unique_ptr<GamePlatform> makeDesktopPlatform(engine::Engine& engine);
+// The desktop services: the house-ad network from the packaged resources, the desktop analytics (the
+// JSON-lines file in the data directory, and the collector when `analytics` names one) and the
+// advertising identifier in the data directory, and the posix_spawn launcher. Frame-loop thread.
+[[nodiscard]] std::unique_ptr<GamePlatform> makeDesktopPlatform(
+    engine::Engine& engine, const platform::AnalyticsSettings& analytics = platform::AnalyticsSettings::fromBuild());

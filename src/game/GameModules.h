@@ -1,6 +1,7 @@
 #pragma once
-// The seams between the hub and the services it starts. Each service's own code fills these in, so
-// the hub stays free of their details.
+// The composition root: the seams between the hub (core/) and the services it starts. They live above
+// every folder, so the hub names only these three functions and no module; each module's own code
+// stays in its folder.
 
 class GameManager;
 

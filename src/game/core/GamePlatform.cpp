@@ -1,11 +1,11 @@
-#include "game/ads/GamePlatform.h"
+#include "game/core/GamePlatform.h"
 
 #include "engine/core/Engine.h"
 #include "platform/adid/DesktopAdvertisingId.h"
-#include "platform/ads/HouseAdNetwork.h"
-#include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/adid/ScriptedAdvertisingId.h"
+#include "platform/ads/HouseAdNetwork.h"
 #include "platform/ads/ScriptedAdNetwork.h"
+#include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/analytics/ScriptedAnalytics.h"
 #include "platform/launcher/DesktopAppLauncher.h"
 #include "platform/launcher/ScriptedAppLauncher.h"
@@ -25,16 +25,19 @@ std::unique_ptr<GamePlatform> GamePlatform::take() {
     return std::move(installed());
 }
 
-std::unique_ptr<GamePlatform> makeDesktopPlatform(engine::Engine& engine) {
+std::unique_ptr<GamePlatform> makeDesktopPlatform(engine::Engine& engine,
+                                                  const platform::AnalyticsSettings& analytics) {
     auto p = std::make_unique<GamePlatform>();
     p->adNetwork = platform::HouseAdNetwork::fromResources(engine.resources());
-    p->analytics = platform::JsonLinesAnalytics::inDataDirectory(engine.dataDirectory());
+    p->analytics = platform::makeDesktopAnalytics(engine.dataDirectory(), engine.preferences(), analytics);
     p->advertisingId = std::make_unique<platform::DesktopAdvertisingId>(engine.preferences());
     p->launcher = std::make_unique<platform::DesktopAppLauncher>();
     return p;
 }
 
-ScriptedPlatform makeScriptedPlatform() { return makeScriptedPlatform(platform::ScriptedDelivery::Immediate); }
+ScriptedPlatform makeScriptedPlatform() {
+    return makeScriptedPlatform(platform::ScriptedDelivery::Immediate);
+}
 
 ScriptedPlatform makeScriptedPlatform(platform::ScriptedDelivery adDelivery) {
     ScriptedPlatform s;
