@@ -210,13 +210,29 @@ void Preferences::load() {
                  aside.filename().string() + "\" and started with empty preferences");
 }
 
+namespace {
+// A whole number in the 32-bit range, or none. Unsigned first: a number past the signed 64-bit range must
+// not wrap into the 32-bit one (18446744073709551615 is not -1).
+std::optional<std::int32_t> int32Of(const nlohmann::json& value) {
+    if (value.is_number_unsigned()) {
+        if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+            return std::nullopt;
+        return static_cast<std::int32_t>(value.get<std::uint64_t>());
+    }
+    if (!value.is_number_integer()) return std::nullopt;
+    const auto n = value.get<std::int64_t>();
+    if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(n);
+}
+}  // namespace
+
 void Preferences::takeValues(const nlohmann::json& root) {
     for (const auto& [key, value] : root.items()) {
         if (value.is_string()) {
             values_.emplace(key, value.get<std::string>());
-        } else if (value.is_number_integer() && value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
-                   value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max()) {
-            values_.emplace(key, static_cast<std::int32_t>(value.get<std::int64_t>()));
+        } else if (const std::optional<std::int32_t> number = int32Of(value)) {
+            values_.emplace(key, *number);
         } else {
             // One odd entry (hand-edited, or written by a newer version) should not cost the others.
             log::warning("Preferences: ignoring \"" + key + "\" in \"" + file_.string() +

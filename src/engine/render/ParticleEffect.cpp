@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/scene/FieldReader.h"
@@ -79,7 +80,13 @@ const std::vector<ParticleEffect::Particle>& ParticleEffect::particles() const {
 }
 
 void ParticleEffect::readFields(FieldReader& r) {
-    r.read("count", count);
+    int wanted = count;
+    r.read("count", wanted);
+    if (wanted >= 0 && wanted <= kMaxCount) {
+        count = wanted;
+    } else {
+        r.fail("count", "expected 0 to " + std::to_string(kMaxCount) + " particles, not " + std::to_string(wanted));
+    }
     r.read("lifetime", lifetime);
     r.read("speed", speed);
     r.read("size", size);

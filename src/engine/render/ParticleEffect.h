@@ -21,6 +21,10 @@ public:
         float size = 0.0f;
     };
 
+    // A file may ask for at most this many particles in one burst; a larger count (or a negative one) is
+    // refused with an error line and keeps the default, since each particle is memory and work.
+    static constexpr int kMaxCount = 1000;
+
     int count = 24;
     float lifetime = 1.0f;
     float speed = 6.0f;

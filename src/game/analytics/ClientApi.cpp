@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
+#include "engine/io/Utf8.h"
 #include "game/ads/AdManager.h"
 #include "game/analytics/AnalyticsEvents.h"
 #include "game/analytics/FirebaseAnalyticsManager.h"
@@ -22,17 +23,19 @@ namespace {
 constexpr const char* kStatusComplete = "complete";
 constexpr const char* kStatusError = "error";
 
-// At most `characters` UTF-8 characters of `text`, never cutting one in two; a byte that begins no
-// valid sequence counts as a character of its own.
+// At most `characters` characters of `text`, never cutting one in two. The text is made UTF-8 first, each
+// ill-formed sequence one U+FFFD, so that what is counted is what the log and analytics get: a stray byte
+// of a sequence is a character of its own, not a part of the one before.
 std::string cutToCharacters(const std::string& text, std::size_t characters) {
+    std::string valid = engine::utf8::repaired(text);
     std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if ((byte & 0xC0) == 0x80) continue;  // inside a sequence
-        if (seen == characters) return text.substr(0, i);
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(valid[i]);
+        if ((byte & 0xC0) == 0x80) continue;  // inside a character
+        if (seen == characters) return valid.substr(0, i);
         ++seen;
     }
-    return text;
+    return valid;
 }
 
 // What a failed attempt says about itself, short enough for a log line and an analytics parameter: the

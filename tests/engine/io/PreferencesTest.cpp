@@ -131,12 +131,14 @@ TEST_F(PreferencesTest, DamagedFileIsLoggedAndReplaced) {
 }
 
 TEST_F(PreferencesTest, OddEntriesAreSkippedOthersKept) {
-    writeFile(R"({"npa": 1, "f": 1.5, "big": 5000000000, "obj": {}, "s": "ok", "flag": true})");
+    writeFile(R"({"npa": 1, "f": 1.5, "big": 5000000000, "obj": {}, "s": "ok", "flag": true,
+                  "past64": 18446744073709551615, "wraps": 18446744071562067968, "top": 2147483647})");
     ScopedLogCapture capture;
     Preferences prefs(file_);
     EXPECT_EQ(prefs.getInt("npa"), 1);
     EXPECT_EQ(prefs.getString("s"), "ok");
-    for (const char* key : {"f", "big", "obj", "flag"}) {
+    EXPECT_EQ(prefs.getInt("top"), 2147483647);
+    for (const char* key : {"f", "big", "obj", "flag", "past64", "wraps"}) {
         EXPECT_FALSE(prefs.hasKey(key)) << key;
         EXPECT_TRUE(capture->contains(std::string("\"") + key + "\"")) << key;
     }

@@ -83,6 +83,8 @@ TEST_F(ClientApiScripted, TheRecordedErrorIsTheNetworkErrorOrTheServersTextCutTo
     for (int i = 0; i < 300; ++i) accents += "\xC3\xA9";
     std::string accentsKept;
     for (int i = 0; i < 200; ++i) accentsKept += "\xC3\xA9";
+    std::string replacements;  // each byte that is not UTF-8 is one character, U+FFFD
+    for (int i = 0; i < 200; ++i) replacements += "\xEF\xBF\xBD";
     platform::HttpResult cutShort = ScriptedHttpClient::status(502, "half a page");
     cutShort.networkFailed = true;
     cutShort.error = std::string(250, 'r');
@@ -98,6 +100,9 @@ TEST_F(ClientApiScripted, TheRecordedErrorIsTheNetworkErrorOrTheServersTextCutTo
         {"network error after a status", cutShort, std::string(200, 'r')},
         {"huge server text", ScriptedHttpClient::status(500, std::string(3 << 20, 'x')), std::string(200, 'x')},
         {"short server text", ScriptedHttpClient::status(503, "busy"), "busy"},
+        {"server text of stray bytes", ScriptedHttpClient::status(500, std::string(300, '\x80')), replacements},
+        {"server text with a stray byte", ScriptedHttpClient::status(500, "ok\x80" + std::string(300, 'x')),
+         "ok\xEF\xBF\xBD" + std::string(197, 'x')},
         {"no server text", ScriptedHttpClient::status(404), "HTTP 404"},
     };
     for (const Case& c : cases) {
