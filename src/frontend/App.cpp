@@ -189,6 +189,7 @@ int runApp(const AppOptions& options) {
             bool visible = true;
             while (!gQuit && !input.quitRequested()) {
                 const double frameStart = clock.now();
+                const double frameCpuStart = frameStats ? FrameStats::threadCpuSeconds() : 0.0;
                 if (ads) ads->setScreenSize(engine->screenWidth(), engine->screenHeight());
                 SDL_Event e;
                 while (SDL_PollEvent(&e)) {
@@ -216,7 +217,9 @@ int runApp(const AppOptions& options) {
                 last = now;
                 const bool drew = view->drewLastFrame();
                 if (drew) SDL_RenderPresent(sdl.get());
-                if (frameStats) frameStats->record(frameStart - start, clock.now() - frameStart, drew);
+                if (frameStats)
+                    frameStats->record(frameStart - start, clock.now() - frameStart,
+                                       FrameStats::threadCpuSeconds() - frameCpuStart, drew);
                 if (!drew) {
                     // Nothing on screen changed: sleep until input arrives, or for a short while so timers,
                     // tweens and the game's own clocks still move the scene on time.

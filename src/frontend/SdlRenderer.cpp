@@ -155,6 +155,7 @@ SdlRenderer::SdlRenderer(SurfacePtr surface, RendererPtr owned, engine::Resource
       pictures_(std::make_unique<PictureCache>(renderer_, resources)) {}
 
 SdlRenderer::~SdlRenderer() {
+    stillTexture_.reset();
     pictures_.reset();  // textures go before the renderer that made them
     owned_.reset();
 }
@@ -495,9 +496,14 @@ void SdlRenderer::drawStillLayer(engine::Engine& engine, std::size_t count) {
     const bool seenBefore = signature == lastStillSignature_;
     lastStillSignature_ = signature;
 
+    // Offscreen, the layer's pixels are kept; in a window, a texture of the game area's size holds it.
     const std::optional<SDL_Rect> area = stillArea();
-    if (area && stillLayerValid_ && signature == stillLayerSignature_) {
-        copyStillLayer(*area, false);
+    const bool inTexture = !surface_ && keepStillLayer_ && !stillTextureFailed_;
+    if ((area || inTexture) && stillLayerValid_ && signature == stillLayerSignature_) {
+        if (area)
+            copyStillLayer(*area, false);
+        else
+            copyStillTexture();
         // What follows draws on with the renderer's state as the layer's drawing left it (a path's
         // ribbon takes the draw blend mode).
         SDL_SetRenderDrawBlendMode(renderer_, stillBlend_);
@@ -505,11 +511,19 @@ void SdlRenderer::drawStillLayer(engine::Engine& engine, std::size_t count) {
         return;
     }
     stillLayerValid_ = false;
+    // Kept once it is seen twice running: a layer that changes from frame to frame (the camera shaking,
+    // the pictures settling at their size) would only cost a copy more.
+    if (inTexture && seenBefore && drawStillLayerIntoTexture(sky)) {
+        SDL_GetRenderDrawBlendMode(renderer_, &stillBlend_);
+        SDL_GetRenderDrawColor(renderer_, &stillColor_.r, &stillColor_.g, &stillColor_.b, &stillColor_.a);
+        stillLayerValid_ = true;
+        stillLayerSignature_ = signature;
+        copyStillTexture();
+        return;
+    }
     drawSky(sky);
     for (const PlacedPicture& p : still_)
         if (p.quad.visible) drawQuad(p.texture.texture, p.quad, p.color);
-    // Kept once it is seen twice running: a layer that changes from frame to frame (the camera shaking,
-    // the pictures settling at their size) would only cost a copy more.
     if (area && seenBefore) {
         copyStillLayer(*area, true);
         SDL_GetRenderDrawBlendMode(renderer_, &stillBlend_);
@@ -517,6 +531,44 @@ void SdlRenderer::drawStillLayer(engine::Engine& engine, std::size_t count) {
         stillLayerValid_ = true;
         stillLayerSignature_ = signature;
     }
+}
+
+bool SdlRenderer::drawStillLayerIntoTexture(const PlacedSky& sky) {
+    // Only a game area of whole pixels is copied one to one.
+    const int w = static_cast<int>(width_), h = static_cast<int>(height_);
+    if (static_cast<float>(w) != width_ || static_cast<float>(h) != height_ || w <= 0 || h <= 0) return false;
+    if (!stillTexture_ || stillTextureW_ != w || stillTextureH_ != h) {
+        stillTexture_.reset();
+        if (SDL_RenderTargetSupported(renderer_))
+            stillTexture_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
+        if (!stillTexture_) {
+            engine::log::warning(std::string("the field's still layer has no texture; drawn whole each frame: ") +
+                                 SDL_GetError());
+            stillTextureFailed_ = true;
+            return false;
+        }
+        stillTextureW_ = w;
+        stillTextureH_ = h;
+        SDL_SetTextureBlendMode(stillTexture_.get(), SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(stillTexture_.get(), SDL_ScaleModeNearest);
+    }
+    if (SDL_SetRenderTarget(renderer_, stillTexture_.get()) != 0) {
+        engine::log::warning(std::string("the field's still layer cannot be drawn into; drawn whole each frame: ") +
+                             SDL_GetError());
+        stillTextureFailed_ = true;
+        return false;
+    }
+    drawSky(sky);
+    for (const PlacedPicture& p : still_)
+        if (p.quad.visible) drawQuad(p.texture.texture, p.quad, p.color);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetViewport(renderer_, viewport_ ? &*viewport_ : nullptr);
+    return true;
+}
+
+void SdlRenderer::copyStillTexture() {
+    const SDL_Rect all{0, 0, stillTextureW_, stillTextureH_};
+    SDL_RenderCopy(renderer_, stillTexture_.get(), nullptr, &all);
 }
 
 std::optional<SDL_Rect> SdlRenderer::stillArea() const {

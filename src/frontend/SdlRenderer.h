@@ -136,8 +136,8 @@ private:
 
     // The field: the sky, then the pictures, paths, halos and explosions in their draw order. What lies
     // under everything that moves (the sky, the ground and the scenery: pictures below the paths that
-    // are not airplanes) is the still layer. On the offscreen software renderer its pixels are kept once
-    // drawn and copied back for as long as it would look the same; a GPU draws it each frame.
+    // are not airplanes) is the still layer, kept once drawn and copied back for as long as it would look
+    // the same: its pixels on the offscreen surface, a target texture in a window.
     void drawField(engine::Engine& engine);
     void collectField(engine::Engine& engine);
     [[nodiscard]] bool isStill(const FieldItem& item) const;
@@ -150,6 +150,9 @@ private:
     [[nodiscard]] std::optional<SDL_Rect> stillArea() const;
     // Keeps the area's pixels (`keep`) or puts the kept ones back.
     void copyStillLayer(const SDL_Rect& area, bool keep);
+    // Into the still layer's texture; false when this renderer cannot.
+    bool drawStillLayerIntoTexture(const PlacedSky& sky);
+    void copyStillTexture();
     void drawFieldItem(const FieldItem& item, engine::Vec3 camRight, float throb);
     void drawCanvas(engine::Engine& engine);
     void drawUiItem(const engine::UiDrawItem& item);
@@ -202,6 +205,10 @@ private:
     // The still layer's kept pixels, the signature of what they show, and the last frame's signature (the
     // layer is kept once it is seen twice running).
     std::vector<Uint8> stillPixels_;
+    TexturePtr stillTexture_;
+    int stillTextureW_ = 0;
+    int stillTextureH_ = 0;
+    bool stillTextureFailed_ = false;
     SDL_BlendMode stillBlend_ = SDL_BLENDMODE_BLEND;
     SDL_Color stillColor_{0, 0, 0, 255};
     bool stillLayerValid_ = false;
