@@ -213,7 +213,15 @@ void PictureCache::prepare(std::string_view path, float width, float height) {
     const int w = std::max(1, static_cast<int>(std::lround(width)));
     const int h = std::max(1, static_cast<int>(std::lround(height)));
     std::string key = keyOf(path, w, h);
-    if (entries_.count(key) || prepared_.count(key)) return;
+    if (entries_.count(key)) return;
+    if (auto ready = prepared_.find(key); ready != prepared_.end()) {
+        // Done: its texture is made now, in a frame of the start window, rather than in the first of play.
+        if (ready->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        SurfacePtr s = ready->second.get();
+        prepared_.erase(ready);
+        if (s) store(std::move(key), std::move(s));
+        return;
+    }
     const std::optional<std::filesystem::path>& file = fileOf(path);
     if (!file || file->extension() != ".svg") return;
     const std::string* text = svgText(*file);

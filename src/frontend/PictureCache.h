@@ -57,8 +57,8 @@ public:
     [[nodiscard]] CachedTexture picture(std::string_view path, float width, float height, bool exact = false);
     // Starts rasterising a vector picture on a worker thread for a coming picture(path, width, height,
     // true) (the sky of a level behind its start window), so that call finds it ready instead of
-    // rasterising in its frame. Nothing when the picture is there already, is being prepared, or is not a
-    // vector picture.
+    // rasterising in its frame. Called again once the worker is done, the texture is made. Nothing when
+    // the picture is there already or is not a vector picture.
     void prepare(std::string_view path, float width, float height);
 
     // White text (colour it with the texture's colour mod) at `pixelSize`, wrapped at `wrapWidth` pixels
