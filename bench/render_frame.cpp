@@ -2,7 +2,7 @@
 // scenery with extra obstacles, twenty airplanes of the three kinds with their drawn paths, two
 // explosions, a sky picture and a HUD with texts and icons. Target: under 4 ms per frame (release build).
 //
-// Set KESTREL_BENCH_FRAME=<file.png> to also write the frame that is measured, to look at.
+// Set KESTREL_BENCH_FRAME=<file.png> to also write a frame of the field, to look at.
 
 #include <benchmark/benchmark.h>
 
@@ -111,18 +111,34 @@ struct BusyField {
     }
 };
 
+constexpr int kPictureFrames = 8;
+
 void BM_RenderBusyField(benchmark::State& state) {
+    // The picture is of the first field of the run after a set number of frames, so pictures of two
+    // builds compare pixel for pixel (the explosions are seeded by the objects' ids, and the collision
+    // halo and the pictures' sizes settle over the first frames).
+    static bool pictured = false;
+    if (const char* shot = std::getenv("KESTREL_BENCH_FRAME"); shot && !pictured) {
+        pictured = true;
+        BusyField still;
+        if (still.renderer) {
+            for (int i = 0; i < kPictureFrames; ++i) still.renderer->render(*still.engine);
+            still.renderer->savePng(shot);
+        }
+    }
     BusyField field;
     if (!field.renderer) {
         state.SkipWithError("no offscreen renderer");
         return;
     }
-    field.renderer->render(*field.engine);  // rasterises the pictures once, as the first frame of a level does
+    // The first frames of a level rasterise the pictures: the first at a size step, the second exactly
+    // once the size is seen at rest. Both are left out; what is measured is a frame of play.
+    field.renderer->render(*field.engine);
+    field.renderer->render(*field.engine);
     for (auto _ : state) {
         field.renderer->render(*field.engine);
         benchmark::ClobberMemory();
     }
-    if (const char* shot = std::getenv("KESTREL_BENCH_FRAME")) field.renderer->savePng(shot);
 }
 BENCHMARK(BM_RenderBusyField)->Unit(benchmark::kMillisecond);
 

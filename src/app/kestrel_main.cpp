@@ -2,8 +2,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "app/HouseAdScreen.h"
 #include "engine/core/Engine.h"
@@ -25,7 +27,7 @@ std::filesystem::path executableDir(const char* argv0) {
 
 }  // namespace
 
-int main(int /*argc*/, char** argv) {
+int main(int argc, char** argv) {
 #ifdef KESTREL_RESOURCE_DIR
     const std::filesystem::path buildTree = KESTREL_RESOURCE_DIR;
 #else
@@ -39,6 +41,10 @@ int main(int /*argc*/, char** argv) {
     }
     frontend::AppOptions options;
     options.resourceRoot = *root;
+    if (auto problem = frontend::applyArguments(std::vector<std::string>(argv + 1, argv + argc), options)) {
+        engine::log::error("kestrel: " + *problem);
+        return 2;
+    }
     options.setup = [](engine::Engine& engine) { registerGameComponents(engine.components()); };
     // Closing the window ends the process: the profile goes to the device first (what was counted since
     // the last save, the last interstitial of the run for one).

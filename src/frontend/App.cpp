@@ -13,6 +13,7 @@
 #include "engine/io/Resources.h"
 #include "engine/time/Clock.h"
 #include "frontend/AdOverlay.h"
+#include "frontend/FrameStats.h"
 #include "frontend/InputScript.h"
 #include "frontend/SdlHandles.h"
 #include "frontend/SdlInput.h"
@@ -104,6 +105,20 @@ std::optional<std::string> firstScene(const engine::Resources& resources, const 
     return std::nullopt;
 }
 
+std::optional<std::string> applyArguments(const std::vector<std::string>& arguments, AppOptions& options) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        if (arg == "--frame-stats") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty())
+                return std::string("--frame-stats needs the file to write the frame timings to");
+            options.frameStats = arguments[++i];
+        } else {
+            engine::log::warning("kestrel: the argument '" + arg + "' is not known; ignored");
+        }
+    }
+    return std::nullopt;
+}
+
 namespace {
 // The longest sleep of an idle window between two frames: short enough that a timed change (a delayed
 // call, a routine's wait) shows within a frame or two, long enough that a window at rest costs almost
@@ -148,6 +163,7 @@ int runApp(const AppOptions& options) {
         fitToWindow(window.get(), sdl.get(), *engine, *view, input);
         engine->setRenderer(view.get());
         view->setSkipUnchanged(true);
+        view->setPrepareNextSky(true);
         if (options.setup) options.setup(*engine);
         std::unique_ptr<AdScreen> adScreen = options.ads ? options.ads(*engine) : nullptr;
         std::unique_ptr<AdOverlay> ads = adScreen ? std::make_unique<AdOverlay>(*adScreen) : nullptr;
@@ -157,6 +173,9 @@ int runApp(const AppOptions& options) {
             });
         std::unique_ptr<InputScript> script;
         if (!options.script.empty() && !(script = loadScript(options.script))) status = InputScript::kFailedStatus;
+        std::unique_ptr<FrameStats> frameStats;
+        if (!options.frameStats.empty() && !(frameStats = std::make_unique<FrameStats>(options.frameStats))->ok())
+            status = 1;
 
         auto scene = firstScene(engine->resources(), options.firstScenes);
         if (status == 0 && (!scene || !engine->loadSceneNow(*scene))) {
@@ -169,13 +188,18 @@ int runApp(const AppOptions& options) {
             double last = start;
             bool visible = true;
             while (!gQuit && !input.quitRequested()) {
+                const double frameStart = clock.now();
+                const double frameCpuStart = frameStats ? FrameStats::threadCpuSeconds() : 0.0;
                 if (ads) ads->setScreenSize(engine->screenWidth(), engine->screenHeight());
                 SDL_Event e;
                 while (SDL_PollEvent(&e)) {
                     if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                                                       e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED))
                         fitToWindow(window.get(), sdl.get(), *engine, *view, input);
-                    if (e.type == SDL_WINDOWEVENT) view->redraw();  // exposed, resized, shown: draw anew
+                    // Exposed, resized, shown, or the renderer's target textures lost: draw anew.
+                    if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET ||
+                        e.type == SDL_RENDER_DEVICE_RESET)
+                        view->redraw();
                     if (auto shown = visibilityChange(e); shown && *shown != visible && adScreen) {
                         visible = *shown;
                         adScreen->applicationVisible(visible);
@@ -191,15 +215,22 @@ int runApp(const AppOptions& options) {
                 }
                 engine->tick(now - last);
                 last = now;
-                if (view->drewLastFrame()) {
-                    SDL_RenderPresent(sdl.get());
-                } else {
+                const bool drew = view->drewLastFrame();
+                if (drew) SDL_RenderPresent(sdl.get());
+                if (frameStats)
+                    frameStats->record(frameStart - start, clock.now() - frameStart,
+                                       FrameStats::threadCpuSeconds() - frameCpuStart, drew);
+                if (!drew) {
                     // Nothing on screen changed: sleep until input arrives, or for a short while so timers,
                     // tweens and the game's own clocks still move the scene on time.
                     SDL_WaitEventTimeout(nullptr, kIdleWaitMs);
                 }
                 if (script) {
+                    const std::size_t stepsBefore = script->stepsDone();
                     script->update(now - start, *engine, input.mapping());
+                    if (frameStats && script->stepsDone() != stepsBefore)
+                        frameStats->mark(clock.now() - start,
+                                         "script steps done " + std::to_string(script->stepsDone()));
                     if (script->failed()) {
                         status = InputScript::kFailedStatus;
                         break;

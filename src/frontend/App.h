@@ -47,13 +47,21 @@ struct AppOptions {
     // Timed input played into the event queue (see InputScript.h); empty: none. A script that is not
     // understood, or a step of it that fails, ends the run with InputScript::kFailedStatus.
     std::filesystem::path script;
+    // Where each frame's timing goes (see FrameStats.h); empty: nowhere.
+    std::filesystem::path frameStats;
     int windowWidth = 540;
     int windowHeight = 960;
     std::string title = "Kestrel";
 };
 
+// The windowed game's command line (the arguments after the program's name) applied to `options`:
+// `--frame-stats FILE`. An argument it does not know is logged and ignored. The reason, when the command
+// line cannot be followed (an option without its value).
+[[nodiscard]] std::optional<std::string> applyArguments(const std::vector<std::string>& arguments, AppOptions& options);
+
 // Opens the window and plays until quit. The exit status: 0 after a normal quit, 1 when the window or the
-// first scene could not be made, InputScript::kFailedStatus when the input script failed.
+// first scene could not be made or the frame timings cannot be written, InputScript::kFailedStatus when the input
+// script failed.
 int runApp(const AppOptions& options);
 
 }  // namespace frontend

@@ -64,6 +64,8 @@ public:
 
     [[nodiscard]] bool finished() const { return next_ >= steps_.size() && !releaseAt_; }
     [[nodiscard]] bool failed() const { return failed_; }
+    // How many steps have been carried out so far.
+    [[nodiscard]] std::size_t stepsDone() const { return next_; }
 
 private:
     void fail(const ScriptStep& step, const std::string& why);

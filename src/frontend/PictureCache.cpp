@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -39,6 +40,14 @@ SurfacePtr generated(float (*alphaAt)(float)) {
     }
     SDL_UnlockSurface(s.get());
     return s;
+}
+
+// The offscreen target's own layout: the software renderer then blits without converting each pixel, and
+// every GPU renderer takes it as it is.
+SurfacePtr inTargetLayout(SurfacePtr surface) {
+    if (surface && surface->format->format != SDL_PIXELFORMAT_ARGB8888)
+        surface.reset(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    return surface;
 }
 
 float dotAlpha(float d) {
@@ -79,6 +88,7 @@ PictureCache::PictureCache(SDL_Renderer* renderer, engine::Resources& resources)
 }
 
 PictureCache::~PictureCache() {
+    prepared_.clear();  // waits for the workers
     entries_.clear();
     fonts_.clear();
     TTF_Quit();
@@ -109,17 +119,14 @@ CachedTexture PictureCache::lookup(const std::string& key) {
     auto it = entries_.find(key);
     if (it == entries_.end()) return {};
     it->second.lastUsed = frame_;
-    return {it->second.texture.get(), it->second.width, it->second.height};
+    return {it->second.texture.get(), it->second.width, it->second.height, it->second.serial};
 }
 
 CachedTexture PictureCache::store(std::string key, SurfacePtr surface) {
     Entry e;
     e.lastUsed = frame_;
-    if (surface && surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        // The offscreen target's own layout: the software renderer then blits without converting each
-        // pixel, and every GPU renderer takes it as it is.
-        surface.reset(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-    }
+    e.serial = ++serial_;
+    surface = inTargetLayout(std::move(surface));
     if (surface) {
         e.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
         e.width = surface->w;
@@ -128,7 +135,17 @@ CachedTexture PictureCache::store(std::string key, SurfacePtr surface) {
     }
     // A failed load is remembered too, so a missing file is not searched for on every frame.
     auto& stored = entries_[std::move(key)] = std::move(e);
-    return {stored.texture.get(), stored.width, stored.height};
+    return {stored.texture.get(), stored.width, stored.height, stored.serial};
+}
+
+std::string PictureCache::keyOf(std::string_view path, int width, int height) const {
+    return std::string(path) + '@' + std::to_string(width) + 'x' + std::to_string(height);
+}
+
+const std::optional<std::filesystem::path>& PictureCache::fileOf(std::string_view path) {
+    std::string key(path);
+    if (auto it = files_.find(key); it != files_.end()) return it->second;
+    return files_[std::move(key)] = resources_.resolveFile(path, engine::Resources::kPictureExtensions);
 }
 
 const std::string* PictureCache::svgText(const std::filesystem::path& file) {
@@ -144,10 +161,7 @@ const std::string* PictureCache::svgText(const std::filesystem::path& file) {
 CachedTexture PictureCache::picture(std::string_view path, float width, float height, bool exact) {
     int w = std::max(1, static_cast<int>(std::lround(width)));
     int h = std::max(1, static_cast<int>(std::lround(height)));
-    auto keyOf = [&](int kw, int kh) {
-        return std::string(path) + '@' + std::to_string(kw) + 'x' + std::to_string(kh);
-    };
-    std::string key = keyOf(w, h);
+    std::string key = keyOf(path, w, h);
     if (!exact) {
         // A size asked for in two frames running is at rest: rasterise it exactly, so it is copied one to
         // one (sharpest, and the software renderer's fastest copy). A size seen once is likely part of a
@@ -158,14 +172,23 @@ CachedTexture PictureCache::picture(std::string_view path, float width, float he
         if (!atRest) {
             w = bucketPixels(width);
             h = bucketPixels(height);
-            key = keyOf(w, h);
+            key = keyOf(path, w, h);
         }
     }
-    if (auto it = entries_.find(key); it != entries_.end()) return lookup(key);
+    if (auto it = entries_.find(key); it != entries_.end()) {
+        it->second.lastUsed = frame_;
+        return {it->second.texture.get(), it->second.width, it->second.height, it->second.serial};
+    }
     std::string bitmapKey = std::string(path) + "@bitmap";
     if (entries_.count(bitmapKey)) return lookup(bitmapKey);
+    if (auto ready = prepared_.find(key); ready != prepared_.end()) {
+        SurfacePtr s = ready->second.get();
+        prepared_.erase(ready);
+        // A worker that failed leaves it to the rasterising below, which tells why.
+        if (s) return store(std::move(key), std::move(s));
+    }
 
-    auto file = resources_.resolveFile(path, engine::Resources::kPictureExtensions);
+    const std::optional<std::filesystem::path>& file = fileOf(path);
     if (!file) {
         warnOnce("picture '" + std::string(path) + "' has no file under resources; drawn as a plain shape");
         return store(std::move(key), nullptr);
@@ -184,6 +207,39 @@ CachedTexture PictureCache::picture(std::string_view path, float width, float he
     }
     if (!s) warnOnce("picture '" + file->string() + "' did not rasterise: " + IMG_GetError());
     return store(std::move(key), std::move(s));
+}
+
+void PictureCache::prepare(std::string_view path, float width, float height) {
+    const int w = std::max(1, static_cast<int>(std::lround(width)));
+    const int h = std::max(1, static_cast<int>(std::lround(height)));
+    std::string key = keyOf(path, w, h);
+    if (entries_.count(key)) return;
+    if (auto ready = prepared_.find(key); ready != prepared_.end()) {
+        // Done: its texture is made now, in a frame of the start window, rather than in the first of play.
+        if (ready->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        SurfacePtr s = ready->second.get();
+        prepared_.erase(ready);
+        if (s) store(std::move(key), std::move(s));
+        return;
+    }
+    const std::optional<std::filesystem::path>& file = fileOf(path);
+    if (!file || file->extension() != ".svg") return;
+    const std::string* text = svgText(*file);
+    if (!text) return;
+    // What was prepared and never asked for (the window changed size, the player left) is dropped once
+    // its worker is done.
+    for (auto it = prepared_.begin(); it != prepared_.end();) {
+        if (it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            it = prepared_.erase(it);
+        else
+            ++it;
+    }
+    prepared_.emplace(std::move(key), std::async(std::launch::async, [svg = *text, w, h] {
+                          SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+                          SurfacePtr s(IMG_LoadSizedSVG_RW(rw, w, h));
+                          SDL_RWclose(rw);
+                          return inTargetLayout(std::move(s));
+                      }));
 }
 
 TTF_Font* PictureCache::font(std::string_view path, int pixelSize) {

@@ -7,8 +7,11 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,6 +33,9 @@ struct CachedTexture {
     SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
+    // Which texture this is: a picture made anew (another size, or after it was dropped) has another
+    // number, even where the renderer hands out the same address again. 0: none.
+    std::uint64_t serial = 0;
 };
 
 class PictureCache {
@@ -49,6 +55,11 @@ public:
     // `exact` skips the rounding to size steps, for pictures whose size only changes with the window (the
     // sky): drawn one to one, they are copied without scaling.
     [[nodiscard]] CachedTexture picture(std::string_view path, float width, float height, bool exact = false);
+    // Starts rasterising a vector picture on a worker thread for a coming picture(path, width, height,
+    // true) (the sky of a level behind its start window), so that call finds it ready instead of
+    // rasterising in its frame. Called again once the worker is done, the texture is made. Nothing when
+    // the picture is there already or is not a vector picture.
+    void prepare(std::string_view path, float width, float height);
 
     // White text (colour it with the texture's colour mod) at `pixelSize`, wrapped at `wrapWidth` pixels
     // (0: no wrapping). The texture is made at the bucketed size; scale = pixelSize / bucket.
@@ -73,7 +84,12 @@ private:
         int width = 0;
         int height = 0;
         std::uint64_t lastUsed = 0;
+        std::uint64_t serial = 0;
     };
+    // The key a picture of `path` asked for at width x height is kept under, when it is a vector picture.
+    [[nodiscard]] std::string keyOf(std::string_view path, int width, int height) const;
+    // The file of a picture resource, looked up once per path.
+    const std::optional<std::filesystem::path>& fileOf(std::string_view path);
     CachedTexture store(std::string key, SurfacePtr surface);
     CachedTexture lookup(const std::string& key);
     TTF_Font* font(std::string_view path, int pixelSize);
@@ -88,6 +104,10 @@ private:
     std::unordered_map<std::string, std::string> svgTexts_;
     std::unordered_map<std::string, std::uint64_t> sizesSeen_;  // exact size key -> last frame asked for
     std::unordered_set<std::string> warned_;
+    std::unordered_map<std::string, std::optional<std::filesystem::path>> files_;
+    // Rasterisations under way or done on a worker thread, by key, until picture() takes them.
+    std::unordered_map<std::string, std::future<SurfacePtr>> prepared_;
+    std::uint64_t serial_ = 0;
 };
 
 }  // namespace frontend

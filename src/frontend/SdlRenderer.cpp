@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "engine/core/Engine.h"
@@ -111,6 +112,29 @@ SDL_FRect grown(const SDL_FRect& r, float by, float down = 0.0f) {
     return {r.x - by, r.y - by + down, r.w + 2 * by, r.h + 2 * by};
 }
 
+// FNV-1a over the bytes of each value folded in.
+class Fold {
+public:
+    void bytes(const void* data, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            hash_ ^= p[i];
+            hash_ *= 1099511628211ull;
+        }
+    }
+    void number(float v) { bytes(&v, sizeof v); }
+    void number(std::uint64_t v) { bytes(&v, sizeof v); }
+    void point(SDL_FPoint p) {
+        number(p.x);
+        number(p.y);
+    }
+    void color(SDL_Color c) { bytes(&c, sizeof c); }
+    [[nodiscard]] std::uint64_t value() const { return hash_; }
+
+private:
+    std::uint64_t hash_ = 1469598103934665603ull;
+};
+
 // Walks active objects depth first, in scene order.
 template <class F>
 void forEachActive(const engine::GameObject& object, F&& f) {
@@ -131,6 +155,7 @@ SdlRenderer::SdlRenderer(SurfacePtr surface, RendererPtr owned, engine::Resource
       pictures_(std::make_unique<PictureCache>(renderer_, resources)) {}
 
 SdlRenderer::~SdlRenderer() {
+    stillTexture_.reset();
     pictures_.reset();  // textures go before the renderer that made them
     owned_.reset();
 }
@@ -150,6 +175,11 @@ std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int width, int height, engin
 }
 
 void SdlRenderer::render(engine::Engine& engine) {
+    if (prepareNextSky_) {
+        const std::string& next = engine.nextSky();
+        if (!next.empty() && next != engine.sky() && next[0] != '#')
+            pictures_->prepare(next, engine.screenWidth(), engine.screenHeight());
+    }
     if (skipUnchanged_) {
         constexpr std::uint64_t kLongestUndrawnMs = 500;
         FrameSignature now = frameSignature(engine);
@@ -180,8 +210,7 @@ void SdlRenderer::render(engine::Engine& engine) {
     }
     if (viewport_) SDL_RenderSetViewport(renderer_, &*viewport_);
 
-    drawSky(engine);
-    drawWorld(engine);
+    drawField(engine);
     drawCanvas(engine);
     if (overlay_) overlay_(*this, engine);
     if (surface_) SDL_RenderFlush(renderer_);
@@ -271,25 +300,30 @@ bool SdlRenderer::savePng(const std::filesystem::path& file) const {
 
 // ---- sky ----
 
-void SdlRenderer::drawSky(engine::Engine& engine) {
+SdlRenderer::PlacedSky SdlRenderer::placeSky(engine::Engine& engine) {
     const std::string& sky = engine.sky();
-    Color base = kDefaultGround;
-    if (auto* cam = engine::Camera::main(); cam && sky.empty()) base = cam->background;
-    if (auto c = parseHexColor(sky)) base = *c;
-    base.a = 1.0f;
+    PlacedSky out;
+    out.base = kDefaultGround;
+    if (auto* cam = engine::Camera::main(); cam && sky.empty()) out.base = cam->background;
+    if (auto c = parseHexColor(sky)) out.base = *c;
+    out.base.a = 1.0f;
+    if (!sky.empty() && sky[0] != '#') out.texture = pictures_->picture(sky, width_, height_, true);
+    return out;
+}
+
+void SdlRenderer::drawSky(const PlacedSky& sky) {
     UiBox all{{0, 0}, {width_, height_}};
-    CachedTexture t;
-    if (!sky.empty() && sky[0] != '#') t = pictures_->picture(sky, width_, height_, true);
-    if (!t.texture) {
-        fillRect(all, base);
+    SDL_Texture* t = sky.texture.texture;
+    if (!t) {
+        fillRect(all, sky.base);
         return;
     }
     // Opaque and full-screen: skipping the blend halves its cost on the software renderer.
-    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
-    modulate(t.texture, {255, 255, 255, 255});
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    modulate(t, {255, 255, 255, 255});
     SDL_FRect dst = toSdl(all);
-    SDL_RenderCopyF(renderer_, t.texture, nullptr, &dst);
-    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+    SDL_RenderCopyF(renderer_, t, nullptr, &dst);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
 }
 
 // ---- world ----
@@ -358,105 +392,252 @@ void SdlRenderer::drawQuad(SDL_Texture* texture, const Projected& q, const SDL_C
     SDL_RenderGeometry(renderer_, texture, v, 4, idx, 6);
 }
 
-void SdlRenderer::drawWorld(engine::Engine& engine) {
+void SdlRenderer::collectField(engine::Engine& engine) {
+    items_.clear();
+    planes_.clear();
+    planeItems_.clear();
     engine::Camera* cam = engine::Camera::main();
     if (!cam) return;
     viewProjection_ = cam->viewProjection(width_, height_);
 
-    enum class Kind { Picture, Path, Explosion, Halo };
-    struct Item {
-        int order;
-        Kind kind;
-        WorldPicture picture;
-        const engine::PathLine* path = nullptr;
-        const engine::ParticleEffect* explosion = nullptr;
-    };
-    std::vector<Item> items;
-    std::vector<CollisionWarning::Plane> planes;
-    std::vector<std::size_t> planeItems;
-
+    using Kind = FieldItem::Kind;
     auto visit = [&](const engine::GameObject& object) {
         if (auto picture = pictureFor(object)) {
             if (picture->airplane) {
-                planes.push_back({object.objectId(), picture->center, touchRadius(object)});
-                planeItems.push_back(items.size());
+                planes_.push_back({object.objectId(), picture->center, touchRadius(object)});
+                planeItems_.push_back(items_.size());
             }
             int order = picture->order;
-            items.push_back({order, Kind::Picture, std::move(*picture)});
+            items_.push_back({order, Kind::Picture, std::move(*picture)});
         }
         for (const auto& c : object.components()) {
             if (!c->isActiveAndEnabled() || c->isDestroyRequested()) continue;
             if (auto* line = dynamic_cast<const engine::PathLine*>(c.get()); line && !line->mesh().empty())
-                items.push_back({order::kPath, Kind::Path, {}, line});
+                items_.push_back({order::kPath, Kind::Path, {}, line});
             else if (auto* fx = dynamic_cast<const engine::ParticleEffect*>(c.get()); fx && fx->isPlaying())
-                items.push_back({order::kExplosion, Kind::Explosion, {}, nullptr, fx});
+                items_.push_back({order::kExplosion, Kind::Explosion, {}, nullptr, fx});
         }
     };
     for (engine::Scene* scene : {engine.activeScene(), engine.persistentScene()})
         if (scene)
             for (const auto& root : scene->roots()) forEachActive(*root, visit);
 
-    warning_.update(planes, engine.time().deltaTime);
-    for (std::size_t i = 0; i < planes.size(); ++i) {
-        if (!warning_.isWarned(planes[i].id)) continue;
-        Item halo{order::kHalo, Kind::Halo, items[planeItems[i]].picture};
+    warning_.update(planes_, engine.time().deltaTime);
+    for (std::size_t i = 0; i < planes_.size(); ++i) {
+        if (!warning_.isWarned(planes_[i].id)) continue;
+        FieldItem halo{order::kHalo, Kind::Halo, items_[planeItems_[i]].picture};
         float side = std::max(halo.picture.size.x, halo.picture.size.y) * kHaloScale;
         halo.picture.size = {side, side};
-        items.push_back(std::move(halo));
+        items_.push_back(std::move(halo));
     }
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
+    std::stable_sort(items_.begin(), items_.end(),
+                     [](const FieldItem& a, const FieldItem& b) { return a.order < b.order; });
+}
 
-    Vec3 camRight = cam->transform().right();
+bool SdlRenderer::isStill(const FieldItem& item) const {
+    return item.kind == FieldItem::Kind::Picture && !item.picture.airplane && item.order < order::kPath;
+}
+
+SdlRenderer::PlacedPicture SdlRenderer::placePicture(const FieldItem& item, float throb) {
+    PlacedPicture out;
+    const WorldPicture& p = item.picture;
+    out.quad = project(p.center, p.right * (p.size.x * 0.5f), p.forward * (p.size.y * 0.5f));
+    if (!out.quad.visible) return out;
+    Color color = p.color;
+    if (item.kind == FieldItem::Kind::Halo) {
+        out.texture = pictures_->ring();
+        color = kHaloColor;
+        color.a *= throb;
+    } else if (!p.sprite.empty()) {
+        out.texture = pictures_->picture(p.sprite, length(out.quad.halfRight) * 2, length(out.quad.halfUp) * 2);
+    }
+    out.color = sdlColor(color);
+    return out;
+}
+
+void SdlRenderer::drawField(engine::Engine& engine) {
+    collectField(engine);
+    std::size_t still = 0;
+    while (still < items_.size() && isStill(items_[still])) ++still;
+    drawStillLayer(engine, still);
+    if (items_.size() == still) return;
+
+    engine::Camera* cam = engine::Camera::main();
+    Vec3 camRight = cam ? cam->transform().right() : Vec3{1, 0, 0};
     // The halo throbs in real time so it stays alive while the game is paused.
     float throb = 0.7f + 0.3f * std::sin(static_cast<float>(engine.time().realtimeSinceStartup) * 9.0f);
-    for (const Item& item : items) {
-        switch (item.kind) {
-            case Kind::Picture:
-            case Kind::Halo: {
-                const WorldPicture& p = item.picture;
-                Projected q = project(p.center, p.right * (p.size.x * 0.5f), p.forward * (p.size.y * 0.5f));
-                if (!q.visible) break;
-                SDL_Texture* texture = nullptr;
-                Color color = p.color;
-                if (item.kind == Kind::Halo) {
-                    texture = pictures_->ring().texture;
-                    color = kHaloColor;
-                    color.a *= throb;
-                } else if (!p.sprite.empty()) {
-                    texture = pictures_->picture(p.sprite, length(q.halfRight) * 2, length(q.halfUp) * 2).texture;
-                }
-                drawQuad(texture, q, sdlColor(color));
-                break;
+    for (std::size_t i = still; i < items_.size(); ++i) drawFieldItem(items_[i], camRight, throb);
+}
+
+void SdlRenderer::drawStillLayer(engine::Engine& engine, std::size_t count) {
+    // The pictures are asked for every frame whatever is drawn, so their sizes settle and they stay
+    // cached as before; what they would draw makes the layer's signature.
+    const PlacedSky sky = placeSky(engine);
+    Fold fold;
+    fold.number(width_);
+    fold.number(height_);
+    if (sky.texture.texture)
+        fold.number(sky.texture.serial);
+    else
+        fold.color(sdlColor(sky.base));
+    still_.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        still_.push_back(placePicture(items_[i], 1.0f));
+        const PlacedPicture& p = still_.back();
+        fold.number(static_cast<std::uint64_t>(p.quad.visible));
+        if (!p.quad.visible) continue;
+        fold.point(p.quad.center);
+        fold.point(p.quad.halfRight);
+        fold.point(p.quad.halfUp);
+        fold.number(p.texture.serial);
+        fold.color(p.color);
+    }
+    const std::uint64_t signature = fold.value();
+    const bool seenBefore = signature == lastStillSignature_;
+    lastStillSignature_ = signature;
+
+    // Offscreen, the layer's pixels are kept; in a window, a texture of the game area's size holds it.
+    const std::optional<SDL_Rect> area = stillArea();
+    const bool inTexture = !surface_ && keepStillLayer_ && !stillTextureFailed_;
+    if ((area || inTexture) && stillLayerValid_ && signature == stillLayerSignature_) {
+        if (area)
+            copyStillLayer(*area, false);
+        else
+            copyStillTexture();
+        // What follows draws on with the renderer's state as the layer's drawing left it (a path's
+        // ribbon takes the draw blend mode).
+        SDL_SetRenderDrawBlendMode(renderer_, stillBlend_);
+        SDL_SetRenderDrawColor(renderer_, stillColor_.r, stillColor_.g, stillColor_.b, stillColor_.a);
+        return;
+    }
+    stillLayerValid_ = false;
+    // Kept once it is seen twice running: a layer that changes from frame to frame (the camera shaking,
+    // the pictures settling at their size) would only cost a copy more.
+    if (inTexture && seenBefore && drawStillLayerIntoTexture(sky)) {
+        SDL_GetRenderDrawBlendMode(renderer_, &stillBlend_);
+        SDL_GetRenderDrawColor(renderer_, &stillColor_.r, &stillColor_.g, &stillColor_.b, &stillColor_.a);
+        stillLayerValid_ = true;
+        stillLayerSignature_ = signature;
+        copyStillTexture();
+        return;
+    }
+    drawSky(sky);
+    for (const PlacedPicture& p : still_)
+        if (p.quad.visible) drawQuad(p.texture.texture, p.quad, p.color);
+    if (area && seenBefore) {
+        copyStillLayer(*area, true);
+        SDL_GetRenderDrawBlendMode(renderer_, &stillBlend_);
+        SDL_GetRenderDrawColor(renderer_, &stillColor_.r, &stillColor_.g, &stillColor_.b, &stillColor_.a);
+        stillLayerValid_ = true;
+        stillLayerSignature_ = signature;
+    }
+}
+
+bool SdlRenderer::drawStillLayerIntoTexture(const PlacedSky& sky) {
+    // Only a game area of whole pixels is copied one to one.
+    const int w = static_cast<int>(width_), h = static_cast<int>(height_);
+    if (static_cast<float>(w) != width_ || static_cast<float>(h) != height_ || w <= 0 || h <= 0) return false;
+    if (!stillTexture_ || stillTextureW_ != w || stillTextureH_ != h) {
+        stillTexture_.reset();
+        if (SDL_RenderTargetSupported(renderer_))
+            stillTexture_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
+        if (!stillTexture_) {
+            engine::log::warning(std::string("the field's still layer has no texture; drawn whole each frame: ") +
+                                 SDL_GetError());
+            stillTextureFailed_ = true;
+            return false;
+        }
+        stillTextureW_ = w;
+        stillTextureH_ = h;
+        SDL_SetTextureBlendMode(stillTexture_.get(), SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(stillTexture_.get(), SDL_ScaleModeNearest);
+    }
+    if (SDL_SetRenderTarget(renderer_, stillTexture_.get()) != 0) {
+        engine::log::warning(std::string("the field's still layer cannot be drawn into; drawn whole each frame: ") +
+                             SDL_GetError());
+        stillTextureFailed_ = true;
+        return false;
+    }
+    drawSky(sky);
+    for (const PlacedPicture& p : still_)
+        if (p.quad.visible) drawQuad(p.texture.texture, p.quad, p.color);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetViewport(renderer_, viewport_ ? &*viewport_ : nullptr);
+    return true;
+}
+
+void SdlRenderer::copyStillTexture() {
+    const SDL_Rect all{0, 0, stillTextureW_, stillTextureH_};
+    SDL_RenderCopy(renderer_, stillTexture_.get(), nullptr, &all);
+}
+
+std::optional<SDL_Rect> SdlRenderer::stillArea() const {
+    if (!keepStillLayer_ || !surface_ || surface_->format->BytesPerPixel != 4) return std::nullopt;
+    const SDL_Rect all{0, 0, surface_->w, surface_->h};
+    const SDL_Rect area = viewport_.value_or(all);
+    // The game area must be whole pixels inside the surface, as the field is drawn.
+    if (static_cast<float>(area.w) != width_ || static_cast<float>(area.h) != height_ || area.x < 0 || area.y < 0 ||
+        area.x + area.w > all.w || area.y + area.h > all.h || area.w <= 0 || area.h <= 0)
+        return std::nullopt;
+    return area;
+}
+
+void SdlRenderer::copyStillLayer(const SDL_Rect& area, bool keep) {
+    // What is queued must reach the surface first (or, restoring, must not land over the copy later).
+    SDL_RenderFlush(renderer_);
+    const std::size_t row = static_cast<std::size_t>(area.w) * 4;
+    if (keep) stillPixels_.resize(row * static_cast<std::size_t>(area.h));
+    if (SDL_MUSTLOCK(surface_.get())) SDL_LockSurface(surface_.get());
+    auto* pixels = static_cast<Uint8*>(surface_->pixels);
+    for (int y = 0; y < area.h; ++y) {
+        Uint8* line = pixels + static_cast<std::size_t>(area.y + y) * static_cast<std::size_t>(surface_->pitch) +
+                      static_cast<std::size_t>(area.x) * 4;
+        Uint8* kept = stillPixels_.data() + row * static_cast<std::size_t>(y);
+        if (keep)
+            std::memcpy(kept, line, row);
+        else
+            std::memcpy(line, kept, row);
+    }
+    if (SDL_MUSTLOCK(surface_.get())) SDL_UnlockSurface(surface_.get());
+}
+
+void SdlRenderer::drawFieldItem(const FieldItem& item, Vec3 camRight, float throb) {
+    using Kind = FieldItem::Kind;
+    switch (item.kind) {
+        case Kind::Picture:
+        case Kind::Halo: {
+            const PlacedPicture p = placePicture(item, throb);
+            if (p.quad.visible) drawQuad(p.texture.texture, p.quad, p.color);
+            break;
+        }
+        case Kind::Path: {
+            const auto& mesh = item.path->mesh();
+            vertices_.resize(mesh.vertices().size());
+            for (std::size_t i = 0; i < vertices_.size(); ++i) {
+                const engine::LineVertex& lv = mesh.vertices()[i];
+                Vec3 s = worldToSdl(lv.position);
+                vertices_[i] = {{s.x, s.y}, sdlColor(lv.color), {0, 0}};
             }
-            case Kind::Path: {
-                const auto& mesh = item.path->mesh();
-                vertices_.resize(mesh.vertices().size());
-                for (std::size_t i = 0; i < vertices_.size(); ++i) {
-                    const engine::LineVertex& lv = mesh.vertices()[i];
-                    Vec3 s = worldToSdl(lv.position);
-                    vertices_[i] = {{s.x, s.y}, sdlColor(lv.color), {0, 0}};
-                }
-                indices_.assign(mesh.indices().begin(), mesh.indices().end());
-                SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()),
-                                   indices_.data(), static_cast<int>(indices_.size()));
-                break;
+            indices_.assign(mesh.indices().begin(), mesh.indices().end());
+            SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()),
+                               indices_.data(), static_cast<int>(indices_.size()));
+            break;
+        }
+        case Kind::Explosion: {
+            CachedTexture dot = pictures_->softDot();
+            if (!dot.texture) break;
+            for (const auto& particle : item.explosion->particles()) {
+                Vec3 c = worldToSdl(particle.position);
+                if (c.z <= 0) continue;
+                Vec3 edge = worldToSdl(particle.position + camRight * (particle.size * 0.5f));
+                float r = std::max(1.0f, std::hypot(edge.x - c.x, edge.y - c.y));
+                SDL_Color color = sdlColor(item.explosion->colorAt(particle));
+                if (color.a == 0) continue;
+                modulate(dot.texture, color);
+                SDL_FRect dst{c.x - r, c.y - r, r * 2, r * 2};
+                SDL_RenderCopyF(renderer_, dot.texture, nullptr, &dst);
             }
-            case Kind::Explosion: {
-                CachedTexture dot = pictures_->softDot();
-                if (!dot.texture) break;
-                for (const auto& particle : item.explosion->particles()) {
-                    Vec3 c = worldToSdl(particle.position);
-                    if (c.z <= 0) continue;
-                    Vec3 edge = worldToSdl(particle.position + camRight * (particle.size * 0.5f));
-                    float r = std::max(1.0f, std::hypot(edge.x - c.x, edge.y - c.y));
-                    SDL_Color color = sdlColor(item.explosion->colorAt(particle));
-                    if (color.a == 0) continue;
-                    modulate(dot.texture, color);
-                    SDL_FRect dst{c.x - r, c.y - r, r * 2, r * 2};
-                    SDL_RenderCopyF(renderer_, dot.texture, nullptr, &dst);
-                }
-                break;
-            }
+            break;
         }
     }
 }

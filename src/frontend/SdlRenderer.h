@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,8 @@
 
 namespace engine {
 class Engine;
+class ParticleEffect;
+class PathLine;
 struct UiDrawItem;
 }  // namespace engine
 
@@ -64,7 +67,21 @@ public:
         overlayHash_ = hash;
         overlayMoving_ = moving;
     }
-    void redraw() { redraw_ = true; }
+    // Draws the next frame whatever it shows, its still layer too (see below): after the window was
+    // exposed or resized, or the renderer lost its textures.
+    void redraw() {
+        redraw_ = true;
+        stillLayerValid_ = false;
+    }
+    // Rasterises the sky the game will set next (Engine::nextSky) on a worker thread, so the frame that
+    // sets it does not wait for it: for the window, where the level's start window is shown meanwhile.
+    void setPrepareNextSky(bool on) { prepareNextSky_ = on; }
+    // Whether the still layer's pixels are kept between frames where they can be (on by default; off:
+    // the field is drawn whole every frame, as a reference for the kept one).
+    void setKeepStillLayer(bool on) {
+        keepStillLayer_ = on;
+        stillLayerValid_ = false;
+    }
     // Whether the last render() drew (and so wants presenting).
     [[nodiscard]] bool drewLastFrame() const { return drewLastFrame_; }
 
@@ -96,8 +113,47 @@ private:
         bool visible = false;
     };
 
-    void drawSky(engine::Engine& engine);
-    void drawWorld(engine::Engine& engine);
+    // One thing of the field, in draw order.
+    struct FieldItem {
+        enum class Kind { Picture, Path, Explosion, Halo };
+        int order;
+        Kind kind;
+        WorldPicture picture;
+        const engine::PathLine* path = nullptr;
+        const engine::ParticleEffect* explosion = nullptr;
+    };
+    // A picture of the field as it is to be drawn.
+    struct PlacedPicture {
+        Projected quad;
+        CachedTexture texture;
+        SDL_Color color{};
+    };
+    // The sky as it is to be drawn: its picture, or a plain colour where it has none.
+    struct PlacedSky {
+        CachedTexture texture;
+        engine::Color base;
+    };
+
+    // The field: the sky, then the pictures, paths, halos and explosions in their draw order. What lies
+    // under everything that moves (the sky, the ground and the scenery: pictures below the paths that
+    // are not airplanes) is the still layer, kept once drawn and copied back for as long as it would look
+    // the same: its pixels on the offscreen surface, a target texture in a window.
+    void drawField(engine::Engine& engine);
+    void collectField(engine::Engine& engine);
+    [[nodiscard]] bool isStill(const FieldItem& item) const;
+    [[nodiscard]] PlacedSky placeSky(engine::Engine& engine);
+    [[nodiscard]] PlacedPicture placePicture(const FieldItem& item, float throb);
+    void drawSky(const PlacedSky& sky);
+    void drawStillLayer(engine::Engine& engine, std::size_t count);
+    // The game area on the offscreen surface, where the still layer's pixels can be kept; none when there
+    // is no such surface or the area is not one of whole pixels inside it.
+    [[nodiscard]] std::optional<SDL_Rect> stillArea() const;
+    // Keeps the area's pixels (`keep`) or puts the kept ones back.
+    void copyStillLayer(const SDL_Rect& area, bool keep);
+    // Into the still layer's texture; false when this renderer cannot.
+    bool drawStillLayerIntoTexture(const PlacedSky& sky);
+    void copyStillTexture();
+    void drawFieldItem(const FieldItem& item, engine::Vec3 camRight, float throb);
     void drawCanvas(engine::Engine& engine);
     void drawUiItem(const engine::UiDrawItem& item);
     // A plain image with a frame (UiImage::cornerRadius, borderWidth, shadowSize): shadow, border, fill.
@@ -139,6 +195,25 @@ private:
     engine::Mat4 viewProjection_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
+    bool prepareNextSky_ = false;
+    bool keepStillLayer_ = true;
+    // The field of this frame, and the still layer's pictures placed.
+    std::vector<FieldItem> items_;
+    std::vector<CollisionWarning::Plane> planes_;
+    std::vector<std::size_t> planeItems_;
+    std::vector<PlacedPicture> still_;
+    // The still layer's kept pixels, the signature of what they show, and the last frame's signature (the
+    // layer is kept once it is seen twice running).
+    std::vector<Uint8> stillPixels_;
+    TexturePtr stillTexture_;
+    int stillTextureW_ = 0;
+    int stillTextureH_ = 0;
+    bool stillTextureFailed_ = false;
+    SDL_BlendMode stillBlend_ = SDL_BLENDMODE_BLEND;
+    SDL_Color stillColor_{0, 0, 0, 255};
+    bool stillLayerValid_ = false;
+    std::uint64_t stillLayerSignature_ = 0;
+    std::uint64_t lastStillSignature_ = 0;
 };
 
 // Renders the engine's present frame offscreen at width x height and writes it as a PNG (for the

@@ -1,6 +1,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "FrontendTestSupport.h"
 #include "engine/io/Resources.h"
 #include "frontend/App.h"
@@ -57,6 +62,67 @@ TEST(RunApp, ClosingTheWindowRunsTheQuitHookOnceWithTheEngineAlive) {
     ASSERT_EQ(frontend::runApp(options), 0) << "no window under SDL's dummy video driver";
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(fieldThere);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ApplyArguments, FrameStatsTakesItsFileAndOtherArgumentsAreLeftAlone) {
+    frontend::AppOptions options;
+    EXPECT_FALSE(frontend::applyArguments({"--frame-stats", "/tmp/frames.txt"}, options));
+    EXPECT_EQ(options.frameStats, "/tmp/frames.txt");
+    // A desktop entry or a script may pass what the game never asked for: it still starts.
+    frontend::AppOptions other;
+    EXPECT_FALSE(frontend::applyArguments({"--seed", "3"}, other));
+    EXPECT_TRUE(other.frameStats.empty());
+    for (const std::vector<std::string>& missing :
+         {std::vector<std::string>{"--frame-stats"}, std::vector<std::string>{"--frame-stats", ""}}) {
+        frontend::AppOptions refused;
+        auto problem = frontend::applyArguments(missing, refused);
+        ASSERT_TRUE(problem);
+        EXPECT_NE(problem->find("--frame-stats"), std::string::npos) << *problem;
+    }
+}
+
+// Each frame of the loop leaves a line with its start, its duration, its thread's CPU time and whether
+// it was drawn; a file that cannot be written stops the app before its loop.
+TEST(RunApp, FrameStatsWritesALineForEveryFrame) {
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    fetest::TempDir dir;
+    makeRoot(dir.path());
+    std::ofstream(dir.path() / "scenes" / "TestField.json") << "{\"objects\": [{\"name\": \"Field\"}]}";
+    frontend::AppOptions options;
+    options.resourceRoot = dir.path();
+    options.firstScenes = {"TestField"};
+    options.frameStats = dir.path() / "frames.txt";
+    // The quit is there before the loop starts: the loop runs one frame.
+    options.setup = [](engine::Engine&) {
+        SDL_Event close{};
+        close.type = SDL_QUIT;
+        SDL_PushEvent(&close);
+    };
+    int status = frontend::runApp(options);
+    ASSERT_EQ(status, 0);
+    std::ifstream in(options.frameStats);
+    std::string line;
+    int frames = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        double start = -1, duration = -1, cpu = -1;
+        int drawn = -1;
+        ASSERT_TRUE(fields >> start >> duration >> cpu >> drawn) << line;
+        EXPECT_GE(start, 0.0);
+        EXPECT_GE(duration, 0.0);
+        EXPECT_GE(cpu, 0.0);
+        EXPECT_TRUE(drawn == 0 || drawn == 1) << line;
+        ++frames;
+    }
+    EXPECT_EQ(frames, 1);
+
+    options.frameStats = dir.path() / "no-such-directory" / "frames.txt";
+    EXPECT_EQ(frontend::runApp(options), 1);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include "FrontendTestSupport.h"
 #include "engine/render/Camera.h"
 #include "engine/render/PathLine.h"
@@ -183,3 +186,87 @@ TEST(RenderToPng, WritesAPictureOfTheRequestedSize) {
 }
 
 }  // namespace
+
+// The field's still part (sky, ground, scenery) is kept between frames: each frame is byte for byte
+// what a renderer drawing the whole field every frame makes of the same scene, through frames at rest
+// (the layer kept and put back) and after each kind of change to what the layer holds.
+class StillLayer : public fetest::OffscreenTest {
+protected:
+    void SetUp() override {
+        OffscreenTest::SetUp();
+        engine::GameObject& cam = engine->createObject("Main Camera");
+        cam.setTag("MainCamera");
+        cam.transform().setPosition({0, 40, 0});
+        cam.transform().setEulerAngles({90, 0, 0});
+        camera = &cam.addComponent<engine::Camera>();
+        camera->orthographic = true;
+        camera->orthographicSize = 8;
+        engine->setSky("art/skies/meadow");
+        tree = &addPicture("Tree", "art/field/tree", {-2, 0, 3}, 10);
+        addPicture("Runway", "art/field/runway", {1, 0, -2}, 0);
+        auto& line = engine->createObject("Line").addComponent<engine::PathLine>();
+        line.points.push_back({{-3, 0, -5}, 0.6f, {1, 1, 1, 0.85f}, 4});
+        line.points.push_back({{3, 0, 5}, 0.6f, {1, 1, 1, 0.85f}, 4});
+        line.rebuild();
+        whole = frontend::SdlRenderer::offscreen(90, 160, engine->resources());
+        ASSERT_NE(whole, nullptr);
+        whole->setKeepStillLayer(false);
+    }
+
+    engine::GameObject& addPicture(const char* name, const char* sprite, engine::Vec3 at, int order) {
+        engine::GameObject& g = engine->createObject(name);
+        g.transform().setPosition(at);
+        auto& s = g.addComponent<engine::SpriteRenderer>();
+        s.sprite = sprite;
+        s.size = {3, 3};
+        s.sortingOrder = order;
+        return g;
+    }
+
+    // Draws the frame with both renderers and compares them.
+    void expectSameFrame(const std::string& what) {
+        draw();
+        whole->render(*engine);
+        SDL_Surface* a = renderer->surface();
+        SDL_Surface* b = whole->surface();
+        ASSERT_EQ(a->h, b->h);
+        int differing = 0;
+        for (int y = 0; y < a->h; ++y)
+            if (std::memcmp(static_cast<const Uint8*>(a->pixels) + y * a->pitch,
+                            static_cast<const Uint8*>(b->pixels) + y * b->pitch, static_cast<std::size_t>(a->w) * 4))
+                ++differing;
+        EXPECT_EQ(differing, 0) << what << ": rows that differ from the field drawn whole";
+    }
+
+    engine::Camera* camera = nullptr;
+    engine::GameObject* tree = nullptr;
+    std::unique_ptr<frontend::SdlRenderer> whole;
+};
+
+TEST_F(StillLayer, EveryFrameIsTheFieldDrawnWhole) {
+    for (int frame = 0; frame < 4; ++frame) expectSameFrame("at rest, frame " + std::to_string(frame));
+    const std::function<void()> changes[] = {
+        [&] {
+            tree->transform().setPosition({2, 0, 4});
+        },
+        [&] {
+            tree->getComponent<engine::SpriteRenderer>()->color = {1, 0.5f, 0.5f, 0.8f};
+        },
+        [&] { tree->getComponent<engine::SpriteRenderer>()->sprite = "art/field/pine"; },
+        [&] { tree->setActive(false); },
+        [&] { engine->setSky("#3366cc"); },
+        [&] { engine->setSky("art/skies/meadow"); },
+        [&] {
+            camera->transform().setPosition({1, 40, 0});
+        },
+        [&] { camera->orthographicSize = 9; },
+    };
+    int n = 0;
+    for (const auto& change : changes) {
+        change();
+        // The frame of the change, the one that keeps the layer again, and one that puts it back.
+        for (int frame = 0; frame < 3; ++frame)
+            expectSameFrame("change " + std::to_string(n) + ", frame " + std::to_string(frame));
+        ++n;
+    }
+}

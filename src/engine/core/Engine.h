@@ -153,6 +153,10 @@ public:
     // The sky drawn behind the level (a resource path), set by the game.
     void setSky(std::string sky) { sky_ = std::move(sky); }
     [[nodiscard]] const std::string& sky() const { return sky_; }
+    // The sky the game will set next (the level behind its start window), so a renderer can have it ready
+    // by then; empty: none known.
+    void setNextSky(std::string sky) { nextSky_ = std::move(sky); }
+    [[nodiscard]] const std::string& nextSky() const { return nextSky_; }
     [[nodiscard]] RoutineScheduler& routines() { return *routines_; }
     // Safe to post to from any thread; runs on the frame loop early in the next frame.
     [[nodiscard]] MainThreadQueue& mainThread() { return mainThread_; }
@@ -223,6 +227,7 @@ private:
     float screenWidth_ = 540.0f;
     float screenHeight_ = 960.0f;
     std::string sky_;
+    std::string nextSky_;
     std::uint64_t frameCount_ = 0;
 };
 

@@ -32,6 +32,18 @@
 
 KESTREL_REGISTER_COMPONENT(Board)
 
+namespace {
+
+// The sky of a level: its own, or one drawn from `random` past the last of them.
+std::string skyboxOf(const std::vector<std::string>& skyboxs, std::int32_t level, std::mt19937& random) {
+    const std::size_t n = skyboxs.size();
+    if (n == 0) return {};
+    if (level >= 1 && n >= static_cast<std::size_t>(level)) return skyboxs[static_cast<std::size_t>(level - 1)];
+    std::uniform_int_distribution<std::size_t> pick(0, n - 1);
+    return skyboxs[pick(random)];
+}
+}  // namespace
+
 Board::Board() {
     airplanes.reserve(32);
 }
@@ -104,6 +116,10 @@ void Board::setupLevel() {
         return;
     }
     showStartCounter();
+    // The sky is set when play starts; the renderer gets it ready behind the start window. A copy of the
+    // generator foresees a drawn sky without taking a number from the level's own sequence.
+    std::mt19937 foresight = random_;
+    engine().setNextSky(skyboxOf(skyboxs, profileLevel(), foresight));
     PopUpManager* windows = popUpManager.get();
     if (!windows) return;
     BaseWindow* window = nullptr;
@@ -209,11 +225,7 @@ void Board::loadLevelBack() {
 }
 
 std::string Board::getSkybox(std::int32_t level) {
-    const std::size_t n = skyboxs.size();
-    if (n == 0) return {};
-    if (level >= 1 && n >= static_cast<std::size_t>(level)) return skyboxs[static_cast<std::size_t>(level - 1)];
-    std::uniform_int_distribution<std::size_t> pick(0, n - 1);
-    return skyboxs[pick(random_)];
+    return skyboxOf(skyboxs, level, random_);
 }
 
 // ---- play ----

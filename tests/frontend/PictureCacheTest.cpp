@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/io/Resources.h"
+#include "frontend/PictureCache.h"
+#include "frontend/SdlHandles.h"
+
+namespace {
+
+// A software renderer on a surface of its own, and a cache on the packaged pictures.
+class PictureCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        surface.reset(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888));
+        ASSERT_NE(surface, nullptr);
+        renderer.reset(SDL_CreateSoftwareRenderer(surface.get()));
+        ASSERT_NE(renderer, nullptr);
+        cache = std::make_unique<frontend::PictureCache>(renderer.get(), resources);
+    }
+    void TearDown() override { cache.reset(); }
+
+    // The texture's pixels, copied one to one onto the renderer's surface and read from there.
+    std::vector<Uint32> pixelsOf(const frontend::CachedTexture& t) {
+        SDL_Surface* screen = surface.get();
+        EXPECT_LE(t.width, screen->w);
+        EXPECT_LE(t.height, screen->h);
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
+        const SDL_Rect all{0, 0, t.width, t.height};
+        SDL_RenderCopy(renderer.get(), t.texture, nullptr, &all);
+        SDL_RenderFlush(renderer.get());
+        std::vector<Uint32> out(static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height));
+        for (int y = 0; y < t.height; ++y)
+            std::memcpy(out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(t.width),
+                        static_cast<const Uint8*>(screen->pixels) + y * screen->pitch,
+                        static_cast<std::size_t>(t.width) * 4);
+        return out;
+    }
+
+    engine::Resources resources{KESTREL_RESOURCE_DIR};
+    frontend::SurfacePtr surface;
+    frontend::RendererPtr renderer;
+    std::unique_ptr<frontend::PictureCache> cache;
+};
+
+// The sky of the next level is rasterised on a worker while the start window is up; the frame that
+// asks for it gets the very picture it would have rasterised itself.
+TEST_F(PictureCacheTest, APreparedPictureIsTheOneRasterisedInTheFrame) {
+    cache->prepare("art/skies/meadow", 48, 60);
+    frontend::CachedTexture prepared = cache->picture("art/skies/meadow", 48, 60, true);
+    ASSERT_NE(prepared.texture, nullptr);
+    const std::vector<Uint32> fromWorker = pixelsOf(prepared);
+
+    frontend::PictureCache fresh(renderer.get(), resources);
+    frontend::CachedTexture inFrame = fresh.picture("art/skies/meadow", 48, 60, true);
+    ASSERT_NE(inFrame.texture, nullptr);
+    EXPECT_EQ(prepared.width, inFrame.width);
+    EXPECT_EQ(prepared.height, inFrame.height);
+    EXPECT_EQ(fromWorker, pixelsOf(inFrame));
+}
+
+TEST_F(PictureCacheTest, EachTextureMadeHasANumberOfItsOwn) {
+    frontend::CachedTexture first = cache->picture("art/field/tree", 20, 20, true);
+    EXPECT_NE(first.serial, 0u);
+    EXPECT_EQ(cache->picture("art/field/tree", 20, 20, true).serial, first.serial) << "the same texture, kept";
+    frontend::CachedTexture other = cache->picture("art/field/tree", 30, 30, true);
+    EXPECT_NE(other.serial, first.serial);
+    EXPECT_EQ(cache->picture("art/field/nothing-here", 20, 20, true).texture, nullptr);
+    // Bitmaps, missing pictures and prepared ones alike go through the file looked up once.
+    cache->prepare("art/field/nothing-here", 20, 20);
+    EXPECT_EQ(cache->picture("art/field/nothing-here", 20, 20, true).texture, nullptr);
+}
+
+}  // namespace
