@@ -33,9 +33,10 @@ function(kestrel_web_suite name folder)
   target_compile_definitions(${name} PRIVATE
     KESTREL_RESOURCE_DIR="${PROJECT_SOURCE_DIR}/resources"
     KESTREL_TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  # node 20 runs wasm tail calls as they are; Debian's node 18 needs them switched on.
   # Under node the program sees the real file system (the resources, the fixtures, temporary folders).
   target_link_options(${name} PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1)
-  add_test(NAME ${name} COMMAND /usr/bin/node --no-experimental-fetch $<TARGET_FILE:${name}>
+  add_test(NAME ${name} COMMAND /usr/bin/node --no-experimental-fetch --experimental-wasm-return-call $<TARGET_FILE:${name}>
            --gtest_filter=-*Threaded*:${KESTREL_WEB_TEST_FILTER_${name}})
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
 endfunction()
