@@ -13,9 +13,10 @@
 // it to its end inside the caller). The waits are only meaningful inside a Routine; the scheduler decides
 // when each one is over (see RoutineScheduler.h).
 
-#include <coroutine>
 #include <exception>
 #include <utility>
+
+#include "engine/routine/Coroutine.h"
 
 namespace engine {
 
@@ -30,14 +31,14 @@ enum class RoutineWait {
 class Routine {
 public:
     struct promise_type;
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     struct FinalAwaiter {
         bool await_ready() const noexcept { return false; }
         // A finished nested routine hands control straight back to the routine that awaited it.
-        std::coroutine_handle<> await_suspend(Handle finished) noexcept {
+        coro::coroutine_handle<> await_suspend(Handle finished) noexcept {
             Handle parent = finished.promise().parent;
-            if (!parent) return std::noop_coroutine();
+            if (!parent) return coro::noop_coroutine();
             parent.promise().child = {};
             return parent;
         }
@@ -52,7 +53,7 @@ public:
         std::exception_ptr error;
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
-        std::suspend_always initial_suspend() const noexcept { return {}; }
+        coro::suspend_always initial_suspend() const noexcept { return {}; }
         FinalAwaiter final_suspend() const noexcept { return {}; }
         void return_void() const noexcept {}
         void unhandled_exception() noexcept { error = std::current_exception(); }

@@ -3,11 +3,11 @@
 #include "game/analytics/ClientApi.h"
 #include "game/core/GameManager.h"
 #include "game/core/GamePlatform.h"
-#include "platform/http/CurlHttpClient.h"
+#include "platform/http/HttpClient.h"
 
 std::shared_ptr<ClientApi> OfferPostback::newClientApi() {
     GamePlatform& services = GameManager::Instance().platform();
-    if (!services.postbackHttp) services.postbackHttp = std::make_unique<platform::CurlHttpClient>("PostbackHttp");
+    if (!services.postbackHttp) services.postbackHttp = platform::makeSystemHttpClient("PostbackHttp");
     platform::HttpClient& http = *services.postbackHttp;
     return ClientApi::create(services.postbackEndpoint.empty()
                                  ? ClientApi::Environment::fromHub(http)

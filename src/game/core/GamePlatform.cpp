@@ -7,7 +7,7 @@
 #include "platform/ads/ScriptedAdNetwork.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/analytics/ScriptedAnalytics.h"
-#include "platform/launcher/DesktopAppLauncher.h"
+#include "platform/launcher/AppLauncher.h"
 #include "platform/launcher/ScriptedAppLauncher.h"
 
 namespace {
@@ -31,7 +31,7 @@ std::unique_ptr<GamePlatform> makeDesktopPlatform(engine::Engine& engine,
     p->adNetwork = platform::HouseAdNetwork::fromResources(engine.resources());
     p->analytics = platform::makeDesktopAnalytics(engine.dataDirectory(), engine.preferences(), analytics);
     p->advertisingId = std::make_unique<platform::DesktopAdvertisingId>(engine.preferences());
-    p->launcher = std::make_unique<platform::DesktopAppLauncher>();
+    p->launcher = platform::makeSystemAppLauncher();
     return p;
 }
 

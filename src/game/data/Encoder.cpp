@@ -1,7 +1,5 @@
 #include "game/data/Encoder.h"
 
-#include <openssl/crypto.h>
-
 #include <span>
 #include <vector>
 
@@ -9,6 +7,7 @@
 #include "platform/crypto/Pbkdf2.h"
 #include "platform/crypto/Rijndael256.h"
 #include "platform/crypto/SecureRandom.h"
+#include "platform/crypto/SecureWipe.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ class DerivedKey {
 public:
     DerivedKey(std::string_view password, std::span<const std::uint8_t> salt)
         : bytes_(crypto::pbkdf2HmacSha1(password, salt, Encoder::DerivationIterations, Encoder::Keysize / 8)) {}
-    ~DerivedKey() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
+    ~DerivedKey() { crypto::secureWipe(bytes_.data(), bytes_.size()); }
     DerivedKey(const DerivedKey&) = delete;
     DerivedKey& operator=(const DerivedKey&) = delete;
     [[nodiscard]] crypto::RijndaelKey view() const {

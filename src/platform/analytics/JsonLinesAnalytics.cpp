@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/eventloop.h>
+#endif
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -134,10 +139,24 @@ bool JsonLinesAnalytics::writeAllLocked(std::string_view bytes) {
 void JsonLinesAnalytics::checkDependencies(std::function<void(DependencyStatus)> done) {
     std::lock_guard lock(mutex_);
     const bool available = openLocked();
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads: the answer comes from the page's event loop instead, still after
+    // this call has returned, as a mobile SDK's would.
+    auto* answer = new std::function<void()>([done = std::move(done), available] {
+        if (done) done(available ? DependencyStatus::Available : DependencyStatus::Unavailable);
+    });
+    emscripten_set_timeout(
+        [](void* data) {
+            std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(data));
+            (*job)();
+        },
+        0, answer);
+#else
     // Checks are rare (once per start), so their threads are simply kept until the destructor joins them.
     checkers_.emplace_back([done = std::move(done), available] {
         if (done) done(available ? DependencyStatus::Available : DependencyStatus::Unavailable);
     });
+#endif
 }
 
 void JsonLinesAnalytics::setCollectionEnabled(bool enabled) {

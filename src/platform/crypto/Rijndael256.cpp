@@ -1,9 +1,9 @@
 #include "platform/crypto/Rijndael256.h"
 
-#include <openssl/crypto.h>
-
 #include <cstddef>
 #include <cstring>
+
+#include "platform/crypto/SecureWipe.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define KESTREL_RIJNDAEL_AESNI 1
@@ -317,10 +317,10 @@ Rijndael256::Rijndael256(RijndaelKey key, Engine engine) noexcept
 }
 
 Rijndael256::~Rijndael256() {
-    OPENSSL_cleanse(encryptKeys_.data(), sizeof(encryptKeys_));
-    OPENSSL_cleanse(decryptKeys_.data(), sizeof(decryptKeys_));
-    OPENSSL_cleanse(encryptKeyBytes_.data(), sizeof(encryptKeyBytes_));
-    OPENSSL_cleanse(decryptKeyBytes_.data(), sizeof(decryptKeyBytes_));
+    secureWipe(encryptKeys_.data(), sizeof(encryptKeys_));
+    secureWipe(decryptKeys_.data(), sizeof(decryptKeys_));
+    secureWipe(encryptKeyBytes_.data(), sizeof(encryptKeyBytes_));
+    secureWipe(decryptKeyBytes_.data(), sizeof(decryptKeyBytes_));
 }
 
 void Rijndael256::encryptBlock(const std::uint8_t* in, std::uint8_t* out) const noexcept {
@@ -431,7 +431,7 @@ bool Rijndael256::decryptCbcBlocks(std::span<std::uint8_t> data, std::span<std::
         std::memcpy(block, plain, kRijndaelBlockBytes);
     }
     std::memcpy(iv.data(), previous, kRijndaelBlockBytes);
-    OPENSSL_cleanse(plain, sizeof(plain));
+    secureWipe(plain, sizeof(plain));
     return true;
 }
 
@@ -465,7 +465,7 @@ std::optional<std::vector<std::uint8_t>> decryptCbc(RijndaelKey key, RijndaelBlo
         bad |= static_cast<unsigned>(inPadding && last[i] != padding);
     }
     if (bad != 0) {
-        OPENSSL_cleanse(data.data(), data.size());
+        secureWipe(data.data(), data.size());
         return std::nullopt;
     }
     data.resize(data.size() - padding);

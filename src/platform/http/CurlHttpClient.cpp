@@ -274,4 +274,8 @@ void CurlHttpClient::run(const std::shared_ptr<State>& state) {
     state->open = 0;
 }
 
+std::unique_ptr<HttpClient> makeSystemHttpClient(std::string name) {
+    return std::make_unique<CurlHttpClient>(std::move(name));
+}
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
-// Our own face of an HTTP client: GET and POST requests with one result each. Two implementations:
-// CurlHttpClient (libcurl on a worker thread of its own) and ScriptedHttpClient (tests).
+// Our own face of an HTTP client: GET and POST requests with one result each. Implementations:
+// CurlHttpClient (libcurl on a worker thread of its own), FetchHttpClient (the browser build's fetch) and
+// ScriptedHttpClient (tests).
 //
 // Threading: get() and post() are safe from any thread. The callback runs exactly once per request, on whatever thread
 // the client likes (the curl client's worker; the scripted client's caller, possibly before get() returns),
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -52,6 +54,10 @@ public:
     virtual void post(const std::string& url, std::string body, std::string contentType, HttpCallback done,
                       HttpOptions options = {});
 };
+
+// The platform's own client, `name` naming it in the log: libcurl on the desktop (CurlHttpClient), the
+// browser's fetch in the web build (FetchHttpClient).
+[[nodiscard]] std::unique_ptr<HttpClient> makeSystemHttpClient(std::string name);
 
 // Percent-encodes everything but the unreserved characters of RFC 3986 (letters, digits, "-", "_", ".",
 // "~"), byte by byte with upper-case hexadecimal digits; a space becomes "%20". Safe for query values and

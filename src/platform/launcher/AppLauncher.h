@@ -1,9 +1,11 @@
 #pragma once
-// Opens another application by its package identifier, or a store page. Two implementations:
-// DesktopAppLauncher (posix_spawn, no shell) and ScriptedAppLauncher (tests).
+// Opens another application by its package identifier, or a store page. Implementations:
+// DesktopAppLauncher (posix_spawn, no shell), TabAppLauncher (the browser build: a new tab) and
+// ScriptedAppLauncher (tests).
 //
 // Threading: frame-loop thread.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,5 +35,8 @@ public:
     // True when the address was handed to a program that opens it.
     virtual bool openStoreUrl(const std::string& url) = 0;
 };
+
+// The platform's own launcher: DesktopAppLauncher on the desktop, TabAppLauncher in the browser build.
+[[nodiscard]] std::unique_ptr<AppLauncher> makeSystemAppLauncher();
 
 }  // namespace platform

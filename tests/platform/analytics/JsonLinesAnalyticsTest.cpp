@@ -227,6 +227,8 @@ TEST_F(JsonLinesAnalyticsFile, AFullDiskIsOneWarningNamingTheReasonAndNoCrash) {
                               std::error_code(ENOSPC, std::generic_category()).message()));
 }
 
+// A child process needs death tests, which a build without fork (the browser build) does not have.
+#if GTEST_HAS_DEATH_TEST
 // Run in a child process: fills `file` past a file-size limit, then lifts the limit and writes again.
 // Returns 0 when all went as it should, else the number of the check that failed.
 int writePastAFileSizeLimit(const fs::path& file, rlim_t bytes) {
@@ -258,6 +260,7 @@ TEST_F(JsonLinesAnalyticsFile, WritingPastTheFileSizeLimitFailsWithoutEndingTheP
     const fs::path file = dir_ / "analytics.jsonl";
     EXPECT_EXIT(std::_Exit(writePastAFileSizeLimit(file, 4096)), ::testing::ExitedWithCode(0), "");
 }
+#endif  // GTEST_HAS_DEATH_TEST
 
 class JsonLinesAnalyticsThreaded : public JsonLinesAnalyticsFile {};
 

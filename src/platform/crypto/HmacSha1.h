@@ -1,0 +1,33 @@
+#pragma once
+// HMAC-SHA1 (RFC 2104) over our own SHA-1, and PBKDF2 (RFC 2898) with it as the pseudo-random function:
+// the key derivation of the browser build. The desktop build derives with OpenSSL (Pbkdf2.h); both
+// give the same keys, which the tests check on both.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/crypto/Sha1.h"
+
+namespace platform::crypto {
+
+class HmacSha1 {
+public:
+    explicit HmacSha1(std::span<const std::uint8_t> key);
+    // The MAC of `message` under the key; the object can be used again.
+    [[nodiscard]] Sha1::Digest mac(std::span<const std::uint8_t> message) const;
+
+private:
+    // The hash states after the inner and the outer padded key, so each MAC costs two blocks fewer.
+    Sha1 inner_;
+    Sha1 outer_;
+};
+
+// Throws std::runtime_error for a zero iteration count, like pbkdf2HmacSha1.
+[[nodiscard]] std::vector<std::uint8_t> pbkdf2HmacSha1Portable(std::string_view password,
+                                                               std::span<const std::uint8_t> salt, int iterations,
+                                                               std::size_t length);
+
+}  // namespace platform::crypto

@@ -1,0 +1,38 @@
+#pragma once
+// SHA-1 (FIPS 180-4), our own, for the key derivation of the browser build, which has no OpenSSL. SHA-1
+// is broken for signatures; here it is only the PBKDF2 pseudo-random function of the save cipher, which
+// must stay what stored profiles were enciphered with.
+//
+//   Sha1 h; h.update(bytes); h.update(more); Sha1::Digest d = h.finish();
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace platform::crypto {
+
+class Sha1 {
+public:
+    static constexpr std::size_t kDigestSize = 20;
+    static constexpr std::size_t kBlockSize = 64;
+    using Digest = std::array<std::uint8_t, kDigestSize>;
+
+    Sha1() { reset(); }
+    void reset();
+    void update(std::span<const std::uint8_t> data);
+    // The digest of everything given since the last reset; the object is reset after it.
+    [[nodiscard]] Digest finish();
+
+    [[nodiscard]] static Digest of(std::span<const std::uint8_t> data);
+
+private:
+    void compress(const std::uint8_t* block);
+
+    std::array<std::uint32_t, 5> state_{};
+    std::array<std::uint8_t, kBlockSize> buffer_{};
+    std::size_t buffered_ = 0;
+    std::uint64_t totalBytes_ = 0;
+};
+
+}  // namespace platform::crypto

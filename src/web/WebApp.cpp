@@ -1,0 +1,157 @@
+#include "web/WebApp.h"
+
+#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
+
+#include <memory>
+
+#include "engine/core/Engine.h"
+#include "engine/io/Log.h"
+#include "engine/io/Resources.h"
+#include "game/GameSetup.h"
+#include "game/core/GameManager.h"
+#include "game/core/GamePlatform.h"
+#include "game/data/DatabaseManager.h"
+#include "web/CanvasRenderer.h"
+#include "web/platform/referrer/PageInstallReferrer.h"
+
+namespace {
+
+constexpr const char* kDataDirectory = "/data";
+constexpr const char* kResourceRoot = "/resources";
+
+struct Page {
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<web::CanvasRenderer> renderer;
+    double last = 0.0;
+};
+
+Page& page() {
+    static Page p;
+    return p;
+}
+
+}  // namespace
+
+// clang-format off
+// The data directory lives in IndexedDB; the game's writes land in memory and go back to IndexedDB
+// after each frame that changed a file (one transaction for all of them: a reload finds the files of one
+// moment, and the profile store itself replaces its file only once the new one is complete).
+EM_JS(void, kestrel_mount_data, (const char* dir), {
+    const path = UTF8ToString(dir);
+    FS.mkdir(path);
+    FS.mount(IDBFS, {}, path);
+    FS.syncfs(true, error => {
+        if (error) console.warn("Kestrel: the saved data could not be read from IndexedDB", error);
+        _kestrel_data_ready();
+    });
+});
+EM_JS(void, kestrel_save_data, (), {
+    const k = Module.kestrel;
+    if (k.saving) { k.saveAgain = true; return; }
+    k.saving = true;
+    FS.syncfs(false, error => {
+        k.saving = false;
+        if (error) console.warn("Kestrel: the data could not be written to IndexedDB", error);
+        if (k.saveAgain) { k.saveAgain = false; _kestrel_save_data_again(); }
+    });
+});
+// Whether a file under the data directory changed since the last call.
+EM_JS(int, kestrel_data_changed, (), {
+    const k = Module.kestrel;
+    let newest = 0;
+    const walk = path => {
+        for (const name of FS.readdir(path)) {
+            if (name === "." || name === "..") continue;
+            const full = path + "/" + name;
+            const st = FS.stat(full);
+            newest = Math.max(newest, st.mtime.getTime());
+            if (FS.isDir(st.mode)) walk(full);
+        }
+    };
+    try { walk("/data"); } catch (e) { return 0; }
+    const changed = newest !== k.dataStamp;
+    k.dataStamp = newest;
+    return changed ? 1 : 0;
+});
+EM_JS(float, kestrel_area_width, (), { return Module.kestrel.width; });
+EM_JS(float, kestrel_area_height, (), { return Module.kestrel.height; });
+EM_JS(void, kestrel_page_started, (), { if (Module.kestrel.started) Module.kestrel.started(); });
+// clang-format on
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void kestrel_save_data_again() {
+    kestrel_save_data();
+}
+
+// Game-area pixels, origin at the bottom left (the page's script turns the event's position into them).
+EMSCRIPTEN_KEEPALIVE void kestrel_pointer(int phase, float x, float y) {
+    engine::Engine* engine = page().engine.get();
+    if (!engine) return;
+    if (phase == 0) engine->input().pointerDown({x, y});
+    if (phase == 1) engine->input().pointerMove({x, y});
+    if (phase == 2) engine->input().pointerUp({x, y});
+}
+
+EMSCRIPTEN_KEEPALIVE void kestrel_back() {
+    if (engine::Engine* engine = page().engine.get()) engine->input().pressBack();
+}
+
+// The page is hidden (another tab, the phone's home screen) or shown again.
+EMSCRIPTEN_KEEPALIVE void kestrel_visible(int visible) {
+    GameManager* hub = GameManager::InstanceIfAlive();
+    if (!visible && hub && hub->database) hub->database->SaveUserData(false, {}, {});
+    if (!visible) kestrel_save_data();
+}
+
+}  // extern "C"
+
+namespace {
+
+void frame() {
+    Page& p = page();
+    const double now = emscripten_get_now() / 1000.0;
+    const double dt = p.last == 0.0 ? 0.0 : now - p.last;
+    p.last = now;
+    p.engine->setScreenSize(kestrel_area_width(), kestrel_area_height());
+    p.engine->tick(dt);
+    if (kestrel_data_changed()) kestrel_save_data();
+}
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void kestrel_data_ready() {
+    Page& p = page();
+    engine::EngineOptions options;
+    options.resourceRoot = kResourceRoot;
+    options.dataDirectory = kDataDirectory;
+    p.engine = std::make_unique<engine::Engine>(options);
+    p.renderer = std::make_unique<web::CanvasRenderer>(p.engine->resources());
+    p.engine->setRenderer(p.renderer.get());
+    p.engine->setScreenSize(kestrel_area_width(), kestrel_area_height());
+    registerGameComponents(p.engine->components());
+
+    std::unique_ptr<GamePlatform> services = makeDesktopPlatform(*p.engine);
+    services->referrer = std::make_unique<platform::PageInstallReferrer>();
+    GamePlatform::install(std::move(services));
+
+    bool loaded = false;
+    for (const char* scene : {"Splash", "Main"})
+        if (!loaded && p.engine->resources().exists(std::string("scenes/") + scene))
+            loaded = p.engine->loadSceneNow(scene);
+    if (!loaded) {
+        engine::log::error("kestrel: no first scene under " + std::string(kResourceRoot) + "/scenes");
+        return;
+    }
+    kestrel_page_started();
+    emscripten_set_main_loop(frame, 0, false);
+}
+
+namespace web {
+
+void startPage() {
+    kestrel_mount_data(kDataDirectory);
+}
+
+}  // namespace web

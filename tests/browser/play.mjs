@@ -1,0 +1,67 @@
+// The browser test: the browser build's page in headless Chromium at a phone's size, by touch.
+// Usage: node tests/browser/play.mjs [SITE_DIR] [SHOTS_DIR]
+//
+// So far it checks the start-up and the first taps: the page loads its files, the game starts and draws
+// its first windows on the canvas, the consent window is answered by touch and level 1 is started. Screenshots of each step go to SHOTS_DIR (default build/web/browser-test).
+import puppeteer from "puppeteer-core";
+import { mkdir, writeFile } from "node:fs/promises";
+import { serve } from "./serve.mjs";
+
+const [site = "build/web/site", shots = "build/web/browser-test"] = process.argv.slice(2);
+await mkdir(shots, { recursive: true });
+const server = await serve(site, 0);
+const url = `http://127.0.0.1:${server.address().port}/`;
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+  headless: true,
+  args: ["--no-sandbox", "--autoplay-policy=user-gesture-required"],
+});
+let failures = 0;
+const check = (ok, what) => {
+  console.log(`${ok ? "ok" : "FAILED"}: ${what}`);
+  if (!ok) failures++;
+};
+try {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on("pageerror", e => errors.push(String(e)));
+  const lines = [];
+  page.on("console", m => {
+    lines.push(`${m.type()}: ${m.text()}`);
+    if (m.type() === "error") errors.push(m.text());
+  });
+  await page.emulate({
+    viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    userAgent: "Mozilla/5.0 (Linux; Android 14) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36",
+  });
+  await page.goto(url, { waitUntil: "load" });
+  await page.waitForSelector("body[data-started='1']", { timeout: 60000 });
+  check(true, "the game started");
+  await page.screenshot({ path: `${shots}/1-started.png` });
+  // What the canvas shows after a few seconds of the start-up (the splash, then the first windows).
+  await new Promise(r => setTimeout(r, 6000));
+  await page.screenshot({ path: `${shots}/2-after-start-up.png` });
+  const colours = await page.evaluate(() => {
+    const c = document.getElementById("canvas");
+    const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    const seen = new Set();
+    for (let i = 0; i < d.length; i += 4 * 997) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+    return seen.size;
+  });
+  check(colours > 8, `the canvas shows a picture (${colours} colours sampled)`);
+  // The consent window: "OK" by touch (its place in the 390x844 page: left half, below the text).
+  await page.touchscreen.tap(123, 529);
+  await new Promise(r => setTimeout(r, 5000));
+  await page.screenshot({ path: `${shots}/3-consent-answered.png` });
+  // The level-start window of level 1: "Play".
+  await page.touchscreen.tap(195, 511);
+  await new Promise(r => setTimeout(r, 6000));
+  await page.screenshot({ path: `${shots}/4-level-1-play.png` });
+  check(errors.length === 0, `no script errors${errors.length ? ": " + errors.join(" | ") : ""}`);
+  await writeFile(`${shots}/console.log`, lines.join("\n") + "\n");
+} finally {
+  await browser.close();
+  server.close();
+}
+console.log(`${failures === 0 ? 1 : 0} passed, ${failures === 0 ? 0 : 1} failed`);
+process.exit(failures === 0 ? 0 : 1);
