@@ -25,3 +25,10 @@ add_compile_options(-mtail-call -fwasm-exceptions)
 # experimental ones, which clang 14 warns about.
 add_compile_options(-Wno-invalid-constexpr -Wno-deprecated-experimental-coroutine)
 add_link_options(-mtail-call -fwasm-exceptions -sALLOW_MEMORY_GROWTH=1)
+
+# The game's components register themselves, so programs link the game library whole (src/CMakeLists.txt);
+# CMake knows no whole-archive link for emscripten, whose linker takes the usual flags.
+if(NOT CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED AND NOT CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED)
+  set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
+  set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
+endif()

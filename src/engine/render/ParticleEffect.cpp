@@ -1,8 +1,8 @@
 #include "engine/render/ParticleEffect.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "engine/core/Engine.h"
@@ -15,6 +15,13 @@ namespace {
 float nextUnit(std::uint32_t& state) {
     state = state * 1664525u + 1013904223u;
     return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+}
+
+// The float's bits (the browser build's standard library has no std::bit_cast).
+std::uint32_t bitsOf(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
 }
 }  // namespace
 
@@ -53,8 +60,7 @@ void ParticleEffect::update() {
         return;
     }
     // Alike to the bit, so that counting them together replays the very same frames.
-    if (!behind_.empty() && std::bit_cast<std::uint32_t>(behind_.back().dt) == std::bit_cast<std::uint32_t>(dt) &&
-        std::bit_cast<std::uint32_t>(behind_.back().slow) == std::bit_cast<std::uint32_t>(slow))
+    if (!behind_.empty() && bitsOf(behind_.back().dt) == bitsOf(dt) && bitsOf(behind_.back().slow) == bitsOf(slow))
         ++behind_.back().frames;
     else
         behind_.push_back({dt, slow, 1});
