@@ -10,23 +10,14 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/UiEventSystem.h"
 #include "engine/ui/UiGraphic.h"
+#include "frontend/HashFold.h"
 
 namespace frontend {
 
 namespace {
 
-// FNV-1a over the bytes of each value folded in.
-class Fold {
+class Fold : public HashFold {
 public:
-    void bytes(const void* data, std::size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) {
-            hash_ ^= p[i];
-            hash_ *= 1099511628211ull;
-        }
-    }
-    void number(float v) { bytes(&v, sizeof v); }
-    void number(std::uint64_t v) { bytes(&v, sizeof v); }
     void text(std::string_view s) {
         number(static_cast<std::uint64_t>(s.size()));
         bytes(s.data(), s.size());
@@ -50,10 +41,6 @@ public:
         vec(b.min);
         vec(b.max);
     }
-    [[nodiscard]] std::uint64_t value() const { return hash_; }
-
-private:
-    std::uint64_t hash_ = 1469598103934665603ull;
 };
 
 void foldObject(const engine::GameObject& object, Fold& f, bool& moving) {

@@ -15,6 +15,7 @@
 #include "engine/render/PathLine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/UiEventSystem.h"
+#include "frontend/HashFold.h"
 
 namespace frontend {
 
@@ -112,27 +113,13 @@ SDL_FRect grown(const SDL_FRect& r, float by, float down = 0.0f) {
     return {r.x - by, r.y - by + down, r.w + 2 * by, r.h + 2 * by};
 }
 
-// FNV-1a over the bytes of each value folded in.
-class Fold {
+class Fold : public HashFold {
 public:
-    void bytes(const void* data, std::size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) {
-            hash_ ^= p[i];
-            hash_ *= 1099511628211ull;
-        }
-    }
-    void number(float v) { bytes(&v, sizeof v); }
-    void number(std::uint64_t v) { bytes(&v, sizeof v); }
     void point(SDL_FPoint p) {
         number(p.x);
         number(p.y);
     }
     void color(SDL_Color c) { bytes(&c, sizeof c); }
-    [[nodiscard]] std::uint64_t value() const { return hash_; }
-
-private:
-    std::uint64_t hash_ = 1469598103934665603ull;
 };
 
 // Walks active objects depth first, in scene order.
