@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
-#include <queue>
+#include <numbers>
 
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
@@ -26,48 +27,118 @@ Vec3 flatten(const Vec3& v) {
     return f.sqrMagnitude() > 1e-12f ? f.normalized() : Vec3{};
 }
 
+// A trajectory with its segment lengths worked out once, for the many look-ups of one plan: where it is
+// at a moment comes out exactly as Trajectory::at gives it.
+class Course {
+public:
+    explicit Course(const Trajectory& trajectory) : trajectory_(&trajectory) {
+        const std::vector<Vec3>& points = trajectory.points;
+        segments_.reserve(points.size());
+        for (std::size_t i = 1; i < points.size(); ++i) segments_.push_back(flatDistance(points[i - 1], points[i]));
+    }
+    [[nodiscard]] std::optional<Vec3> at(float seconds) const {
+        const std::vector<Vec3>& points = trajectory_->points;
+        if (points.empty()) return std::nullopt;
+        float s = std::max(0.0f, seconds) * trajectory_->speed;
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const float seg = segments_[i - 1];
+            if (s <= seg) return seg > 0 ? engine::lerp(points[i - 1], points[i], s / seg) : points[i];
+            s -= seg;
+        }
+        if (trajectory_->holdsAtEnd) return points.back();
+        return std::nullopt;
+    }
+
+private:
+    const Trajectory* trajectory_;
+    std::vector<float> segments_;
+};
+
+std::vector<Course> coursesOf(const std::vector<Trajectory>& trajectories) {
+    std::vector<Course> out;
+    out.reserve(trajectories.size());
+    for (const Trajectory& t : trajectories) out.emplace_back(t);
+    return out;
+}
+
 // Other airplanes' positions sampled on a fixed time step, so the search looks them up instead of
-// walking every trajectory for every node it opens.
+// walking every trajectory for every node it opens. The steps are also kept in blocks, each with the
+// box round every airplane's positions in it, so that a look-up skips the airplanes that are far away.
 class Timetable {
 public:
     static constexpr float kStep = 0.1f;
     static constexpr float kHorizon = 40.0f;
+    static constexpr int kBlock = 4;
 
-    explicit Timetable(const std::vector<Trajectory>& others) : count_(others.size()) {
-        const int steps = static_cast<int>(kHorizon / kStep) + 1;
-        positions_.resize(static_cast<std::size_t>(steps) * count_);
-        for (int k = 0; k < steps; ++k)
+    explicit Timetable(const std::vector<Course>& others)
+        : count_(others.size()), steps_(static_cast<int>(kHorizon / kStep) + 1) {
+        positions_.resize(static_cast<std::size_t>(steps_) * count_);
+        for (int k = 0; k < steps_; ++k)
             for (std::size_t o = 0; o < count_; ++o) {
                 const std::optional<Vec3> q = others[o].at(static_cast<float>(k) * kStep);
                 // Gone is NaN, which no distance comparison picks, as no distance to nothing counts.
                 positions_[static_cast<std::size_t>(k) * count_ + o] =
                     q ? Flat{q->x, q->z} : Flat{std::numeric_limits<float>::quiet_NaN(), 0.0f};
             }
+        const int blocks = (steps_ + kBlock - 1) / kBlock;
+        const float inf = std::numeric_limits<float>::infinity();
+        boxes_.assign(static_cast<std::size_t>(blocks) * count_, Box{inf, -inf, inf, -inf});
+        for (int k = 0; k < steps_; ++k)
+            for (std::size_t o = 0; o < count_; ++o) {
+                const Flat& q = positions_[static_cast<std::size_t>(k) * count_ + o];
+                if (std::isnan(q.x)) continue;
+                Box& box = boxes_[static_cast<std::size_t>(k / kBlock) * count_ + o];
+                box.minX = std::min(box.minX, q.x);
+                box.maxX = std::max(box.maxX, q.x);
+                box.minZ = std::min(box.minZ, q.z);
+                box.maxZ = std::max(box.maxZ, q.z);
+            }
     }
     // The nearest other airplane's distance at `seconds`, over a window either side (the airplane's time
-    // at a node is only known to a fraction of a second once the path is smoothed).
-    [[nodiscard]] float nearest(const Vec3& p, float seconds, float window) const {
+    // at a node is only known to a fraction of a second once the path is smoothed). Exact when it is
+    // below `limit`; otherwise some distance no smaller than `limit`, which is all a caller that only
+    // weighs distances below it needs to know.
+    [[nodiscard]] float nearest(const Vec3& p, float seconds, float window, float limit) const {
         if (count_ == 0) return std::numeric_limits<float>::max();
-        const int last = static_cast<int>(positions_.size() / count_) - 1;
+        const int last = steps_ - 1;
         const int from = std::clamp(static_cast<int>((seconds - window) / kStep), 0, last);
         const int to = std::clamp(static_cast<int>((seconds + window) / kStep) + 1, 0, last);
         // The nearest by squared distance, worked out exactly in double from the same float differences:
-        // the flat distance grows with it, so one distance at the end is the smallest of them all.
+        // the flat distance grows with it, so one distance at the end is the smallest of them all. Of
+        // equal squares the earliest step, then the first airplane, counts. Only squares up to the
+        // limit's (with room for rounding) are looked at: a larger one is a distance beyond the limit.
+        const double reach = static_cast<double>(limit) + 0.01;
+        double bestSquare = reach * reach;
         bool any = false;
-        double bestSquare = std::numeric_limits<double>::infinity();
+        int bestK = 0;
+        std::size_t bestO = 0;
         float bestX = 0.0f, bestZ = 0.0f;
-        for (int k = from; k <= to; ++k)
+        for (int block = from / kBlock; block <= to / kBlock; ++block) {
+            const int first = std::max(from, block * kBlock);
+            const int end = std::min(to, block * kBlock + kBlock - 1);
             for (std::size_t o = 0; o < count_; ++o) {
-                const Flat& q = positions_[static_cast<std::size_t>(k) * count_ + o];
-                const float dx = p.x - q.x, dz = p.z - q.z;
-                const double square = static_cast<double>(dx) * dx + static_cast<double>(dz) * dz;
-                if (square < bestSquare) {
+                // Every position in the box is at least this far in each direction, in the same float
+                // differences, so no square in it is smaller.
+                const Box& box = boxes_[static_cast<std::size_t>(block) * count_ + o];
+                const float boxX = std::max({0.0f, p.x - box.maxX, box.minX - p.x});
+                const float boxZ = std::max({0.0f, p.z - box.maxZ, box.minZ - p.z});
+                const double boxSquare = static_cast<double>(boxX) * boxX + static_cast<double>(boxZ) * boxZ;
+                if (!(boxSquare <= bestSquare)) continue;
+                for (int k = first; k <= end; ++k) {
+                    const Flat& q = positions_[static_cast<std::size_t>(k) * count_ + o];
+                    const float dx = p.x - q.x, dz = p.z - q.z;
+                    const double square = static_cast<double>(dx) * dx + static_cast<double>(dz) * dz;
+                    if (!(square <= bestSquare)) continue;
+                    if (any && square == bestSquare && (k > bestK || (k == bestK && o > bestO))) continue;
                     any = true;
                     bestSquare = square;
+                    bestK = k;
+                    bestO = o;
                     bestX = dx;
                     bestZ = dz;
                 }
             }
+        }
         return any ? std::min(std::numeric_limits<float>::max(), std::hypot(bestX, bestZ))
                    : std::numeric_limits<float>::max();
     }
@@ -76,8 +147,13 @@ private:
     struct Flat {
         float x, z;
     };
+    struct Box {
+        float minX, maxX, minZ, maxZ;
+    };
     std::size_t count_;
+    int steps_;
     std::vector<Flat> positions_;
+    std::vector<Box> boxes_;  // by block, then airplane
 };
 
 }  // namespace
@@ -184,6 +260,7 @@ FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings setti
     }
     zoneColumns_ = solids(columns);
     buildGrid();
+    approaches_ = approaches();
 }
 
 bool FieldPlanner::hitsObstacle(const Vec3& p, float margin) const {
@@ -273,9 +350,58 @@ std::vector<FieldPlanner::Approach> FieldPlanner::approaches() const {
     return out;
 }
 
-std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const Vec3& goal,
-                                                      const std::vector<Trajectory>& others, float& cost) const {
-    const Timetable timetable(others);
+// What one plan knows of the other airplanes, worked out once for all its searches and candidates: the
+// timetable the search looks up, and their positions at the moments a flight is checked against them.
+struct FieldPlanner::Traffic {
+    static constexpr float kCheckStep = 0.05f;
+
+    explicit Traffic(const std::vector<Trajectory>& others) : courses(coursesOf(others)), timetable(courses) {}
+
+    // The others' positions at the `k`th check moment (NaN for one that is gone), sampled as far as asked.
+    [[nodiscard]] const float* checkPositions(std::size_t k) {
+        while (checkTimes.size() <= k) {
+            const float t = checkTimes.empty() ? 0.0f : checkTimes.back() + kCheckStep;
+            checkTimes.push_back(t);
+            for (const Course& course : courses) {
+                const std::optional<Vec3> q = course.at(t);
+                checked.push_back(q ? q->x : std::numeric_limits<float>::quiet_NaN());
+                checked.push_back(q ? q->z : 0.0f);
+            }
+        }
+        return checked.data() + k * 2 * courses.size();
+    }
+
+    std::vector<Course> courses;
+    Timetable timetable;
+    std::vector<float> checkTimes;  // 0, then each the last plus the step, as a float loop counts
+    std::vector<float> checked;     // by moment, then airplane: x, z
+};
+
+// The search's per-node state, kept between the searches of one plan.
+struct FieldPlanner::SearchBuffers {
+    using Entry = std::pair<float, int>;
+
+    explicit SearchBuffers(std::size_t n) : g(n), dist(n), heuristic(n), parent(n), closed(n) {}
+    void reset() {
+        std::fill(g.begin(), g.end(), std::numeric_limits<float>::infinity());
+        std::fill(dist.begin(), dist.end(), 0.0f);
+        std::fill(heuristic.begin(), heuristic.end(), -1.0f);
+        std::fill(parent.begin(), parent.end(), -1);
+        std::fill(closed.begin(), closed.end(), static_cast<unsigned char>(0));
+        open.clear();
+    }
+
+    std::vector<float> g;
+    std::vector<float> dist;       // path length, for the airplane's time at the node
+    std::vector<float> heuristic;  // the distance to the goal, once worked out (negative: not yet)
+    std::vector<int> parent;
+    std::vector<unsigned char> closed;
+    std::vector<Entry> open;  // a heap, smallest first
+};
+
+std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const Vec3& goal, const Traffic& traffic,
+                                                      SearchBuffers& buffers, float& cost) const {
+    const Timetable& timetable = traffic.timetable;
     auto index = [&](const Vec3& p) {
         const int i = std::clamp(static_cast<int>(std::lround((p.x - settings_.minX) / settings_.cell)), 0, nx_ - 1);
         const int j = std::clamp(static_cast<int>(std::lround((p.z - settings_.minZ) / settings_.cell)), 0, nz_ - 1);
@@ -289,45 +415,55 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
     };
     const int from = index(start);
     const int to = index(goal);
-    const std::size_t n = grid_.size();
-    std::vector<float> g(n, std::numeric_limits<float>::infinity());
-    std::vector<float> dist(n, 0.0f);  // path length, for the airplane's time at the node
-    std::vector<int> parent(n, -1);
-    std::vector<bool> closed(n, false);
-    using Entry = std::pair<float, int>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+    buffers.reset();
+    std::vector<float>& g = buffers.g;
+    std::vector<float>& dist = buffers.dist;
+    std::vector<float>& heuristic = buffers.heuristic;
+    std::vector<int>& parent = buffers.parent;
+    std::vector<unsigned char>& closed = buffers.closed;
+    std::vector<SearchBuffers::Entry>& open = buffers.open;
+    const std::greater<> later;
     g[static_cast<std::size_t>(from)] = 0.0f;
-    open.push({flatDistance(start, goal), from});
+    open.emplace_back(flatDistance(start, goal), from);
     // An airplane that starts close to a border or an obstacle may leave its surroundings.
     const float escape = 2.0f;
     static constexpr int kDi[8] = {1, -1, 0, 0, 1, 1, -1, -1};
     static constexpr int kDj[8] = {0, 0, 1, -1, 1, -1, 1, -1};
     while (!open.empty()) {
-        const auto [f, node] = open.top();
-        open.pop();
+        std::pop_heap(open.begin(), open.end(), later);
+        const int node = open.back().second;
+        open.pop_back();
         if (closed[static_cast<std::size_t>(node)]) continue;
-        closed[static_cast<std::size_t>(node)] = true;
+        closed[static_cast<std::size_t>(node)] = 1;
         if (node == to) break;
         const int i = node % nx_, j = node / nx_;
+        const float gNode = g[static_cast<std::size_t>(node)];
+        const float distNode = dist[static_cast<std::size_t>(node)];
         for (int d = 0; d < 8; ++d) {
             const int ni = i + kDi[d], nj = j + kDj[d];
             if (ni < 0 || nj < 0 || ni >= nx_ || nj >= nz_) continue;
             const int next = nj * nx_ + ni;
-            if (closed[static_cast<std::size_t>(next)]) continue;
+            const auto at = static_cast<std::size_t>(next);
+            if (closed[at]) continue;
             const Vec3 p = position(next);
-            const unsigned char kind = grid_[static_cast<std::size_t>(next)];
+            const unsigned char kind = grid_[at];
             if (kind == Blocked && next != to && flatDistance(p, start) > escape) continue;
             const float step = settings_.cell * ((d < 4) ? 1.0f : std::numbers::sqrt2_v<float>);
             float weight = step * (kind == NoLanding ? 3.0f : 1.0f);
-            const float along = dist[static_cast<std::size_t>(node)] + step;
-            const float near = timetable.nearest(p, along / settings_.speed, 0.4f);
+            // The other airplanes only add to the weight: a node this step cannot improve on without them
+            // it cannot improve on with them either.
+            if (!(gNode + weight < g[at])) continue;
+            const float along = distNode + step;
+            const float near = timetable.nearest(p, along / settings_.speed, 0.4f, settings_.separation);
             if (near < settings_.separation) weight += 25.0f * (settings_.separation - near);
-            const float candidate = g[static_cast<std::size_t>(node)] + weight;
-            if (candidate < g[static_cast<std::size_t>(next)]) {
-                g[static_cast<std::size_t>(next)] = candidate;
-                dist[static_cast<std::size_t>(next)] = along;
-                parent[static_cast<std::size_t>(next)] = node;
-                open.push({candidate + flatDistance(p, goal), next});
+            const float candidate = gNode + weight;
+            if (candidate < g[at]) {
+                g[at] = candidate;
+                dist[at] = along;
+                parent[at] = node;
+                if (heuristic[at] < 0.0f) heuristic[at] = flatDistance(p, goal);
+                open.emplace_back(candidate + heuristic[at], next);
+                std::push_heap(open.begin(), open.end(), later);
             }
         }
     }
@@ -361,20 +497,36 @@ std::vector<Vec3> FieldPlanner::smooth(const std::vector<Vec3>& way) const {
 }
 
 float FieldPlanner::closestApproach(const Trajectory& flight, const std::vector<Trajectory>& others) const {
+    Traffic traffic(others);
+    return closestApproach(flight, traffic);
+}
+
+float FieldPlanner::closestApproach(const Trajectory& flight, Traffic& traffic) {
     float best = 1e9f;
+    const Course course(flight);
     const float duration = flight.length() / flight.speed;
-    for (float t = 0.0f; t <= duration; t += 0.05f) {
-        const std::optional<Vec3> p = flight.at(t);
+    const std::size_t count = traffic.courses.size();
+    for (std::size_t k = 0;; ++k) {
+        const float* others = traffic.checkPositions(k);
+        const float t = traffic.checkTimes[k];
+        if (!(t <= duration)) break;
+        const std::optional<Vec3> p = course.at(t);
         if (!p) break;
-        for (const Trajectory& other : others)
-            if (const std::optional<Vec3> q = other.at(t)) best = std::min(best, flatDistance(*p, *q));
+        for (std::size_t o = 0; o < count; ++o) {
+            const float qx = others[2 * o], qz = others[2 * o + 1];
+            if (std::isnan(qx)) continue;
+            // The distance is no smaller than either difference: one that cannot beat the best is skipped.
+            const float dx = p->x - qx, dz = p->z - qz;
+            if (std::abs(dx) >= best || std::abs(dz) >= best) continue;
+            best = std::min(best, std::hypot(dx, dz));
+        }
     }
     return best;
 }
 
 std::optional<Plan> FieldPlanner::plan(const Vec3& startIn, const std::vector<Trajectory>& others) const {
     const Vec3 start = flat(startIn.x, startIn.z);
-    std::vector<Approach> candidates = approaches();
+    std::vector<Approach> candidates = approaches_;
     if (candidates.empty()) return std::nullopt;
     std::sort(candidates.begin(), candidates.end(), [&](const Approach& a, const Approach& b) {
         return flatDistance(start, a.before) < flatDistance(start, b.before);
@@ -385,11 +537,13 @@ std::optional<Plan> FieldPlanner::plan(const Vec3& startIn, const std::vector<Tr
         if (!a.clear) return a.closestApproach > b.closestApproach;
         return a.cost < b.cost;
     };
+    Traffic traffic(others);
+    SearchBuffers buffers(grid_.size());
     const std::size_t tries = std::min<std::size_t>(candidates.size(), 6);
     for (std::size_t c = 0; c < tries; ++c) {
         const Approach& ap = candidates[c];
         float cost = 0.0f;
-        const std::optional<std::vector<Vec3>> raw = search(start, ap.before, others, cost);
+        const std::optional<std::vector<Vec3>> raw = search(start, ap.before, traffic, buffers, cost);
         if (!raw) continue;
         for (const std::vector<Vec3>& way : {smooth(*raw), *raw}) {
             Plan p;
@@ -402,7 +556,7 @@ std::optional<Plan> FieldPlanner::plan(const Vec3& startIn, const std::vector<Tr
             p.flight.points = way;
             p.flight.points.push_back(ap.entry);
             p.flight.points.push_back(ap.landingPoint);
-            p.closestApproach = closestApproach(p.flight, others);
+            p.closestApproach = closestApproach(p.flight, traffic);
             p.cost = p.flight.length() + cost * 0.01f;
             bool statically = true;
             for (std::size_t k = 1; k < way.size() && statically; ++k)

@@ -101,6 +101,8 @@ private:
         engine::Vec3 inside;  // the pointer's last point, over the zone
         engine::Vec3 landingPoint;
     };
+    struct Traffic;
+    struct SearchBuffers;
     enum Cell : unsigned char { Free = 0, NoLanding = 1, Blocked = 2 };
     // A shape ready for many sphere tests: boxes with their axes worked out, and bounds to skip by.
     struct Solid {
@@ -116,8 +118,9 @@ private:
     [[nodiscard]] std::vector<Approach> approaches() const;
     [[nodiscard]] bool segmentClear(const engine::Vec3& a, const engine::Vec3& b, bool allowNoLanding) const;
     [[nodiscard]] std::optional<std::vector<engine::Vec3>> search(const engine::Vec3& start, const engine::Vec3& goal,
-                                                                  const std::vector<Trajectory>& others,
+                                                                  const Traffic& traffic, SearchBuffers& buffers,
                                                                   float& cost) const;
+    [[nodiscard]] static float closestApproach(const Trajectory& flight, Traffic& traffic);
     [[nodiscard]] std::vector<engine::Vec3> smooth(const std::vector<engine::Vec3>& way) const;
     [[nodiscard]] engine::Vec3 flat(float x, float z) const { return {x, height_, z}; }
 
@@ -127,6 +130,7 @@ private:
     std::vector<Solid> obstacles_, borders_, noLanding_, zoneColumns_;
     int nx_ = 0, nz_ = 0;
     std::vector<unsigned char> grid_;
+    std::vector<Approach> approaches_;  // every way into a landing zone, sorted by nothing yet
 };
 
 // Points along `way` for a finger to pass frame by frame: every corner, and in between steps of at least
