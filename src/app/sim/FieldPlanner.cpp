@@ -62,13 +62,14 @@ std::vector<Course> coursesOf(const std::vector<Trajectory>& trajectories) {
 }
 
 // Other airplanes' positions sampled on a fixed time step, so the search looks them up instead of
-// walking every trajectory for every node it opens. The steps are also kept in blocks, each with the
-// box round every airplane's positions in it, so that a look-up skips the airplanes that are far away.
+// walking every trajectory for every node it opens. For every step there is also the box round each
+// airplane's positions over a span of steps from it, so that a look-up skips the airplanes far away.
 class Timetable {
 public:
     static constexpr float kStep = 0.1f;
     static constexpr float kHorizon = 40.0f;
-    static constexpr int kBlock = 4;
+    // Steps a box spans: as many as a look-up's window covers.
+    static constexpr int kSpan = 11;
 
     explicit Timetable(const std::vector<Course>& others)
         : count_(others.size()), steps_(static_cast<int>(kHorizon / kStep) + 1) {
@@ -80,18 +81,19 @@ public:
                 positions_[static_cast<std::size_t>(k) * count_ + o] =
                     q ? Flat{q->x, q->z} : Flat{std::numeric_limits<float>::quiet_NaN(), 0.0f};
             }
-        const int blocks = (steps_ + kBlock - 1) / kBlock;
         const float inf = std::numeric_limits<float>::infinity();
-        boxes_.assign(static_cast<std::size_t>(blocks) * count_, Box{inf, -inf, inf, -inf});
+        boxes_.assign(static_cast<std::size_t>(steps_) * count_, Box{inf, -inf, inf, -inf});
         for (int k = 0; k < steps_; ++k)
             for (std::size_t o = 0; o < count_; ++o) {
-                const Flat& q = positions_[static_cast<std::size_t>(k) * count_ + o];
-                if (std::isnan(q.x)) continue;
-                Box& box = boxes_[static_cast<std::size_t>(k / kBlock) * count_ + o];
-                box.minX = std::min(box.minX, q.x);
-                box.maxX = std::max(box.maxX, q.x);
-                box.minZ = std::min(box.minZ, q.z);
-                box.maxZ = std::max(box.maxZ, q.z);
+                Box& box = boxes_[static_cast<std::size_t>(k) * count_ + o];
+                for (int m = k; m < std::min(steps_, k + kSpan); ++m) {
+                    const Flat& q = positions_[static_cast<std::size_t>(m) * count_ + o];
+                    if (std::isnan(q.x)) continue;
+                    box.minX = std::min(box.minX, q.x);
+                    box.maxX = std::max(box.maxX, q.x);
+                    box.minZ = std::min(box.minZ, q.z);
+                    box.maxZ = std::max(box.maxZ, q.z);
+                }
             }
     }
     // The nearest other airplane's distance at `seconds`, over a window either side (the airplane's time
@@ -113,13 +115,12 @@ public:
         int bestK = 0;
         std::size_t bestO = 0;
         float bestX = 0.0f, bestZ = 0.0f;
-        for (int block = from / kBlock; block <= to / kBlock; ++block) {
-            const int first = std::max(from, block * kBlock);
-            const int end = std::min(to, block * kBlock + kBlock - 1);
+        for (int first = from; first <= to; first += kSpan) {
+            const int end = std::min(to, first + kSpan - 1);
             for (std::size_t o = 0; o < count_; ++o) {
                 // Every position in the box is at least this far in each direction, in the same float
                 // differences, so no square in it is smaller.
-                const Box& box = boxes_[static_cast<std::size_t>(block) * count_ + o];
+                const Box& box = boxes_[static_cast<std::size_t>(first) * count_ + o];
                 const float boxX = std::max({0.0f, p.x - box.maxX, box.minX - p.x});
                 const float boxZ = std::max({0.0f, p.z - box.maxZ, box.minZ - p.z});
                 const double boxSquare = static_cast<double>(boxX) * boxX + static_cast<double>(boxZ) * boxZ;
@@ -153,7 +154,7 @@ private:
     std::size_t count_;
     int steps_;
     std::vector<Flat> positions_;
-    std::vector<Box> boxes_;  // by block, then airplane
+    std::vector<Box> boxes_;  // by the span's first step, then airplane
 };
 
 }  // namespace
@@ -377,11 +378,81 @@ struct FieldPlanner::Traffic {
     std::vector<float> checked;     // by moment, then airplane: x, z
 };
 
+// The search's open nodes, the smallest estimate first and of equal ones the smallest node, each node in
+// it once: a node reached again on a shorter way moves up in place.
+class OpenSet {
+public:
+    explicit OpenSet(std::size_t n) : estimate_(n), slot_(n, -1) {}
+    void clear() {
+        for (const int node : heap_) slot_[static_cast<std::size_t>(node)] = -1;
+        heap_.clear();
+    }
+    [[nodiscard]] bool empty() const { return heap_.empty(); }
+    // Puts `node` in with `estimate`, or lowers the estimate of a node in already.
+    void push(int node, float estimate) {
+        estimate_[static_cast<std::size_t>(node)] = estimate;
+        int i = slot_[static_cast<std::size_t>(node)];
+        if (i < 0) {
+            i = static_cast<int>(heap_.size());
+            heap_.push_back(node);
+        }
+        up(i);
+    }
+    int pop() {
+        const int top = heap_.front();
+        slot_[static_cast<std::size_t>(top)] = -1;
+        const int last = heap_.back();
+        heap_.pop_back();
+        if (!heap_.empty()) {
+            heap_.front() = last;
+            down(0);
+        }
+        return top;
+    }
+
+private:
+    [[nodiscard]] bool before(int a, int b) const {
+        const float ea = estimate_[static_cast<std::size_t>(a)], eb = estimate_[static_cast<std::size_t>(b)];
+        return ea < eb || (ea == eb && a < b);
+    }
+    void place(int i, int node) {
+        heap_[static_cast<std::size_t>(i)] = node;
+        slot_[static_cast<std::size_t>(node)] = i;
+    }
+    void up(int i) {
+        const int node = heap_[static_cast<std::size_t>(i)];
+        while (i > 0) {
+            const int parent = (i - 1) / 2;
+            if (!before(node, heap_[static_cast<std::size_t>(parent)])) break;
+            place(i, heap_[static_cast<std::size_t>(parent)]);
+            i = parent;
+        }
+        place(i, node);
+    }
+    void down(int i) {
+        const int node = heap_[static_cast<std::size_t>(i)];
+        const int size = static_cast<int>(heap_.size());
+        while (true) {
+            int child = 2 * i + 1;
+            if (child >= size) break;
+            if (child + 1 < size &&
+                before(heap_[static_cast<std::size_t>(child) + 1], heap_[static_cast<std::size_t>(child)]))
+                ++child;
+            if (!before(heap_[static_cast<std::size_t>(child)], node)) break;
+            place(i, heap_[static_cast<std::size_t>(child)]);
+            i = child;
+        }
+        place(i, node);
+    }
+
+    std::vector<float> estimate_;
+    std::vector<int> slot_;  // where a node is in the heap, -1 when it is not
+    std::vector<int> heap_;
+};
+
 // The search's per-node state, kept between the searches of one plan.
 struct FieldPlanner::SearchBuffers {
-    using Entry = std::pair<float, int>;
-
-    explicit SearchBuffers(std::size_t n) : g(n), dist(n), heuristic(n), parent(n), closed(n) {}
+    explicit SearchBuffers(std::size_t n) : g(n), dist(n), heuristic(n), parent(n), closed(n), open(n) {}
     void reset() {
         std::fill(g.begin(), g.end(), std::numeric_limits<float>::infinity());
         std::fill(dist.begin(), dist.end(), 0.0f);
@@ -396,7 +467,7 @@ struct FieldPlanner::SearchBuffers {
     std::vector<float> heuristic;  // the distance to the goal, once worked out (negative: not yet)
     std::vector<int> parent;
     std::vector<unsigned char> closed;
-    std::vector<Entry> open;  // a heap, smallest first
+    OpenSet open;
 };
 
 std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const Vec3& goal, const Traffic& traffic,
@@ -421,19 +492,15 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
     std::vector<float>& heuristic = buffers.heuristic;
     std::vector<int>& parent = buffers.parent;
     std::vector<unsigned char>& closed = buffers.closed;
-    std::vector<SearchBuffers::Entry>& open = buffers.open;
-    const std::greater<> later;
+    OpenSet& open = buffers.open;
     g[static_cast<std::size_t>(from)] = 0.0f;
-    open.emplace_back(flatDistance(start, goal), from);
+    open.push(from, flatDistance(start, goal));
     // An airplane that starts close to a border or an obstacle may leave its surroundings.
     const float escape = 2.0f;
     static constexpr int kDi[8] = {1, -1, 0, 0, 1, 1, -1, -1};
     static constexpr int kDj[8] = {0, 0, 1, -1, 1, -1, 1, -1};
     while (!open.empty()) {
-        std::pop_heap(open.begin(), open.end(), later);
-        const int node = open.back().second;
-        open.pop_back();
-        if (closed[static_cast<std::size_t>(node)]) continue;
+        const int node = open.pop();
         closed[static_cast<std::size_t>(node)] = 1;
         if (node == to) break;
         const int i = node % nx_, j = node / nx_;
@@ -462,8 +529,7 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
                 dist[at] = along;
                 parent[at] = node;
                 if (heuristic[at] < 0.0f) heuristic[at] = flatDistance(p, goal);
-                open.emplace_back(candidate + heuristic[at], next);
-                std::push_heap(open.begin(), open.end(), later);
+                open.push(next, candidate + heuristic[at]);
             }
         }
     }
@@ -542,6 +608,13 @@ std::optional<Plan> FieldPlanner::plan(const Vec3& startIn, const std::vector<Tr
     const std::size_t tries = std::min<std::size_t>(candidates.size(), 6);
     for (std::size_t c = 0; c < tries; ++c) {
         const Approach& ap = candidates[c];
+        // No way from here through this approach is shorter than the straight line to it, and a way's cost
+        // is at least its length: one that cannot cost less than a clear way found already is not searched.
+        if (best && best->clear) {
+            const float shortest = flatDistance(start, ap.before) + flatDistance(ap.before, ap.entry) +
+                                   flatDistance(ap.entry, ap.landingPoint);
+            if (shortest * 0.999f > best->cost) continue;
+        }
         float cost = 0.0f;
         const std::optional<std::vector<Vec3>> raw = search(start, ap.before, traffic, buffers, cost);
         if (!raw) continue;
