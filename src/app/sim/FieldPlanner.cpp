@@ -218,8 +218,8 @@ std::vector<float> FieldModel::signature() const {
     return out;
 }
 
-std::vector<FieldPlanner::Solid> FieldPlanner::solids(const std::vector<physics::Shape>& shapes) {
-    std::vector<Solid> out;
+FieldPlanner::Solids FieldPlanner::solids(const std::vector<physics::Shape>& shapes) const {
+    Solids out;
     for (const physics::Shape& shape : shapes) {
         Solid s;
         if (const auto* b = std::get_if<physics::Box>(&shape)) {
@@ -230,20 +230,70 @@ std::vector<FieldPlanner::Solid> FieldPlanner::solids(const std::vector<physics:
             s.sphere = std::get<physics::Sphere>(shape);
             s.bounds = physics::bounds(s.sphere);
         }
-        out.push_back(s);
+        out.all.push_back(s);
     }
+    // The buckets cover the planner's area and some way beyond it.
+    const float beyond = 6.0f;
+    out.minX = settings_.minX - beyond;
+    out.minZ = settings_.minZ - beyond;
+    out.columns = static_cast<int>(std::ceil((settings_.maxX - settings_.minX + 2.0f * beyond) / Solids::kBucket));
+    out.rows = static_cast<int>(std::ceil((settings_.maxZ - settings_.minZ + 2.0f * beyond) / Solids::kBucket));
+    if (out.columns <= 0 || out.rows <= 0) {
+        out.columns = out.rows = 0;
+        return out;
+    }
+    std::vector<std::vector<std::uint32_t>> buckets(static_cast<std::size_t>(out.columns) *
+                                                    static_cast<std::size_t>(out.rows));
+    // A bucket takes every shape whose bounds, grown by the reach and a little for rounding, meet it.
+    const float grow = Solids::kReach + 0.01f;
+    auto bucketOf = [](float at, float from, int count) {
+        const float f = std::floor((at - from) / Solids::kBucket);
+        return static_cast<int>(std::clamp(f, 0.0f, static_cast<float>(count - 1)));
+    };
+    auto column = [&](float x) { return bucketOf(x, out.minX, out.columns); };
+    auto row = [&](float z) { return bucketOf(z, out.minZ, out.rows); };
+    for (std::size_t k = 0; k < out.all.size(); ++k) {
+        const physics::Aabb& b = out.all[k].bounds;
+        if (!(b.min.x <= b.max.x && b.min.z <= b.max.z)) {
+            // Bounds that order nothing: the shape goes in every bucket.
+            for (std::vector<std::uint32_t>& bucket : buckets) bucket.push_back(static_cast<std::uint32_t>(k));
+            continue;
+        }
+        for (int j = row(b.min.z - grow); j <= row(b.max.z + grow); ++j)
+            for (int i = column(b.min.x - grow); i <= column(b.max.x + grow); ++i)
+                buckets[static_cast<std::size_t>(j) * static_cast<std::size_t>(out.columns) +
+                        static_cast<std::size_t>(i)]
+                    .push_back(static_cast<std::uint32_t>(k));
+    }
+    out.firsts.reserve(buckets.size() + 1);
+    for (const std::vector<std::uint32_t>& bucket : buckets) {
+        out.firsts.push_back(static_cast<std::uint32_t>(out.members.size()));
+        out.members.insert(out.members.end(), bucket.begin(), bucket.end());
+    }
+    out.firsts.push_back(static_cast<std::uint32_t>(out.members.size()));
     return out;
 }
 
-bool FieldPlanner::touches(const Vec3& p, float radius, const std::vector<Solid>& solids) {
+bool FieldPlanner::touches(const Vec3& p, float radius, const Solids& solids) {
     const physics::Sphere probe{p, radius};
-    for (const Solid& s : solids) {
+    auto touchesOne = [&](const Solid& s) {
         if (p.x + radius < s.bounds.min.x || p.x - radius > s.bounds.max.x || p.y + radius < s.bounds.min.y ||
             p.y - radius > s.bounds.max.y || p.z + radius < s.bounds.min.z || p.z - radius > s.bounds.max.z)
-            continue;
-        if (s.isBox ? physics::overlaps(probe, s.box) : physics::overlaps(probe, s.sphere)) return true;
+            return false;
+        return s.isBox ? physics::overlaps(probe, s.box) : physics::overlaps(probe, s.sphere);
+    };
+    const float x = (p.x - solids.minX) / Solids::kBucket;
+    const float z = (p.z - solids.minZ) / Solids::kBucket;
+    if (radius <= Solids::kReach && x >= 0.0f && z >= 0.0f && x < static_cast<float>(solids.columns) &&
+        z < static_cast<float>(solids.rows)) {
+        const std::size_t bucket =
+            static_cast<std::size_t>(static_cast<int>(z)) * static_cast<std::size_t>(solids.columns) +
+            static_cast<std::size_t>(static_cast<int>(x));
+        for (std::uint32_t m = solids.firsts[bucket]; m < solids.firsts[bucket + 1]; ++m)
+            if (touchesOne(solids.all[solids.members[m]])) return true;
+        return false;
     }
-    return false;
+    return std::any_of(solids.all.begin(), solids.all.end(), touchesOne);
 }
 
 FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings settings)

@@ -6,6 +6,7 @@
 // planned path is also a timetable: the airplane is at arc length s after s / speed seconds. The
 // planner uses that to keep clear of the other airplanes in space and time, not only in space.
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -111,8 +112,19 @@ private:
         engine::physics::Sphere sphere{};
         engine::physics::Aabb bounds{};
     };
-    [[nodiscard]] static std::vector<Solid> solids(const std::vector<engine::physics::Shape>& shapes);
-    [[nodiscard]] static bool touches(const engine::Vec3& p, float radius, const std::vector<Solid>& solids);
+    // Shapes sorted into square buckets over the field, each bucket listing, in order, those a sphere of
+    // up to kReach centred in it can reach; a sphere centred outside the buckets, or larger, tries them all.
+    struct Solids {
+        static constexpr float kReach = 2.0f;
+        static constexpr float kBucket = 1.0f;
+        std::vector<Solid> all;
+        float minX = 0.0f, minZ = 0.0f;
+        int columns = 0, rows = 0;
+        std::vector<std::uint32_t> firsts;  // by bucket, where its members start; the end last
+        std::vector<std::uint32_t> members;
+    };
+    [[nodiscard]] Solids solids(const std::vector<engine::physics::Shape>& shapes) const;
+    [[nodiscard]] static bool touches(const engine::Vec3& p, float radius, const Solids& solids);
 
     void buildGrid();
     [[nodiscard]] std::vector<Approach> approaches() const;
@@ -127,7 +139,7 @@ private:
     FieldModel field_;
     float height_;
     PlannerSettings settings_;
-    std::vector<Solid> obstacles_, borders_, noLanding_, zoneColumns_;
+    Solids obstacles_, borders_, noLanding_, zoneColumns_;
     int nx_ = 0, nz_ = 0;
     std::vector<unsigned char> grid_;
     std::vector<Approach> approaches_;  // every way into a landing zone, sorted by nothing yet
