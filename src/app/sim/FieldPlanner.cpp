@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -297,6 +298,9 @@ bool FieldPlanner::touches(const Vec3& p, float radius, const Solids& solids) {
 }
 
 FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings settings)
+    : FieldPlanner(std::move(field), height, settings, nullptr) {}
+
+FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings settings, const FieldPlanner* earlier)
     : field_(std::move(field)), height_(height), settings_(settings) {
     obstacles_ = solids(field_.obstacles);
     borders_ = solids(field_.borders);
@@ -310,7 +314,8 @@ FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings setti
         columns.emplace_back(column);
     }
     zoneColumns_ = solids(columns);
-    buildGrid();
+    sceneryBits_ = sceneryBits();
+    buildGrid(earlier);
     approaches_ = approaches();
 }
 
@@ -328,20 +333,62 @@ bool FieldPlanner::overLandingZone(const Vec3& p, float margin) const {
     return touches({p.x, height_, p.z}, settings_.airplaneRadius + margin, zoneColumns_);
 }
 
-void FieldPlanner::buildGrid() {
+std::vector<std::uint32_t> FieldPlanner::sceneryBits() const {
+    std::vector<float> numbers;
+    auto add = [&](const std::vector<physics::Shape>& shapes) {
+        numbers.push_back(static_cast<float>(shapes.size()));
+        for (const physics::Shape& shape : shapes) {
+            if (const auto* b = std::get_if<physics::Box>(&shape)) {
+                numbers.insert(numbers.end(),
+                               {1.0f, b->center.x, b->center.y, b->center.z, b->halfExtents.x, b->halfExtents.y,
+                                b->halfExtents.z, b->rotation.x, b->rotation.y, b->rotation.z, b->rotation.w});
+            } else {
+                const physics::Sphere& sp = std::get<physics::Sphere>(shape);
+                numbers.insert(numbers.end(), {2.0f, sp.center.x, sp.center.y, sp.center.z, sp.radius});
+            }
+        }
+    };
+    add(field_.obstacles);
+    add(field_.borders);
+    add(field_.noLanding);
+    numbers.insert(numbers.end(), {height_, settings_.airplaneRadius, settings_.obstacleMargin, settings_.borderMargin,
+                                   settings_.noLandingMargin, settings_.cell, settings_.minX, settings_.maxX,
+                                   settings_.minZ, settings_.maxZ});
+    std::vector<std::uint32_t> bits(numbers.size());
+    std::memcpy(bits.data(), numbers.data(), numbers.size() * sizeof(float));
+    return bits;
+}
+
+void FieldPlanner::buildGrid(const FieldPlanner* earlier) {
     nx_ = static_cast<int>(std::floor((settings_.maxX - settings_.minX) / settings_.cell)) + 1;
     nz_ = static_cast<int>(std::floor((settings_.maxZ - settings_.minZ) / settings_.cell)) + 1;
-    grid_.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(nz_), Free);
+    const std::size_t cells = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(nz_);
+    constexpr unsigned char kHitsObstacle = 1, kInNoLanding = 2;
+    auto at = [&](int i, int j) {
+        return flat(settings_.minX + static_cast<float>(i) * settings_.cell,
+                    settings_.minZ + static_cast<float>(j) * settings_.cell);
+    };
+    if (earlier && earlier->sceneryBits_ == sceneryBits_ && earlier->scenery_.size() == cells) {
+        scenery_ = earlier->scenery_;
+    } else {
+        scenery_.assign(cells, 0);
+        for (int j = 0; j < nz_; ++j)
+            for (int i = 0; i < nx_; ++i) {
+                const Vec3 p = at(i, j);
+                scenery_[static_cast<std::size_t>(j) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(i)] =
+                    static_cast<unsigned char>((hitsObstacle(p, settings_.obstacleMargin) ? kHitsObstacle : 0) |
+                                               (inNoLanding(p, settings_.noLandingMargin) ? kInNoLanding : 0));
+            }
+    }
+    grid_.assign(cells, Free);
     for (int j = 0; j < nz_; ++j) {
         for (int i = 0; i < nx_; ++i) {
-            const Vec3 p = flat(settings_.minX + static_cast<float>(i) * settings_.cell,
-                                settings_.minZ + static_cast<float>(j) * settings_.cell);
-            unsigned char& cell =
-                grid_[static_cast<std::size_t>(j) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(i)];
-            if (hitsObstacle(p, settings_.obstacleMargin) || overLandingZone(p, 0.3f))
-                cell = Blocked;
-            else if (inNoLanding(p, settings_.noLandingMargin))
-                cell = NoLanding;
+            const std::size_t k =
+                static_cast<std::size_t>(j) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(i);
+            if ((scenery_[k] & kHitsObstacle) || overLandingZone(at(i, j), 0.3f))
+                grid_[k] = Blocked;
+            else if (scenery_[k] & kInNoLanding)
+                grid_[k] = NoLanding;
         }
     }
 }
@@ -518,6 +565,7 @@ struct FieldPlanner::SearchBuffers {
     std::vector<int> parent;
     std::vector<unsigned char> closed;
     OpenSet open;
+    std::vector<float> xs, zs;
 };
 
 std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const Vec3& goal, const Traffic& traffic,
@@ -536,6 +584,13 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
     };
     const int from = index(start);
     const int to = index(goal);
+    // The nodes' coordinates, as position() gives them.
+    std::vector<float>& xs = buffers.xs;
+    std::vector<float>& zs = buffers.zs;
+    xs.resize(static_cast<std::size_t>(nx_));
+    zs.resize(static_cast<std::size_t>(nz_));
+    for (int i = 0; i < nx_; ++i) xs[static_cast<std::size_t>(i)] = position(i).x;
+    for (int j = 0; j < nz_; ++j) zs[static_cast<std::size_t>(j)] = position(j * nx_).z;
     buffers.reset();
     std::vector<float>& g = buffers.g;
     std::vector<float>& dist = buffers.dist;
@@ -562,7 +617,7 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
             const int next = nj * nx_ + ni;
             const auto at = static_cast<std::size_t>(next);
             if (closed[at]) continue;
-            const Vec3 p = position(next);
+            const Vec3 p = flat(xs[static_cast<std::size_t>(ni)], zs[static_cast<std::size_t>(nj)]);
             const unsigned char kind = grid_[at];
             if (kind == Blocked && next != to && flatDistance(p, start) > escape) continue;
             const float step = settings_.cell * ((d < 4) ? 1.0f : std::numbers::sqrt2_v<float>);

@@ -80,6 +80,9 @@ struct Plan {
 class FieldPlanner {
 public:
     FieldPlanner(FieldModel field, float height, PlannerSettings settings = {});
+    // The same, for a field that may differ from the one `earlier` (if any) was built for only in its
+    // landing zones: what earlier worked out about the rest of the scenery is reused when that is the same.
+    FieldPlanner(FieldModel field, float height, PlannerSettings settings, const FieldPlanner* earlier);
 
     // The best path from `start` into a landing zone that avoids `others`; none when the field has no
     // landing zone or no approach is reachable at all.
@@ -126,7 +129,9 @@ private:
     [[nodiscard]] Solids solids(const std::vector<engine::physics::Shape>& shapes) const;
     [[nodiscard]] static bool touches(const engine::Vec3& p, float radius, const Solids& solids);
 
-    void buildGrid();
+    void buildGrid(const FieldPlanner* earlier);
+    // The numbers of everything but the landing zones the grid is worked out from, by their bits.
+    [[nodiscard]] std::vector<std::uint32_t> sceneryBits() const;
     [[nodiscard]] std::vector<Approach> approaches() const;
     [[nodiscard]] bool segmentClear(const engine::Vec3& a, const engine::Vec3& b, bool allowNoLanding) const;
     [[nodiscard]] std::optional<std::vector<engine::Vec3>> search(const engine::Vec3& start, const engine::Vec3& goal,
@@ -142,6 +147,9 @@ private:
     Solids obstacles_, borders_, noLanding_, zoneColumns_;
     int nx_ = 0, nz_ = 0;
     std::vector<unsigned char> grid_;
+    // By cell, what the scenery but the landing zones makes of it: kHitsObstacle, kInNoLanding.
+    std::vector<unsigned char> scenery_;
+    std::vector<std::uint32_t> sceneryBits_;
     std::vector<Approach> approaches_;  // every way into a landing zone, sorted by nothing yet
 };
 

@@ -126,20 +126,23 @@ const FieldPlanner& TrafficPlanner::plannerFor(float height) {
     std::vector<float> signature = model.signature();
     if (current_ && signature == current_->signature && !(std::abs(height - current_->height) > 1e-3f))
         return current_->planner;
-    // The airplanes fly at more than one height: a planner built before from this very field at this very
-    // height is the one that would be built now.
+    // A landing zone's pulse comes back to the sizes it had: a planner built before from this very field
+    // at this very height is the one that would be built now.
     const std::vector<std::uint32_t> whole = wholeField(model, height);
-    const auto kept = std::find_if(planners_.begin(), planners_.end(),
-                                   [&](const std::unique_ptr<KeptPlanner>& p) { return p->whole == whole; });
-    if (kept != planners_.end()) {
-        current_ = kept->get();
+    const auto found = std::find_if(planners_.begin(), planners_.end(),
+                                    [&](const std::unique_ptr<KeptPlanner>& p) { return p->whole == whole; });
+    if (found != planners_.end()) {
+        current_ = found->get();
         current_->signature = std::move(signature);
         return current_->planner;
     }
+    // Mostly it is only the pulse that changed the field: the last planner knows the rest of it.
+    auto kept = std::make_unique<KeptPlanner>(KeptPlanner{
+        whole, std::move(signature), height,
+        FieldPlanner(std::move(model), height, PlannerSettings{}, current_ ? &current_->planner : nullptr)});
+    current_ = kept.get();
     if (planners_.size() >= kPlannersKept) planners_.erase(planners_.begin());
-    planners_.push_back(std::make_unique<KeptPlanner>(
-        KeptPlanner{whole, std::move(signature), height, FieldPlanner(std::move(model), height)}));
-    current_ = planners_.back().get();
+    planners_.push_back(std::move(kept));
     return current_->planner;
 }
 
