@@ -243,35 +243,43 @@ FieldPlanner::Solids FieldPlanner::solids(const std::vector<physics::Shape>& sha
         out.columns = out.rows = 0;
         return out;
     }
-    std::vector<std::vector<std::uint32_t>> buckets(static_cast<std::size_t>(out.columns) *
-                                                    static_cast<std::size_t>(out.rows));
     // A bucket takes every shape whose bounds, grown by the reach and a little for rounding, meet it.
     const float grow = Solids::kReach + 0.01f;
     auto bucketOf = [](float at, float from, int count) {
         const float f = std::floor((at - from) / Solids::kBucket);
         return static_cast<int>(std::clamp(f, 0.0f, static_cast<float>(count - 1)));
     };
-    auto column = [&](float x) { return bucketOf(x, out.minX, out.columns); };
-    auto row = [&](float z) { return bucketOf(z, out.minZ, out.rows); };
-    for (std::size_t k = 0; k < out.all.size(); ++k) {
-        const physics::Aabb& b = out.all[k].bounds;
+    struct Span {
+        int i0, i1, j0, j1;
+    };
+    std::vector<Span> spans;
+    spans.reserve(out.all.size());
+    for (const Solid& solid : out.all) {
+        const physics::Aabb& b = solid.bounds;
         if (!(b.min.x <= b.max.x && b.min.z <= b.max.z)) {
             // Bounds that order nothing: the shape goes in every bucket.
-            for (std::vector<std::uint32_t>& bucket : buckets) bucket.push_back(static_cast<std::uint32_t>(k));
+            spans.push_back({0, out.columns - 1, 0, out.rows - 1});
             continue;
         }
-        for (int j = row(b.min.z - grow); j <= row(b.max.z + grow); ++j)
-            for (int i = column(b.min.x - grow); i <= column(b.max.x + grow); ++i)
-                buckets[static_cast<std::size_t>(j) * static_cast<std::size_t>(out.columns) +
-                        static_cast<std::size_t>(i)]
-                    .push_back(static_cast<std::uint32_t>(k));
+        spans.push_back({bucketOf(b.min.x - grow, out.minX, out.columns),
+                         bucketOf(b.max.x + grow, out.minX, out.columns), bucketOf(b.min.z - grow, out.minZ, out.rows),
+                         bucketOf(b.max.z + grow, out.minZ, out.rows)});
     }
-    out.firsts.reserve(buckets.size() + 1);
-    for (const std::vector<std::uint32_t>& bucket : buckets) {
-        out.firsts.push_back(static_cast<std::uint32_t>(out.members.size()));
-        out.members.insert(out.members.end(), bucket.begin(), bucket.end());
-    }
-    out.firsts.push_back(static_cast<std::uint32_t>(out.members.size()));
+    // Counted, then filled in the shapes' order.
+    const std::size_t buckets = static_cast<std::size_t>(out.columns) * static_cast<std::size_t>(out.rows);
+    out.firsts.assign(buckets + 1, 0);
+    auto each = [&](const Span& span, auto&& visit) {
+        for (int j = span.j0; j <= span.j1; ++j)
+            for (int i = span.i0; i <= span.i1; ++i)
+                visit(static_cast<std::size_t>(j) * static_cast<std::size_t>(out.columns) +
+                      static_cast<std::size_t>(i));
+    };
+    for (const Span& span : spans) each(span, [&](std::size_t bucket) { ++out.firsts[bucket + 1]; });
+    for (std::size_t k = 1; k <= buckets; ++k) out.firsts[k] += out.firsts[k - 1];
+    out.members.resize(out.firsts[buckets]);
+    std::vector<std::uint32_t> filled(out.firsts.begin(), out.firsts.end() - 1);
+    for (std::size_t k = 0; k < spans.size(); ++k)
+        each(spans[k], [&](std::size_t bucket) { out.members[filled[bucket]++] = static_cast<std::uint32_t>(k); });
     return out;
 }
 
