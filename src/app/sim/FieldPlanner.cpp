@@ -97,15 +97,23 @@ public:
                 }
             }
     }
-    // The nearest other airplane's distance at `seconds`, over a window either side (the airplane's time
-    // at a node is only known to a fraction of a second once the path is smoothed). Exact when it is
-    // below `limit`; otherwise some distance no smaller than `limit`, which is all a caller that only
-    // weighs distances below it needs to know.
-    [[nodiscard]] float nearest(const Vec3& p, float seconds, float window, float limit) const {
-        if (count_ == 0) return std::numeric_limits<float>::max();
+    // The steps a look-up at `seconds` covers, with a window either side (the airplane's time at a node
+    // is only known to a fraction of a second once the path is smoothed).
+    struct Steps {
+        int from = -1, to = -1;
+    };
+    [[nodiscard]] Steps stepsAround(float seconds, float window) const {
         const int last = steps_ - 1;
-        const int from = std::clamp(static_cast<int>((seconds - window) / kStep), 0, last);
-        const int to = std::clamp(static_cast<int>((seconds + window) / kStep) + 1, 0, last);
+        return {std::clamp(static_cast<int>((seconds - window) / kStep), 0, last),
+                std::clamp(static_cast<int>((seconds + window) / kStep) + 1, 0, last)};
+    }
+    // The nearest other airplane's distance at `p` over those steps. Exact when it is below `limit`;
+    // otherwise some distance no smaller than `limit`, which is all a caller that only weighs distances
+    // below it needs to know. The same point over the same steps has the same answer.
+    [[nodiscard]] float nearest(const Vec3& p, Steps steps, float limit) const {
+        if (count_ == 0) return std::numeric_limits<float>::max();
+        const int from = steps.from;
+        const int to = steps.to;
         // The nearest by squared distance, worked out exactly in double from the same float differences:
         // the flat distance grows with it, so one distance at the end is the smallest of them all. Of
         // equal squares the earliest step, then the first airplane, counts. Only squares up to the
@@ -557,7 +565,12 @@ private:
 
 // The search's per-node state, kept between the searches of one plan.
 struct FieldPlanner::SearchBuffers {
-    explicit SearchBuffers(std::size_t n) : g(n), dist(n), heuristic(n), parent(n), closed(n), open(n) {}
+    struct Near {
+        Timetable::Steps steps;
+        float distance = 0.0f;
+    };
+
+    explicit SearchBuffers(std::size_t n) : g(n), dist(n), heuristic(n), parent(n), closed(n), open(n), nearest(n) {}
     void reset() {
         std::fill(g.begin(), g.end(), std::numeric_limits<float>::infinity());
         std::fill(dist.begin(), dist.end(), 0.0f);
@@ -574,6 +587,8 @@ struct FieldPlanner::SearchBuffers {
     std::vector<unsigned char> closed;
     OpenSet open;
     std::vector<float> xs, zs;
+    // By node, the last traffic look-up: for every search of the plan, as the traffic is the same.
+    std::vector<Near> nearest;
 };
 
 std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const Vec3& goal, const Traffic& traffic,
@@ -634,7 +649,13 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
             // it cannot improve on with them either.
             if (!(gNode + weight < g[at])) continue;
             const float along = distNode + step;
-            const float near = timetable.nearest(p, along / settings_.speed, 0.4f, settings_.separation);
+            // The same node looked up over the same steps, in this search or an earlier one of this plan,
+            // has the same answer.
+            const Timetable::Steps steps = timetable.stepsAround(along / settings_.speed, 0.4f);
+            SearchBuffers::Near& known = buffers.nearest[at];
+            if (known.steps.from != steps.from || known.steps.to != steps.to)
+                known = {steps, timetable.nearest(p, steps, settings_.separation)};
+            const float near = known.distance;
             if (near < settings_.separation) weight += 25.0f * (settings_.separation - near);
             const float candidate = gNode + weight;
             if (candidate < g[at]) {
