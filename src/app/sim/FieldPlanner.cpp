@@ -495,55 +495,52 @@ struct FieldPlanner::Traffic {
 // it once: a node reached again on a shorter way moves up in place.
 class OpenSet {
 public:
-    explicit OpenSet(std::size_t n) : estimate_(n), slot_(n, -1) {}
+    explicit OpenSet(std::size_t n) : slot_(n, -1) {}
     void clear() {
-        for (const int node : heap_) slot_[static_cast<std::size_t>(node)] = -1;
+        for (const Entry& e : heap_) slot_[static_cast<std::size_t>(e.node)] = -1;
         heap_.clear();
     }
     [[nodiscard]] bool empty() const { return heap_.empty(); }
     // Puts `node` in with `estimate`, or lowers the estimate of a node in already.
     void push(int node, float estimate) {
-        estimate_[static_cast<std::size_t>(node)] = estimate;
         int i = slot_[static_cast<std::size_t>(node)];
         if (i < 0) {
             i = static_cast<int>(heap_.size());
-            heap_.push_back(node);
+            heap_.push_back({estimate, node});
         }
-        up(i);
+        up(i, {estimate, node});
     }
     int pop() {
-        const int top = heap_.front();
+        const int top = heap_.front().node;
         slot_[static_cast<std::size_t>(top)] = -1;
-        const int last = heap_.back();
+        const Entry last = heap_.back();
         heap_.pop_back();
-        if (!heap_.empty()) {
-            heap_.front() = last;
-            down(0);
-        }
+        if (!heap_.empty()) down(0, last);
         return top;
     }
 
 private:
-    [[nodiscard]] bool before(int a, int b) const {
-        const float ea = estimate_[static_cast<std::size_t>(a)], eb = estimate_[static_cast<std::size_t>(b)];
-        return ea < eb || (ea == eb && a < b);
+    struct Entry {
+        float estimate;
+        int node;
+    };
+    [[nodiscard]] static bool before(const Entry& a, const Entry& b) {
+        return a.estimate < b.estimate || (a.estimate == b.estimate && a.node < b.node);
     }
-    void place(int i, int node) {
-        heap_[static_cast<std::size_t>(i)] = node;
-        slot_[static_cast<std::size_t>(node)] = i;
+    void place(int i, const Entry& e) {
+        heap_[static_cast<std::size_t>(i)] = e;
+        slot_[static_cast<std::size_t>(e.node)] = i;
     }
-    void up(int i) {
-        const int node = heap_[static_cast<std::size_t>(i)];
+    void up(int i, const Entry& e) {
         while (i > 0) {
             const int parent = (i - 1) / 2;
-            if (!before(node, heap_[static_cast<std::size_t>(parent)])) break;
+            if (!before(e, heap_[static_cast<std::size_t>(parent)])) break;
             place(i, heap_[static_cast<std::size_t>(parent)]);
             i = parent;
         }
-        place(i, node);
+        place(i, e);
     }
-    void down(int i) {
-        const int node = heap_[static_cast<std::size_t>(i)];
+    void down(int i, const Entry& e) {
         const int size = static_cast<int>(heap_.size());
         while (true) {
             int child = 2 * i + 1;
@@ -551,16 +548,15 @@ private:
             if (child + 1 < size &&
                 before(heap_[static_cast<std::size_t>(child) + 1], heap_[static_cast<std::size_t>(child)]))
                 ++child;
-            if (!before(heap_[static_cast<std::size_t>(child)], node)) break;
+            if (!before(heap_[static_cast<std::size_t>(child)], e)) break;
             place(i, heap_[static_cast<std::size_t>(child)]);
             i = child;
         }
-        place(i, node);
+        place(i, e);
     }
 
-    std::vector<float> estimate_;
     std::vector<int> slot_;  // where a node is in the heap, -1 when it is not
-    std::vector<int> heap_;
+    std::vector<Entry> heap_;
 };
 
 // The search's per-node state, kept between the searches of one plan.
