@@ -497,66 +497,70 @@ class OpenSet {
 public:
     explicit OpenSet(std::size_t n) : slot_(n, -1) {}
     void clear() {
-        for (const Entry& e : heap_) slot_[static_cast<std::size_t>(e.node)] = -1;
+        for (const std::uint64_t key : heap_) slot_[nodeOf(key)] = -1;
         heap_.clear();
     }
     [[nodiscard]] bool empty() const { return heap_.empty(); }
-    // Puts `node` in with `estimate`, or lowers the estimate of a node in already.
+    // Puts `node` in with `estimate` (never negative), or lowers the estimate of a node in already.
     void push(int node, float estimate) {
+        const std::uint64_t key = keyOf(node, estimate);
         int i = slot_[static_cast<std::size_t>(node)];
         if (i < 0) {
             i = static_cast<int>(heap_.size());
-            heap_.push_back({estimate, node});
+            heap_.push_back(key);
         }
-        up(i, {estimate, node});
+        up(i, key);
     }
     int pop() {
-        const int top = heap_.front().node;
-        slot_[static_cast<std::size_t>(top)] = -1;
-        const Entry last = heap_.back();
+        const std::uint64_t top = heap_.front();
+        slot_[nodeOf(top)] = -1;
+        const std::uint64_t last = heap_.back();
         heap_.pop_back();
         if (!heap_.empty()) down(0, last);
-        return top;
+        return static_cast<int>(nodeOf(top));
     }
 
 private:
-    struct Entry {
-        float estimate;
-        int node;
-    };
-    [[nodiscard]] static bool before(const Entry& a, const Entry& b) {
-        return a.estimate < b.estimate || (a.estimate == b.estimate && a.node < b.node);
+    // The estimate's bits above the node's: for estimates of zero and up (+0 for -0) the keys order as
+    // the estimates do, and equal estimates by their nodes.
+    static std::uint64_t keyOf(int node, float estimate) {
+        const float positive = estimate + 0.0f;
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &positive, sizeof bits);
+        return (static_cast<std::uint64_t>(bits) << 32) | static_cast<std::uint32_t>(node);
     }
-    void place(int i, const Entry& e) {
-        heap_[static_cast<std::size_t>(i)] = e;
-        slot_[static_cast<std::size_t>(e.node)] = i;
+    static std::size_t nodeOf(std::uint64_t key) { return static_cast<std::size_t>(key & 0xffffffffu); }
+    void place(int i, std::uint64_t key) {
+        heap_[static_cast<std::size_t>(i)] = key;
+        slot_[nodeOf(key)] = i;
     }
-    void up(int i, const Entry& e) {
+    void up(int i, std::uint64_t key) {
         while (i > 0) {
             const int parent = (i - 1) / 2;
-            if (!before(e, heap_[static_cast<std::size_t>(parent)])) break;
+            if (key >= heap_[static_cast<std::size_t>(parent)]) break;
             place(i, heap_[static_cast<std::size_t>(parent)]);
             i = parent;
         }
-        place(i, e);
+        place(i, key);
     }
-    void down(int i, const Entry& e) {
+    void down(int i, std::uint64_t key) {
         const int size = static_cast<int>(heap_.size());
         while (true) {
             int child = 2 * i + 1;
             if (child >= size) break;
-            if (child + 1 < size &&
-                before(heap_[static_cast<std::size_t>(child) + 1], heap_[static_cast<std::size_t>(child)]))
-                ++child;
-            if (!before(heap_[static_cast<std::size_t>(child)], e)) break;
+            child += (child + 1 < size &&
+                      heap_[static_cast<std::size_t>(child) + 1] < heap_[static_cast<std::size_t>(child)])
+                         ? 1
+                         : 0;
+            if (heap_[static_cast<std::size_t>(child)] >= key) break;
             place(i, heap_[static_cast<std::size_t>(child)]);
             i = child;
         }
-        place(i, e);
+        place(i, key);
     }
 
     std::vector<int> slot_;  // where a node is in the heap, -1 when it is not
-    std::vector<Entry> heap_;
+    std::vector<std::uint64_t> heap_;
 };
 
 // The search's per-node state, kept between the searches of one plan.
