@@ -82,20 +82,37 @@ public:
                 positions_[static_cast<std::size_t>(k) * count_ + o] =
                     q ? Flat{q->x, q->z} : Flat{std::numeric_limits<float>::quiet_NaN(), 0.0f};
             }
+        // Each span's box from the boxes of the aligned blocks it meets: from its first step to the end
+        // of that block, and from the start of the next block to its last step.
         const float inf = std::numeric_limits<float>::infinity();
-        boxes_.assign(static_cast<std::size_t>(steps_) * count_, Box{inf, -inf, inf, -inf});
-        for (int k = 0; k < steps_; ++k)
-            for (std::size_t o = 0; o < count_; ++o) {
+        const Box none{inf, -inf, inf, -inf};
+        boxes_.assign(static_cast<std::size_t>(steps_) * count_, none);
+        std::vector<Box> fromStart(static_cast<std::size_t>(steps_)), toEnd(static_cast<std::size_t>(steps_));
+        auto add = [](Box box, const Flat& q) {
+            if (std::isnan(q.x)) return box;
+            return Box{std::min(box.minX, q.x), std::max(box.maxX, q.x), std::min(box.minZ, q.z),
+                       std::max(box.maxZ, q.z)};
+        };
+        auto both = [](const Box& a, const Box& b) {
+            return Box{std::min(a.minX, b.minX), std::max(a.maxX, b.maxX), std::min(a.minZ, b.minZ),
+                       std::max(a.maxZ, b.maxZ)};
+        };
+        for (std::size_t o = 0; o < count_; ++o) {
+            auto at = [&](int k) -> const Flat& { return positions_[static_cast<std::size_t>(k) * count_ + o]; };
+            for (int k = 0; k < steps_; ++k)
+                fromStart[static_cast<std::size_t>(k)] =
+                    add(k % kSpan == 0 ? none : fromStart[static_cast<std::size_t>(k) - 1], at(k));
+            for (int k = steps_ - 1; k >= 0; --k)
+                toEnd[static_cast<std::size_t>(k)] =
+                    add((k + 1) % kSpan == 0 || k + 1 == steps_ ? none : toEnd[static_cast<std::size_t>(k) + 1], at(k));
+            for (int k = 0; k < steps_; ++k) {
+                const int last = std::min(steps_ - 1, k + kSpan - 1);
                 Box& box = boxes_[static_cast<std::size_t>(k) * count_ + o];
-                for (int m = k; m < std::min(steps_, k + kSpan); ++m) {
-                    const Flat& q = positions_[static_cast<std::size_t>(m) * count_ + o];
-                    if (std::isnan(q.x)) continue;
-                    box.minX = std::min(box.minX, q.x);
-                    box.maxX = std::max(box.maxX, q.x);
-                    box.minZ = std::min(box.minZ, q.z);
-                    box.maxZ = std::max(box.maxZ, q.z);
-                }
+                box = k / kSpan == last / kSpan
+                          ? toEnd[static_cast<std::size_t>(k)]
+                          : both(toEnd[static_cast<std::size_t>(k)], fromStart[static_cast<std::size_t>(last)]);
             }
+        }
     }
     // The steps a look-up at `seconds` covers, with a window either side (the airplane's time at a node
     // is only known to a fraction of a second once the path is smoothed).
