@@ -150,7 +150,7 @@ private:
     // By cell, what the scenery but the landing zones makes of it: kHitsObstacle, kInNoLanding.
     std::vector<unsigned char> scenery_;
     std::vector<std::uint32_t> sceneryBits_;
-    std::vector<Approach> approaches_;  // every way into a landing zone, sorted by nothing yet
+    std::vector<Approach> approaches_;  // every way into a landing zone, in the order found
 };
 
 // Points along `way` for a finger to pass frame by frame: every corner, and in between steps of at least

@@ -10,6 +10,7 @@
 #include "game/flight/PathMover.h"
 
 using engine::Vec3;
+namespace physics = engine::physics;
 
 namespace sim {
 namespace {
@@ -148,7 +149,9 @@ const FieldPlanner& TrafficPlanner::plannerFor(float height) {
 
 std::vector<std::uint32_t> TrafficPlanner::wholeField(const FieldModel& model, float height) {
     std::vector<float> numbers = model.signature();
-    // What the signature leaves out of the landing zones, and the height: every number the planner uses.
+    // What the signature leaves out: the kinds of the shapes, the rest of the landing zones, the height.
+    for (const std::vector<physics::Shape>* shapes : {&model.obstacles, &model.borders, &model.noLanding})
+        for (const physics::Shape& shape : *shapes) numbers.push_back(static_cast<float>(shape.index()));
     for (const LandingZone& z : model.landingZones)
         numbers.insert(numbers.end(), {z.box.center.y, z.box.halfExtents.y, z.box.rotation.x, z.box.rotation.y,
                                        z.box.rotation.z, z.box.rotation.w, z.landingPoint.y});
