@@ -2,7 +2,10 @@
 // end over the landing zone, and a way drawn through the real input path lands the airplane.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +119,67 @@ TEST_F(FieldPlannerTest, AWayKeepsItsDistanceFromAnotherAirplaneAtTheSameMoment)
     ASSERT_TRUE(plan);
     EXPECT_TRUE(plan->clear);
     EXPECT_GE(planner.closestApproach(plan->flight, {other}), 1.5f);
+}
+
+namespace {
+
+// Two plans alike to the last bit.
+void expectSamePlan(const std::optional<sim::Plan>& a, const std::optional<sim::Plan>& b) {
+    ASSERT_EQ(a.has_value(), b.has_value());
+    if (!a) return;
+    auto same = [](const std::vector<Vec3>& x, const std::vector<Vec3>& y) {
+        return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](const Vec3& p, const Vec3& q) {
+                   return std::memcmp(&p, &q, sizeof(Vec3)) == 0;
+               });
+    };
+    EXPECT_TRUE(same(a->drawn, b->drawn));
+    EXPECT_TRUE(same(a->flight.points, b->flight.points));
+    EXPECT_EQ(a->clear, b->clear);
+    EXPECT_EQ(std::memcmp(&a->closestApproach, &b->closestApproach, sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(&a->cost, &b->cost, sizeof(float)), 0);
+}
+
+}  // namespace
+
+// A planner built after another reuses what that one worked out about the scenery only when the scenery
+// is the same: whatever changed, it plans exactly as one built afresh for the new field.
+TEST_F(FieldPlannerTest, APlannerBuiltAfterAnotherPlansAsOneBuiltAfresh) {
+    struct Change {
+        const char* what;
+        float height;
+        void (*apply)(sim::FieldModel&);
+    };
+    const Change changes[] = {
+        {"the landing zone pulses", 0.0f,
+         [](sim::FieldModel& m) { m.landingZones[0].box.halfExtents = m.landingZones[0].box.halfExtents * 1.1f; }},
+        {"nothing", 0.0f, [](sim::FieldModel&) {}},
+        {"the obstacle moves", 0.0f,
+         [](sim::FieldModel& m) { std::get<physics::Box>(m.obstacles[0]).center.x += 3.0f; }},
+        {"the no-landing zone grows", 0.0f,
+         [](sim::FieldModel& m) {
+             if (auto* box = std::get_if<physics::Box>(&m.noLanding[0])) box->halfExtents = box->halfExtents * 1.5f;
+             if (auto* sphere = std::get_if<physics::Sphere>(&m.noLanding[0])) sphere->radius *= 1.5f;
+         }},
+        {"a border goes", 0.0f, [](sim::FieldModel& m) { m.borders.pop_back(); }},
+        {"the height changes", 0.75f, [](sim::FieldModel&) {}},
+    };
+    ASSERT_TRUE(std::holds_alternative<physics::Box>(model.obstacles.at(0)));
+    const sim::FieldPlanner earlier(model, 0.0f);
+    sim::Trajectory other;
+    other.points = {{-10, 0, -4}, {10, 0, 20}};
+    const std::vector<Vec3> starts = {{12, 0, 14}, {8, 0, 12}, {-14, 0, 20}, {12, 0, -18}, {14, 0, 0}};
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        sim::FieldModel changed = model;
+        change.apply(changed);
+        const sim::FieldPlanner after(changed, change.height, {}, &earlier);
+        const sim::FieldPlanner afresh(changed, change.height);
+        for (const Vec3& start : starts) {
+            SCOPED_TRACE("from " + std::to_string(start.x) + ", " + std::to_string(start.z));
+            expectSamePlan(after.plan(start, {}), afresh.plan(start, {}));
+            expectSamePlan(after.plan(start, {other}), afresh.plan(start, {other}));
+        }
+    }
 }
 
 TEST(FingerStepsTest, StepsAreFarEnoughApartToBeDrawnAndKeepEveryCorner) {

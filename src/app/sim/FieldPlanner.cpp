@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
-#include <queue>
+#include <numbers>
 
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
@@ -26,48 +28,144 @@ Vec3 flatten(const Vec3& v) {
     return f.sqrMagnitude() > 1e-12f ? f.normalized() : Vec3{};
 }
 
+// A trajectory with its segment lengths worked out once, for the many look-ups of one plan: where it is
+// at a moment comes out exactly as Trajectory::at gives it.
+class Course {
+public:
+    explicit Course(const Trajectory& trajectory) : trajectory_(&trajectory) {
+        const std::vector<Vec3>& points = trajectory.points;
+        segments_.reserve(points.size());
+        for (std::size_t i = 1; i < points.size(); ++i) segments_.push_back(flatDistance(points[i - 1], points[i]));
+    }
+    [[nodiscard]] std::optional<Vec3> at(float seconds) const {
+        const std::vector<Vec3>& points = trajectory_->points;
+        if (points.empty()) return std::nullopt;
+        float s = std::max(0.0f, seconds) * trajectory_->speed;
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const float seg = segments_[i - 1];
+            if (s <= seg) return seg > 0 ? engine::lerp(points[i - 1], points[i], s / seg) : points[i];
+            s -= seg;
+        }
+        if (trajectory_->holdsAtEnd) return points.back();
+        return std::nullopt;
+    }
+
+private:
+    const Trajectory* trajectory_;
+    std::vector<float> segments_;
+};
+
+std::vector<Course> coursesOf(const std::vector<Trajectory>& trajectories) {
+    std::vector<Course> out;
+    out.reserve(trajectories.size());
+    for (const Trajectory& t : trajectories) out.emplace_back(t);
+    return out;
+}
+
 // Other airplanes' positions sampled on a fixed time step, so the search looks them up instead of
-// walking every trajectory for every node it opens.
+// walking every trajectory for every node it opens. For every step there is also the box round each
+// airplane's positions over a span of steps from it, so that a look-up skips the airplanes far away.
 class Timetable {
 public:
     static constexpr float kStep = 0.1f;
     static constexpr float kHorizon = 40.0f;
+    // Steps a box spans: as many as a look-up's window covers.
+    static constexpr int kSpan = 11;
 
-    explicit Timetable(const std::vector<Trajectory>& others) : count_(others.size()) {
-        const int steps = static_cast<int>(kHorizon / kStep) + 1;
-        positions_.resize(static_cast<std::size_t>(steps) * count_);
-        for (int k = 0; k < steps; ++k)
+    explicit Timetable(const std::vector<Course>& others)
+        : count_(others.size()), steps_(static_cast<int>(kHorizon / kStep) + 1) {
+        positions_.resize(static_cast<std::size_t>(steps_) * count_);
+        for (int k = 0; k < steps_; ++k)
             for (std::size_t o = 0; o < count_; ++o) {
                 const std::optional<Vec3> q = others[o].at(static_cast<float>(k) * kStep);
                 // Gone is NaN, which no distance comparison picks, as no distance to nothing counts.
                 positions_[static_cast<std::size_t>(k) * count_ + o] =
                     q ? Flat{q->x, q->z} : Flat{std::numeric_limits<float>::quiet_NaN(), 0.0f};
             }
+        // Each span's box from the boxes of the aligned blocks it meets: from its first step to the end
+        // of that block, and from the start of the next block to its last step.
+        const float inf = std::numeric_limits<float>::infinity();
+        const Box none{inf, -inf, inf, -inf};
+        boxes_.assign(static_cast<std::size_t>(steps_) * count_, none);
+        std::vector<Box> fromStart(static_cast<std::size_t>(steps_)), toEnd(static_cast<std::size_t>(steps_));
+        auto add = [](Box box, const Flat& q) {
+            if (std::isnan(q.x)) return box;
+            return Box{std::min(box.minX, q.x), std::max(box.maxX, q.x), std::min(box.minZ, q.z),
+                       std::max(box.maxZ, q.z)};
+        };
+        auto both = [](const Box& a, const Box& b) {
+            return Box{std::min(a.minX, b.minX), std::max(a.maxX, b.maxX), std::min(a.minZ, b.minZ),
+                       std::max(a.maxZ, b.maxZ)};
+        };
+        for (std::size_t o = 0; o < count_; ++o) {
+            auto at = [&](int k) -> const Flat& { return positions_[static_cast<std::size_t>(k) * count_ + o]; };
+            for (int k = 0; k < steps_; ++k)
+                fromStart[static_cast<std::size_t>(k)] =
+                    add(k % kSpan == 0 ? none : fromStart[static_cast<std::size_t>(k) - 1], at(k));
+            for (int k = steps_ - 1; k >= 0; --k)
+                toEnd[static_cast<std::size_t>(k)] =
+                    add((k + 1) % kSpan == 0 || k + 1 == steps_ ? none : toEnd[static_cast<std::size_t>(k) + 1], at(k));
+            for (int k = 0; k < steps_; ++k) {
+                const int last = std::min(steps_ - 1, k + kSpan - 1);
+                Box& box = boxes_[static_cast<std::size_t>(k) * count_ + o];
+                box = k / kSpan == last / kSpan
+                          ? toEnd[static_cast<std::size_t>(k)]
+                          : both(toEnd[static_cast<std::size_t>(k)], fromStart[static_cast<std::size_t>(last)]);
+            }
+        }
     }
-    // The nearest other airplane's distance at `seconds`, over a window either side (the airplane's time
-    // at a node is only known to a fraction of a second once the path is smoothed).
-    [[nodiscard]] float nearest(const Vec3& p, float seconds, float window) const {
+    // The steps a look-up at `seconds` covers, with a window either side (the airplane's time at a node
+    // is only known to a fraction of a second once the path is smoothed).
+    struct Steps {
+        int from = -1, to = -1;
+    };
+    [[nodiscard]] Steps stepsAround(float seconds, float window) const {
+        const int last = steps_ - 1;
+        return {std::clamp(static_cast<int>((seconds - window) / kStep), 0, last),
+                std::clamp(static_cast<int>((seconds + window) / kStep) + 1, 0, last)};
+    }
+    // The nearest other airplane's distance at `p` over those steps. Exact when it is below `limit`;
+    // otherwise some distance no smaller than `limit`, which is all a caller that only weighs distances
+    // below it needs to know. The same point over the same steps has the same answer.
+    [[nodiscard]] float nearest(const Vec3& p, Steps steps, float limit) const {
         if (count_ == 0) return std::numeric_limits<float>::max();
-        const int last = static_cast<int>(positions_.size() / count_) - 1;
-        const int from = std::clamp(static_cast<int>((seconds - window) / kStep), 0, last);
-        const int to = std::clamp(static_cast<int>((seconds + window) / kStep) + 1, 0, last);
+        const int from = steps.from;
+        const int to = steps.to;
         // The nearest by squared distance, worked out exactly in double from the same float differences:
-        // the flat distance grows with it, so one distance at the end is the smallest of them all.
+        // the flat distance grows with it, so one distance at the end is the smallest of them all. Of
+        // equal squares the earliest step, then the first airplane, counts. Only squares up to the
+        // limit's (with room for rounding) are looked at: a larger one is a distance beyond the limit.
+        const double reach = static_cast<double>(limit) + 0.01;
+        double bestSquare = reach * reach;
         bool any = false;
-        double bestSquare = std::numeric_limits<double>::infinity();
+        int bestK = 0;
+        std::size_t bestO = 0;
         float bestX = 0.0f, bestZ = 0.0f;
-        for (int k = from; k <= to; ++k)
+        for (int first = from; first <= to; first += kSpan) {
+            const int end = std::min(to, first + kSpan - 1);
             for (std::size_t o = 0; o < count_; ++o) {
-                const Flat& q = positions_[static_cast<std::size_t>(k) * count_ + o];
-                const float dx = p.x - q.x, dz = p.z - q.z;
-                const double square = static_cast<double>(dx) * dx + static_cast<double>(dz) * dz;
-                if (square < bestSquare) {
+                // Every position in the box is at least this far in each direction, in the same float
+                // differences, so no square in it is smaller.
+                const Box& box = boxes_[static_cast<std::size_t>(first) * count_ + o];
+                const float boxX = std::max({0.0f, p.x - box.maxX, box.minX - p.x});
+                const float boxZ = std::max({0.0f, p.z - box.maxZ, box.minZ - p.z});
+                const double boxSquare = static_cast<double>(boxX) * boxX + static_cast<double>(boxZ) * boxZ;
+                if (!(boxSquare <= bestSquare)) continue;
+                for (int k = first; k <= end; ++k) {
+                    const Flat& q = positions_[static_cast<std::size_t>(k) * count_ + o];
+                    const float dx = p.x - q.x, dz = p.z - q.z;
+                    const double square = static_cast<double>(dx) * dx + static_cast<double>(dz) * dz;
+                    if (!(square <= bestSquare)) continue;
+                    if (any && square == bestSquare && (k > bestK || (k == bestK && o > bestO))) continue;
                     any = true;
                     bestSquare = square;
+                    bestK = k;
+                    bestO = o;
                     bestX = dx;
                     bestZ = dz;
                 }
             }
+        }
         return any ? std::min(std::numeric_limits<float>::max(), std::hypot(bestX, bestZ))
                    : std::numeric_limits<float>::max();
     }
@@ -76,8 +174,13 @@ private:
     struct Flat {
         float x, z;
     };
+    struct Box {
+        float minX, maxX, minZ, maxZ;
+    };
     std::size_t count_;
+    int steps_;
     std::vector<Flat> positions_;
+    std::vector<Box> boxes_;  // by the span's first step, then airplane
 };
 
 }  // namespace
@@ -141,8 +244,8 @@ std::vector<float> FieldModel::signature() const {
     return out;
 }
 
-std::vector<FieldPlanner::Solid> FieldPlanner::solids(const std::vector<physics::Shape>& shapes) {
-    std::vector<Solid> out;
+FieldPlanner::Solids FieldPlanner::solids(const std::vector<physics::Shape>& shapes) const {
+    Solids out;
     for (const physics::Shape& shape : shapes) {
         Solid s;
         if (const auto* b = std::get_if<physics::Box>(&shape)) {
@@ -153,23 +256,84 @@ std::vector<FieldPlanner::Solid> FieldPlanner::solids(const std::vector<physics:
             s.sphere = std::get<physics::Sphere>(shape);
             s.bounds = physics::bounds(s.sphere);
         }
-        out.push_back(s);
+        out.all.push_back(s);
     }
+    // The buckets cover the planner's area and some way beyond it.
+    const float beyond = 6.0f;
+    out.minX = settings_.minX - beyond;
+    out.minZ = settings_.minZ - beyond;
+    out.columns = static_cast<int>(std::ceil((settings_.maxX - settings_.minX + 2.0f * beyond) / Solids::kBucket));
+    out.rows = static_cast<int>(std::ceil((settings_.maxZ - settings_.minZ + 2.0f * beyond) / Solids::kBucket));
+    if (out.columns <= 0 || out.rows <= 0) {
+        out.columns = out.rows = 0;
+        return out;
+    }
+    // A bucket takes every shape whose bounds, grown by the reach and a little for rounding, meet it.
+    const float grow = Solids::kReach + 0.01f;
+    auto bucketOf = [](float at, float from, int count) {
+        const float f = std::floor((at - from) / Solids::kBucket);
+        return static_cast<int>(std::clamp(f, 0.0f, static_cast<float>(count - 1)));
+    };
+    struct Span {
+        int i0, i1, j0, j1;
+    };
+    std::vector<Span> spans;
+    spans.reserve(out.all.size());
+    for (const Solid& solid : out.all) {
+        const physics::Aabb& b = solid.bounds;
+        if (!(b.min.x <= b.max.x && b.min.z <= b.max.z)) {
+            // Bounds that order nothing: the shape goes in every bucket.
+            spans.push_back({0, out.columns - 1, 0, out.rows - 1});
+            continue;
+        }
+        spans.push_back({bucketOf(b.min.x - grow, out.minX, out.columns),
+                         bucketOf(b.max.x + grow, out.minX, out.columns), bucketOf(b.min.z - grow, out.minZ, out.rows),
+                         bucketOf(b.max.z + grow, out.minZ, out.rows)});
+    }
+    // Counted, then filled in the shapes' order.
+    const std::size_t buckets = static_cast<std::size_t>(out.columns) * static_cast<std::size_t>(out.rows);
+    out.firsts.assign(buckets + 1, 0);
+    auto each = [&](const Span& span, auto&& visit) {
+        for (int j = span.j0; j <= span.j1; ++j)
+            for (int i = span.i0; i <= span.i1; ++i)
+                visit(static_cast<std::size_t>(j) * static_cast<std::size_t>(out.columns) +
+                      static_cast<std::size_t>(i));
+    };
+    for (const Span& span : spans) each(span, [&](std::size_t bucket) { ++out.firsts[bucket + 1]; });
+    for (std::size_t k = 1; k <= buckets; ++k) out.firsts[k] += out.firsts[k - 1];
+    out.members.resize(out.firsts[buckets]);
+    std::vector<std::uint32_t> filled(out.firsts.begin(), out.firsts.end() - 1);
+    for (std::size_t k = 0; k < spans.size(); ++k)
+        each(spans[k], [&](std::size_t bucket) { out.members[filled[bucket]++] = static_cast<std::uint32_t>(k); });
     return out;
 }
 
-bool FieldPlanner::touches(const Vec3& p, float radius, const std::vector<Solid>& solids) {
+bool FieldPlanner::touches(const Vec3& p, float radius, const Solids& solids) {
     const physics::Sphere probe{p, radius};
-    for (const Solid& s : solids) {
+    auto touchesOne = [&](const Solid& s) {
         if (p.x + radius < s.bounds.min.x || p.x - radius > s.bounds.max.x || p.y + radius < s.bounds.min.y ||
             p.y - radius > s.bounds.max.y || p.z + radius < s.bounds.min.z || p.z - radius > s.bounds.max.z)
-            continue;
-        if (s.isBox ? physics::overlaps(probe, s.box) : physics::overlaps(probe, s.sphere)) return true;
+            return false;
+        return s.isBox ? physics::overlaps(probe, s.box) : physics::overlaps(probe, s.sphere);
+    };
+    const float x = (p.x - solids.minX) / Solids::kBucket;
+    const float z = (p.z - solids.minZ) / Solids::kBucket;
+    if (radius <= Solids::kReach && x >= 0.0f && z >= 0.0f && x < static_cast<float>(solids.columns) &&
+        z < static_cast<float>(solids.rows)) {
+        const std::size_t bucket =
+            static_cast<std::size_t>(static_cast<int>(z)) * static_cast<std::size_t>(solids.columns) +
+            static_cast<std::size_t>(static_cast<int>(x));
+        for (std::uint32_t m = solids.firsts[bucket]; m < solids.firsts[bucket + 1]; ++m)
+            if (touchesOne(solids.all[solids.members[m]])) return true;
+        return false;
     }
-    return false;
+    return std::any_of(solids.all.begin(), solids.all.end(), touchesOne);
 }
 
 FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings settings)
+    : FieldPlanner(std::move(field), height, settings, nullptr) {}
+
+FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings settings, const FieldPlanner* earlier)
     : field_(std::move(field)), height_(height), settings_(settings) {
     obstacles_ = solids(field_.obstacles);
     borders_ = solids(field_.borders);
@@ -183,7 +347,9 @@ FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings setti
         columns.emplace_back(column);
     }
     zoneColumns_ = solids(columns);
-    buildGrid();
+    sceneryBits_ = sceneryBits();
+    buildGrid(earlier);
+    approaches_ = approaches();
 }
 
 bool FieldPlanner::hitsObstacle(const Vec3& p, float margin) const {
@@ -200,20 +366,62 @@ bool FieldPlanner::overLandingZone(const Vec3& p, float margin) const {
     return touches({p.x, height_, p.z}, settings_.airplaneRadius + margin, zoneColumns_);
 }
 
-void FieldPlanner::buildGrid() {
+std::vector<std::uint32_t> FieldPlanner::sceneryBits() const {
+    std::vector<float> numbers;
+    auto add = [&](const std::vector<physics::Shape>& shapes) {
+        numbers.push_back(static_cast<float>(shapes.size()));
+        for (const physics::Shape& shape : shapes) {
+            if (const auto* b = std::get_if<physics::Box>(&shape)) {
+                numbers.insert(numbers.end(),
+                               {1.0f, b->center.x, b->center.y, b->center.z, b->halfExtents.x, b->halfExtents.y,
+                                b->halfExtents.z, b->rotation.x, b->rotation.y, b->rotation.z, b->rotation.w});
+            } else {
+                const physics::Sphere& sp = std::get<physics::Sphere>(shape);
+                numbers.insert(numbers.end(), {2.0f, sp.center.x, sp.center.y, sp.center.z, sp.radius});
+            }
+        }
+    };
+    add(field_.obstacles);
+    add(field_.borders);
+    add(field_.noLanding);
+    numbers.insert(numbers.end(), {height_, settings_.airplaneRadius, settings_.obstacleMargin, settings_.borderMargin,
+                                   settings_.noLandingMargin, settings_.cell, settings_.minX, settings_.maxX,
+                                   settings_.minZ, settings_.maxZ});
+    std::vector<std::uint32_t> bits(numbers.size());
+    std::memcpy(bits.data(), numbers.data(), numbers.size() * sizeof(float));
+    return bits;
+}
+
+void FieldPlanner::buildGrid(const FieldPlanner* earlier) {
     nx_ = static_cast<int>(std::floor((settings_.maxX - settings_.minX) / settings_.cell)) + 1;
     nz_ = static_cast<int>(std::floor((settings_.maxZ - settings_.minZ) / settings_.cell)) + 1;
-    grid_.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(nz_), Free);
+    const std::size_t cells = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(nz_);
+    constexpr unsigned char kHitsObstacle = 1, kInNoLanding = 2;
+    auto at = [&](int i, int j) {
+        return flat(settings_.minX + static_cast<float>(i) * settings_.cell,
+                    settings_.minZ + static_cast<float>(j) * settings_.cell);
+    };
+    if (earlier && earlier->sceneryBits_ == sceneryBits_ && earlier->scenery_.size() == cells) {
+        scenery_ = earlier->scenery_;
+    } else {
+        scenery_.assign(cells, 0);
+        for (int j = 0; j < nz_; ++j)
+            for (int i = 0; i < nx_; ++i) {
+                const Vec3 p = at(i, j);
+                scenery_[static_cast<std::size_t>(j) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(i)] =
+                    static_cast<unsigned char>((hitsObstacle(p, settings_.obstacleMargin) ? kHitsObstacle : 0) |
+                                               (inNoLanding(p, settings_.noLandingMargin) ? kInNoLanding : 0));
+            }
+    }
+    grid_.assign(cells, Free);
     for (int j = 0; j < nz_; ++j) {
         for (int i = 0; i < nx_; ++i) {
-            const Vec3 p = flat(settings_.minX + static_cast<float>(i) * settings_.cell,
-                                settings_.minZ + static_cast<float>(j) * settings_.cell);
-            unsigned char& cell =
-                grid_[static_cast<std::size_t>(j) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(i)];
-            if (hitsObstacle(p, settings_.obstacleMargin) || overLandingZone(p, 0.3f))
-                cell = Blocked;
-            else if (inNoLanding(p, settings_.noLandingMargin))
-                cell = NoLanding;
+            const std::size_t k =
+                static_cast<std::size_t>(j) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(i);
+            if ((scenery_[k] & kHitsObstacle) || overLandingZone(at(i, j), 0.3f))
+                grid_[k] = Blocked;
+            else if (scenery_[k] & kInNoLanding)
+                grid_[k] = NoLanding;
         }
     }
 }
@@ -273,9 +481,136 @@ std::vector<FieldPlanner::Approach> FieldPlanner::approaches() const {
     return out;
 }
 
-std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const Vec3& goal,
-                                                      const std::vector<Trajectory>& others, float& cost) const {
-    const Timetable timetable(others);
+// What one plan knows of the other airplanes, worked out once for all its searches and candidates: the
+// timetable the search looks up, and their positions at the moments a flight is checked against them.
+struct FieldPlanner::Traffic {
+    static constexpr float kCheckStep = 0.05f;
+
+    explicit Traffic(const std::vector<Trajectory>& others) : courses(coursesOf(others)), timetable(courses) {}
+
+    // The others' positions at the `k`th check moment (NaN for one that is gone), sampled as far as asked.
+    [[nodiscard]] const float* checkPositions(std::size_t k) {
+        while (checkTimes.size() <= k) {
+            const float t = checkTimes.empty() ? 0.0f : checkTimes.back() + kCheckStep;
+            checkTimes.push_back(t);
+            for (const Course& course : courses) {
+                const std::optional<Vec3> q = course.at(t);
+                checked.push_back(q ? q->x : std::numeric_limits<float>::quiet_NaN());
+                checked.push_back(q ? q->z : 0.0f);
+            }
+        }
+        return checked.data() + k * 2 * courses.size();
+    }
+
+    std::vector<Course> courses;
+    Timetable timetable;
+    std::vector<float> checkTimes;  // 0, then each the last plus the step, as a float loop counts
+    std::vector<float> checked;     // by moment, then airplane: x, z
+};
+
+// The search's open nodes, the smallest estimate first and of equal ones the smallest node, each node in
+// it once: a node reached again on a shorter way moves up in place.
+class OpenSet {
+public:
+    explicit OpenSet(std::size_t n) : slot_(n, -1) {}
+    void clear() {
+        for (const std::uint64_t key : heap_) slot_[nodeOf(key)] = -1;
+        heap_.clear();
+    }
+    [[nodiscard]] bool empty() const { return heap_.empty(); }
+    // Puts `node` in with `estimate` (never negative), or lowers the estimate of a node in already.
+    void push(int node, float estimate) {
+        const std::uint64_t key = keyOf(node, estimate);
+        int i = slot_[static_cast<std::size_t>(node)];
+        if (i < 0) {
+            i = static_cast<int>(heap_.size());
+            heap_.push_back(key);
+        }
+        up(i, key);
+    }
+    int pop() {
+        const std::uint64_t top = heap_.front();
+        slot_[nodeOf(top)] = -1;
+        const std::uint64_t last = heap_.back();
+        heap_.pop_back();
+        if (!heap_.empty()) down(0, last);
+        return static_cast<int>(nodeOf(top));
+    }
+
+private:
+    // The estimate's bits above the node's: for estimates of zero and up (+0 for -0) the keys order as
+    // the estimates do, and equal estimates by their nodes.
+    static std::uint64_t keyOf(int node, float estimate) {
+        const float positive = estimate + 0.0f;
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &positive, sizeof bits);
+        return (static_cast<std::uint64_t>(bits) << 32) | static_cast<std::uint32_t>(node);
+    }
+    static std::size_t nodeOf(std::uint64_t key) { return static_cast<std::size_t>(key & 0xffffffffu); }
+    void place(int i, std::uint64_t key) {
+        heap_[static_cast<std::size_t>(i)] = key;
+        slot_[nodeOf(key)] = i;
+    }
+    void up(int i, std::uint64_t key) {
+        while (i > 0) {
+            const int parent = (i - 1) / 2;
+            if (key >= heap_[static_cast<std::size_t>(parent)]) break;
+            place(i, heap_[static_cast<std::size_t>(parent)]);
+            i = parent;
+        }
+        place(i, key);
+    }
+    void down(int i, std::uint64_t key) {
+        const int size = static_cast<int>(heap_.size());
+        while (true) {
+            int child = 2 * i + 1;
+            if (child >= size) break;
+            child += (child + 1 < size &&
+                      heap_[static_cast<std::size_t>(child) + 1] < heap_[static_cast<std::size_t>(child)])
+                         ? 1
+                         : 0;
+            if (heap_[static_cast<std::size_t>(child)] >= key) break;
+            place(i, heap_[static_cast<std::size_t>(child)]);
+            i = child;
+        }
+        place(i, key);
+    }
+
+    std::vector<int> slot_;  // where a node is in the heap, -1 when it is not
+    std::vector<std::uint64_t> heap_;
+};
+
+// The search's per-node state, kept between the searches of one plan.
+struct FieldPlanner::SearchBuffers {
+    struct Near {
+        Timetable::Steps steps;
+        float distance = 0.0f;
+    };
+
+    explicit SearchBuffers(std::size_t n) : g(n), dist(n), heuristic(n), parent(n), closed(n), open(n), nearest(n) {}
+    void reset() {
+        std::fill(g.begin(), g.end(), std::numeric_limits<float>::infinity());
+        std::fill(dist.begin(), dist.end(), 0.0f);
+        std::fill(heuristic.begin(), heuristic.end(), -1.0f);
+        std::fill(parent.begin(), parent.end(), -1);
+        std::fill(closed.begin(), closed.end(), static_cast<unsigned char>(0));
+        open.clear();
+    }
+
+    std::vector<float> g;
+    std::vector<float> dist;       // path length, for the airplane's time at the node
+    std::vector<float> heuristic;  // the distance to the goal, once worked out (negative: not yet)
+    std::vector<int> parent;
+    std::vector<unsigned char> closed;
+    OpenSet open;
+    std::vector<float> xs, zs;
+    // By node, the last traffic look-up: for every search of the plan, as the traffic is the same.
+    std::vector<Near> nearest;
+};
+
+std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const Vec3& goal, const Traffic& traffic,
+                                                      SearchBuffers& buffers, float& cost) const {
+    const Timetable& timetable = traffic.timetable;
     auto index = [&](const Vec3& p) {
         const int i = std::clamp(static_cast<int>(std::lround((p.x - settings_.minX) / settings_.cell)), 0, nx_ - 1);
         const int j = std::clamp(static_cast<int>(std::lround((p.z - settings_.minZ) / settings_.cell)), 0, nz_ - 1);
@@ -289,45 +624,63 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
     };
     const int from = index(start);
     const int to = index(goal);
-    const std::size_t n = grid_.size();
-    std::vector<float> g(n, std::numeric_limits<float>::infinity());
-    std::vector<float> dist(n, 0.0f);  // path length, for the airplane's time at the node
-    std::vector<int> parent(n, -1);
-    std::vector<bool> closed(n, false);
-    using Entry = std::pair<float, int>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+    // The nodes' coordinates, as position() gives them.
+    std::vector<float>& xs = buffers.xs;
+    std::vector<float>& zs = buffers.zs;
+    xs.resize(static_cast<std::size_t>(nx_));
+    zs.resize(static_cast<std::size_t>(nz_));
+    for (int i = 0; i < nx_; ++i) xs[static_cast<std::size_t>(i)] = position(i).x;
+    for (int j = 0; j < nz_; ++j) zs[static_cast<std::size_t>(j)] = position(j * nx_).z;
+    buffers.reset();
+    std::vector<float>& g = buffers.g;
+    std::vector<float>& dist = buffers.dist;
+    std::vector<float>& heuristic = buffers.heuristic;
+    std::vector<int>& parent = buffers.parent;
+    std::vector<unsigned char>& closed = buffers.closed;
+    OpenSet& open = buffers.open;
     g[static_cast<std::size_t>(from)] = 0.0f;
-    open.push({flatDistance(start, goal), from});
+    open.push(from, flatDistance(start, goal));
     // An airplane that starts close to a border or an obstacle may leave its surroundings.
     const float escape = 2.0f;
     static constexpr int kDi[8] = {1, -1, 0, 0, 1, 1, -1, -1};
     static constexpr int kDj[8] = {0, 0, 1, -1, 1, -1, 1, -1};
     while (!open.empty()) {
-        const auto [f, node] = open.top();
-        open.pop();
-        if (closed[static_cast<std::size_t>(node)]) continue;
-        closed[static_cast<std::size_t>(node)] = true;
+        const int node = open.pop();
+        closed[static_cast<std::size_t>(node)] = 1;
         if (node == to) break;
         const int i = node % nx_, j = node / nx_;
+        const float gNode = g[static_cast<std::size_t>(node)];
+        const float distNode = dist[static_cast<std::size_t>(node)];
         for (int d = 0; d < 8; ++d) {
             const int ni = i + kDi[d], nj = j + kDj[d];
             if (ni < 0 || nj < 0 || ni >= nx_ || nj >= nz_) continue;
             const int next = nj * nx_ + ni;
-            if (closed[static_cast<std::size_t>(next)]) continue;
-            const Vec3 p = position(next);
-            const unsigned char kind = grid_[static_cast<std::size_t>(next)];
+            const auto at = static_cast<std::size_t>(next);
+            if (closed[at]) continue;
+            const Vec3 p = flat(xs[static_cast<std::size_t>(ni)], zs[static_cast<std::size_t>(nj)]);
+            const unsigned char kind = grid_[at];
             if (kind == Blocked && next != to && flatDistance(p, start) > escape) continue;
             const float step = settings_.cell * ((d < 4) ? 1.0f : std::numbers::sqrt2_v<float>);
             float weight = step * (kind == NoLanding ? 3.0f : 1.0f);
-            const float along = dist[static_cast<std::size_t>(node)] + step;
-            const float near = timetable.nearest(p, along / settings_.speed, 0.4f);
+            // The other airplanes only add to the weight: a node this step cannot improve on without them
+            // it cannot improve on with them either.
+            if (!(gNode + weight < g[at])) continue;
+            const float along = distNode + step;
+            // The same node looked up over the same steps, in this search or an earlier one of this plan,
+            // has the same answer.
+            const Timetable::Steps steps = timetable.stepsAround(along / settings_.speed, 0.4f);
+            SearchBuffers::Near& known = buffers.nearest[at];
+            if (known.steps.from != steps.from || known.steps.to != steps.to)
+                known = {steps, timetable.nearest(p, steps, settings_.separation)};
+            const float near = known.distance;
             if (near < settings_.separation) weight += 25.0f * (settings_.separation - near);
-            const float candidate = g[static_cast<std::size_t>(node)] + weight;
-            if (candidate < g[static_cast<std::size_t>(next)]) {
-                g[static_cast<std::size_t>(next)] = candidate;
-                dist[static_cast<std::size_t>(next)] = along;
-                parent[static_cast<std::size_t>(next)] = node;
-                open.push({candidate + flatDistance(p, goal), next});
+            const float candidate = gNode + weight;
+            if (candidate < g[at]) {
+                g[at] = candidate;
+                dist[at] = along;
+                parent[at] = node;
+                if (heuristic[at] < 0.0f) heuristic[at] = flatDistance(p, goal);
+                open.push(next, candidate + heuristic[at]);
             }
         }
     }
@@ -361,20 +714,36 @@ std::vector<Vec3> FieldPlanner::smooth(const std::vector<Vec3>& way) const {
 }
 
 float FieldPlanner::closestApproach(const Trajectory& flight, const std::vector<Trajectory>& others) const {
+    Traffic traffic(others);
+    return closestApproach(flight, traffic);
+}
+
+float FieldPlanner::closestApproach(const Trajectory& flight, Traffic& traffic) {
     float best = 1e9f;
+    const Course course(flight);
     const float duration = flight.length() / flight.speed;
-    for (float t = 0.0f; t <= duration; t += 0.05f) {
-        const std::optional<Vec3> p = flight.at(t);
+    const std::size_t count = traffic.courses.size();
+    for (std::size_t k = 0;; ++k) {
+        const float* others = traffic.checkPositions(k);
+        const float t = traffic.checkTimes[k];
+        if (!(t <= duration)) break;
+        const std::optional<Vec3> p = course.at(t);
         if (!p) break;
-        for (const Trajectory& other : others)
-            if (const std::optional<Vec3> q = other.at(t)) best = std::min(best, flatDistance(*p, *q));
+        for (std::size_t o = 0; o < count; ++o) {
+            const float qx = others[2 * o], qz = others[2 * o + 1];
+            if (std::isnan(qx)) continue;
+            // The distance is no smaller than either difference: one that cannot beat the best is skipped.
+            const float dx = p->x - qx, dz = p->z - qz;
+            if (std::abs(dx) >= best || std::abs(dz) >= best) continue;
+            best = std::min(best, std::hypot(dx, dz));
+        }
     }
     return best;
 }
 
 std::optional<Plan> FieldPlanner::plan(const Vec3& startIn, const std::vector<Trajectory>& others) const {
     const Vec3 start = flat(startIn.x, startIn.z);
-    std::vector<Approach> candidates = approaches();
+    std::vector<Approach> candidates = approaches_;
     if (candidates.empty()) return std::nullopt;
     std::sort(candidates.begin(), candidates.end(), [&](const Approach& a, const Approach& b) {
         return flatDistance(start, a.before) < flatDistance(start, b.before);
@@ -385,11 +754,20 @@ std::optional<Plan> FieldPlanner::plan(const Vec3& startIn, const std::vector<Tr
         if (!a.clear) return a.closestApproach > b.closestApproach;
         return a.cost < b.cost;
     };
+    Traffic traffic(others);
+    SearchBuffers buffers(grid_.size());
     const std::size_t tries = std::min<std::size_t>(candidates.size(), 6);
     for (std::size_t c = 0; c < tries; ++c) {
         const Approach& ap = candidates[c];
+        // No way from here through this approach is shorter than the straight line to it, and a way's cost
+        // is at least its length: one that cannot cost less than a clear way found already is not searched.
+        if (best && best->clear) {
+            const float shortest = flatDistance(start, ap.before) + flatDistance(ap.before, ap.entry) +
+                                   flatDistance(ap.entry, ap.landingPoint);
+            if (shortest * 0.999f > best->cost) continue;
+        }
         float cost = 0.0f;
-        const std::optional<std::vector<Vec3>> raw = search(start, ap.before, others, cost);
+        const std::optional<std::vector<Vec3>> raw = search(start, ap.before, traffic, buffers, cost);
         if (!raw) continue;
         for (const std::vector<Vec3>& way : {smooth(*raw), *raw}) {
             Plan p;
@@ -402,7 +780,7 @@ std::optional<Plan> FieldPlanner::plan(const Vec3& startIn, const std::vector<Tr
             p.flight.points = way;
             p.flight.points.push_back(ap.entry);
             p.flight.points.push_back(ap.landingPoint);
-            p.closestApproach = closestApproach(p.flight, others);
+            p.closestApproach = closestApproach(p.flight, traffic);
             p.cost = p.flight.length() + cost * 0.01f;
             bool statically = true;
             for (std::size_t k = 1; k < way.size() && statically; ++k)

@@ -6,6 +6,7 @@
 // planned path is also a timetable: the airplane is at arc length s after s / speed seconds. The
 // planner uses that to keep clear of the other airplanes in space and time, not only in space.
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -79,6 +80,9 @@ struct Plan {
 class FieldPlanner {
 public:
     FieldPlanner(FieldModel field, float height, PlannerSettings settings = {});
+    // The same, for a field that may differ from the one `earlier` (if any) was built for only in its
+    // landing zones: what earlier worked out about the rest of the scenery is reused when that is the same.
+    FieldPlanner(FieldModel field, float height, PlannerSettings settings, const FieldPlanner* earlier);
 
     // The best path from `start` into a landing zone that avoids `others`; none when the field has no
     // landing zone or no approach is reachable at all.
@@ -101,6 +105,8 @@ private:
         engine::Vec3 inside;  // the pointer's last point, over the zone
         engine::Vec3 landingPoint;
     };
+    struct Traffic;
+    struct SearchBuffers;
     enum Cell : unsigned char { Free = 0, NoLanding = 1, Blocked = 2 };
     // A shape ready for many sphere tests: boxes with their axes worked out, and bounds to skip by.
     struct Solid {
@@ -109,24 +115,42 @@ private:
         engine::physics::Sphere sphere{};
         engine::physics::Aabb bounds{};
     };
-    [[nodiscard]] static std::vector<Solid> solids(const std::vector<engine::physics::Shape>& shapes);
-    [[nodiscard]] static bool touches(const engine::Vec3& p, float radius, const std::vector<Solid>& solids);
+    // Shapes sorted into square buckets over the field, each bucket listing, in order, those a sphere of
+    // up to kReach centred in it can reach; a sphere centred outside the buckets, or larger, tries them all.
+    struct Solids {
+        static constexpr float kReach = 2.0f;
+        static constexpr float kBucket = 1.0f;
+        std::vector<Solid> all;
+        float minX = 0.0f, minZ = 0.0f;
+        int columns = 0, rows = 0;
+        std::vector<std::uint32_t> firsts;  // by bucket, where its members start; the end last
+        std::vector<std::uint32_t> members;
+    };
+    [[nodiscard]] Solids solids(const std::vector<engine::physics::Shape>& shapes) const;
+    [[nodiscard]] static bool touches(const engine::Vec3& p, float radius, const Solids& solids);
 
-    void buildGrid();
+    void buildGrid(const FieldPlanner* earlier);
+    // The numbers of everything but the landing zones the grid is worked out from, by their bits.
+    [[nodiscard]] std::vector<std::uint32_t> sceneryBits() const;
     [[nodiscard]] std::vector<Approach> approaches() const;
     [[nodiscard]] bool segmentClear(const engine::Vec3& a, const engine::Vec3& b, bool allowNoLanding) const;
     [[nodiscard]] std::optional<std::vector<engine::Vec3>> search(const engine::Vec3& start, const engine::Vec3& goal,
-                                                                  const std::vector<Trajectory>& others,
+                                                                  const Traffic& traffic, SearchBuffers& buffers,
                                                                   float& cost) const;
+    [[nodiscard]] static float closestApproach(const Trajectory& flight, Traffic& traffic);
     [[nodiscard]] std::vector<engine::Vec3> smooth(const std::vector<engine::Vec3>& way) const;
     [[nodiscard]] engine::Vec3 flat(float x, float z) const { return {x, height_, z}; }
 
     FieldModel field_;
     float height_;
     PlannerSettings settings_;
-    std::vector<Solid> obstacles_, borders_, noLanding_, zoneColumns_;
+    Solids obstacles_, borders_, noLanding_, zoneColumns_;
     int nx_ = 0, nz_ = 0;
     std::vector<unsigned char> grid_;
+    // By cell, what the scenery but the landing zones makes of it: kHitsObstacle, kInNoLanding.
+    std::vector<unsigned char> scenery_;
+    std::vector<std::uint32_t> sceneryBits_;
+    std::vector<Approach> approaches_;  // every way into a landing zone, in the order found
 };
 
 // Points along `way` for a finger to pass frame by frame: every corner, and in between steps of at least

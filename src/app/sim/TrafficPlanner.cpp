@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
@@ -9,6 +10,7 @@
 #include "game/flight/PathMover.h"
 
 using engine::Vec3;
+namespace physics = engine::physics;
 
 namespace sim {
 namespace {
@@ -123,12 +125,40 @@ float TrafficPlanner::timeToTrouble(const Airplane& plane, const FieldPlanner& p
 const FieldPlanner& TrafficPlanner::plannerFor(float height) {
     FieldModel model = FieldModel::fromScene(engine_);
     std::vector<float> signature = model.signature();
-    if (!planner_ || signature != plannerSignature_ || std::abs(height - plannerHeight_) > 1e-3f) {
-        planner_.emplace(std::move(model), height);
-        plannerSignature_ = std::move(signature);
-        plannerHeight_ = height;
+    if (current_ && signature == current_->signature && !(std::abs(height - current_->height) > 1e-3f))
+        return current_->planner;
+    // A landing zone's pulse comes back to the sizes it had: a planner built before from this very field
+    // at this very height is the one that would be built now.
+    const std::vector<std::uint32_t> whole = wholeField(model, height);
+    const auto found = std::find_if(planners_.begin(), planners_.end(),
+                                    [&](const std::unique_ptr<KeptPlanner>& p) { return p->whole == whole; });
+    if (found != planners_.end()) {
+        current_ = found->get();
+        current_->signature = std::move(signature);
+        return current_->planner;
     }
-    return *planner_;
+    // Mostly it is only the pulse that changed the field: the last planner knows the rest of it.
+    auto kept = std::make_unique<KeptPlanner>(KeptPlanner{
+        whole, std::move(signature), height,
+        FieldPlanner(std::move(model), height, PlannerSettings{}, current_ ? &current_->planner : nullptr)});
+    current_ = kept.get();
+    if (planners_.size() >= kPlannersKept) planners_.erase(planners_.begin());
+    planners_.push_back(std::move(kept));
+    return current_->planner;
+}
+
+std::vector<std::uint32_t> TrafficPlanner::wholeField(const FieldModel& model, float height) {
+    std::vector<float> numbers = model.signature();
+    // What the signature leaves out: the kinds of the shapes, the rest of the landing zones, the height.
+    for (const std::vector<physics::Shape>* shapes : {&model.obstacles, &model.borders, &model.noLanding})
+        for (const physics::Shape& shape : *shapes) numbers.push_back(static_cast<float>(shape.index()));
+    for (const LandingZone& z : model.landingZones)
+        numbers.insert(numbers.end(), {z.box.center.y, z.box.halfExtents.y, z.box.rotation.x, z.box.rotation.y,
+                                       z.box.rotation.z, z.box.rotation.w, z.landingPoint.y});
+    numbers.push_back(height);
+    std::vector<std::uint32_t> bits(numbers.size());
+    if (!numbers.empty()) std::memcpy(bits.data(), numbers.data(), numbers.size() * sizeof(float));
+    return bits;
 }
 
 std::vector<Airplane*> TrafficPlanner::byUrgency(double now) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -65,16 +66,25 @@ private:
     [[nodiscard]] bool needsPath(const Airplane& plane, double now) const;
     [[nodiscard]] float timeToTrouble(const Airplane& plane, const FieldPlanner& planner,
                                       const std::vector<Trajectory>& others) const;
-    // The planner for the field as it is now at this height, rebuilt only when the scenery moved.
+    // The planner for the field as it is now at this height, built only when the scenery moved or the
+    // height is new.
     const FieldPlanner& plannerFor(float height);
+    // Every number of `model` and the height, by their bits: equal for fields a planner sees alike.
+    [[nodiscard]] static std::vector<std::uint32_t> wholeField(const FieldModel& model, float height);
 
     engine::Engine& engine_;
     std::mt19937 random_;
     std::map<std::uint64_t, Record> records_;  // by the root object's id key
     std::map<std::uint64_t, double> retryAt_;
-    std::optional<FieldPlanner> planner_;
-    std::vector<float> plannerSignature_;
-    float plannerHeight_ = 0.0f;
+    struct KeptPlanner {
+        std::vector<std::uint32_t> whole;
+        std::vector<float> signature;
+        float height;
+        FieldPlanner planner;
+    };
+    static constexpr std::size_t kPlannersKept = 8;
+    std::vector<std::unique_ptr<KeptPlanner>> planners_;  // oldest first
+    KeptPlanner* current_ = nullptr;                      // the one built or picked last
 };
 
 }  // namespace sim
