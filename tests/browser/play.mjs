@@ -73,6 +73,18 @@ async function checkLeaveHook(page, lines) {
   check(lines.some(l => l.includes("kestrel: the page is shown again")), "the game is told the page is shown again");
 }
 
+// The house banner across the bottom of the game area: its light meadow strip, drawn by the ads' layer
+// over the field (the field's grass is darker), sampled in the page's pixels above the little train.
+async function checkBanner(page) {
+  const pixel = await page.evaluate(() => {
+    const k = window.Module.kestrel, c = document.getElementById("canvas");
+    const strip = k.width * 100 / 640;
+    const x = Math.round(k.width * 0.15 * k.scale), y = Math.round((k.height - strip * 0.8) * k.scale);
+    return Array.from(c.getContext("2d").getImageData(x, y, 1, 1).data);
+  });
+  check(pixel[1] > 200 && pixel[0] > 150 && pixel[2] > 130, `the house banner is drawn at the bottom (${pixel})`);
+}
+
 try {
   const page = await browser.newPage();
   const errors = [];
@@ -110,6 +122,7 @@ try {
   await page.touchscreen.tap(195, 511);
   await new Promise(r => setTimeout(r, 6000));
   await page.screenshot({ path: `${shots}/4-level-1-play.png` });
+  await checkBanner(page);
   await checkLeaveHook(page, lines);
   check(errors.length === 0, `no script errors${errors.length ? ": " + errors.join(" | ") : ""}`);
   await writeFile(`${shots}/console.log`, lines.join("\n") + "\n");
