@@ -44,3 +44,15 @@ endfunction()
 kestrel_web_suite(engine_tests engine kestrel_engine)
 kestrel_web_suite(platform_tests platform kestrel_platform)
 kestrel_web_suite(game_tests game kestrel_game)
+
+# The browser front end's own logic (the audio back end's channels, what the page's hiding and leaving
+# tell the game); what needs the page itself is checked in the browser test (tests/browser).
+file(GLOB web_front_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/*.cpp)
+add_executable(web_tests ${web_front_tests} ${CMAKE_CURRENT_SOURCE_DIR}/support/TestMain.cpp)
+target_include_directories(web_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(web_tests PRIVATE kestrel_web gtest gmock kestrel_warnings)
+target_compile_definitions(web_tests PRIVATE KESTREL_RESOURCE_DIR="${PROJECT_SOURCE_DIR}/resources"
+  KESTREL_TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+target_link_options(web_tests PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+add_test(NAME web_tests COMMAND /usr/bin/node --no-experimental-fetch --experimental-wasm-return-call $<TARGET_FILE:web_tests>)
+set_tests_properties(web_tests PROPERTIES TIMEOUT 900)

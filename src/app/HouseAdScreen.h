@@ -1,7 +1,7 @@
 #pragma once
-// The desktop programs' glue between the house-ad network and the front end's ad overlay. Header only,
-// and kept with the programs: the front-end library itself stays on the engine, and only the programs
-// link the platform and game layers this needs.
+// The programs' glue between the house-ad network and the front end's ad layer (the desktop's window and
+// simulator, and the browser page). Header only, and kept with the programs: the front-end library
+// itself stays on the engine, and only the programs link the platform and game layers this needs.
 //
 // The hub owns the network (through the installed GamePlatform) and may be destroyed before the window
 // closes, so the overlay must never hold the network itself. The network the hub gets is a thin wrapper
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/io/Log.h"
-#include "frontend/AdOverlay.h"
+#include "frontend/AdScreen.h"
 #include "game/core/GamePlatform.h"
 #include "platform/ads/HouseAdNetwork.h"
 

@@ -16,6 +16,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/UiEventSystem.h"
 #include "frontend/HashFold.h"
+#include "frontend/HexColor.h"
 
 namespace frontend {
 
@@ -59,24 +60,6 @@ SDL_FRect snapped(SDL_FRect dst, int srcW, int srcH) {
     if (std::abs(dst.w - static_cast<float>(srcW)) < 1.0f && std::abs(dst.h - static_cast<float>(srcH)) < 1.0f)
         return {std::round(dst.x), std::round(dst.y), static_cast<float>(srcW), static_cast<float>(srcH)};
     return dst;
-}
-
-// "#rrggbb" or "#rrggbbaa".
-std::optional<Color> parseHexColor(const std::string& s) {
-    if ((s.size() != 7 && s.size() != 9) || s.front() != '#') return std::nullopt;
-    auto digit = [](char ch) -> int {
-        if (ch >= '0' && ch <= '9') return ch - '0';
-        if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-        if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-        return -1;
-    };
-    int v[4] = {0, 0, 0, 255};
-    for (std::size_t k = 0; 1 + k * 2 < s.size(); ++k) {
-        int hi = digit(s.at(1 + k * 2)), lo = digit(s.at(2 + k * 2));
-        if (hi < 0 || lo < 0) return std::nullopt;
-        v[k] = hi * 16 + lo;
-    }
-    return Color{v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, v[3] / 255.0f};
 }
 
 SDL_FPoint turnedAbout(SDL_FPoint p, SDL_FPoint pivot, float cs, float sn) {

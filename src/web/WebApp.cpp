@@ -5,14 +5,19 @@
 
 #include <memory>
 
+#include "app/HouseAdScreen.h"
 #include "engine/core/Engine.h"
 #include "engine/io/Log.h"
 #include "engine/io/Resources.h"
+#include "frontend/AdLayer.h"
 #include "game/GameSetup.h"
 #include "game/core/GameManager.h"
 #include "game/core/GamePlatform.h"
 #include "game/data/DatabaseManager.h"
 #include "web/CanvasRenderer.h"
+#include "web/PageLifecycle.h"
+#include "web/PageSoundOutput.h"
+#include "web/WebAudio.h"
 #include "web/platform/referrer/PageInstallReferrer.h"
 
 namespace {
@@ -23,7 +28,32 @@ constexpr const char* kResourceRoot = "/resources";
 struct Page {
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<web::CanvasRenderer> renderer;
+    // The house-ad network's screen, and the layer that draws it and takes the pointer first.
+    std::unique_ptr<frontend::AdScreen> adScreen;
+    std::unique_ptr<frontend::AdLayer> ads;
+    std::unique_ptr<web::PageLifecycle> lifecycle;
     double last = 0.0;
+};
+
+// The canvas renderer's own helpers, as the advertisements draw with them.
+class CanvasAdPainter final : public frontend::AdPainter {
+public:
+    explicit CanvasAdPainter(web::CanvasRenderer& renderer) : r_(renderer) {}
+    void fillRect(const engine::UiBox& box, const engine::Color& color) override { r_.fillRect(box, color); }
+    void drawPicture(std::string_view path, const engine::UiBox& box, const engine::Color& color) override {
+        r_.drawPicture(path, box, color);
+    }
+    void drawPictureRadial(std::string_view path, const engine::UiBox& box, float fill,
+                           const engine::Color& color) override {
+        r_.drawPictureRadial(path, box, fill, color);
+    }
+    void drawText(std::string_view utf8, const engine::UiBox& box, float pixelSize, const engine::Color& color,
+                  engine::UiText::Alignment alignment, std::string_view font) override {
+        r_.drawText(utf8, box, pixelSize, color, alignment, font);
+    }
+
+private:
+    web::CanvasRenderer& r_;
 };
 
 Page& page() {
@@ -86,23 +116,36 @@ EMSCRIPTEN_KEEPALIVE void kestrel_save_data_again() {
 }
 
 // Game-area pixels, origin at the bottom left (the page's script turns the event's position into them).
+// The advertisements take the pointer first, as on the desktop.
 EMSCRIPTEN_KEEPALIVE void kestrel_pointer(int phase, float x, float y) {
-    engine::Engine* engine = page().engine.get();
-    if (!engine) return;
-    if (phase == 0) engine->input().pointerDown({x, y});
-    if (phase == 1) engine->input().pointerMove({x, y});
-    if (phase == 2) engine->input().pointerUp({x, y});
+    Page& p = page();
+    if (!p.engine) return;
+    const engine::Vec2 at{x, y};
+    if (phase == 0 && !(p.ads && p.ads->pointerDown(at))) p.engine->input().pointerDown(at);
+    if (phase == 1 && !(p.ads && p.ads->pointerMove(at))) p.engine->input().pointerMove(at);
+    if (phase == 2 && !(p.ads && p.ads->pointerUp(at))) p.engine->input().pointerUp(at);
 }
 
 EMSCRIPTEN_KEEPALIVE void kestrel_back() {
-    if (engine::Engine* engine = page().engine.get()) engine->input().pressBack();
+    Page& p = page();
+    if (p.engine && !(p.ads && p.ads->backKey())) p.engine->input().pressBack();
 }
 
 // The page is hidden (another tab, the phone's home screen) or shown again.
 EMSCRIPTEN_KEEPALIVE void kestrel_visible(int visible) {
-    GameManager* hub = GameManager::InstanceIfAlive();
-    if (!visible && hub && hub->database) hub->database->SaveUserData(false, {}, {});
-    if (!visible) kestrel_save_data();
+    Page& p = page();
+    if (!p.lifecycle || p.lifecycle->visible() == (visible != 0)) return;
+    engine::log::info(visible ? "kestrel: the page is shown again"
+                              : "kestrel: the page is hidden; the profile is kept");
+    p.lifecycle->visibilityChanged(visible != 0);
+}
+
+// The page is left (the tab closed, another address opened in it).
+EMSCRIPTEN_KEEPALIVE void kestrel_leaving() {
+    Page& p = page();
+    if (!p.lifecycle) return;
+    engine::log::info("kestrel: the page is left; the profile is kept");
+    p.lifecycle->leaving();
 }
 
 }  // extern "C"
@@ -115,6 +158,10 @@ void frame() {
     const double dt = p.last == 0.0 ? 0.0 : now - p.last;
     p.last = now;
     p.engine->setScreenSize(kestrel_area_width(), kestrel_area_height());
+    if (p.ads) {
+        p.ads->setScreenSize(p.engine->screenWidth(), p.engine->screenHeight());
+        p.ads->update(dt);
+    }
     p.engine->tick(dt);
     if (kestrel_data_changed()) kestrel_save_data();
 }
@@ -127,6 +174,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kestrel_data_ready() {
     options.resourceRoot = kResourceRoot;
     options.dataDirectory = kDataDirectory;
     p.engine = std::make_unique<engine::Engine>(options);
+    p.engine->setAudioBackend(
+        std::make_unique<web::WebAudio>(std::make_unique<web::PageSoundOutput>(web::WebAudio::kChannels)));
     p.renderer = std::make_unique<web::CanvasRenderer>(p.engine->resources());
     p.engine->setRenderer(p.renderer.get());
     p.engine->setScreenSize(kestrel_area_width(), kestrel_area_height());
@@ -134,7 +183,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kestrel_data_ready() {
 
     std::unique_ptr<GamePlatform> services = makeDesktopPlatform(*p.engine);
     services->referrer = std::make_unique<platform::PageInstallReferrer>();
-    GamePlatform::install(std::move(services));
+    // The house network behind the desktop's wrapper, so the page draws what it presents.
+    p.adScreen = frontend::installHouseAds(std::move(services));
+    if (p.adScreen) {
+        p.ads = std::make_unique<frontend::AdLayer>(*p.adScreen);
+        p.renderer->setOverlay([ads = p.ads.get()](web::CanvasRenderer& r, engine::Engine& e) {
+            CanvasAdPainter painter(r);
+            ads->draw(painter, e.screenWidth(), e.screenHeight());
+        });
+    }
+    // The page hidden or left: what the desktop's window does when it is minimised or closed.
+    p.lifecycle = std::make_unique<web::PageLifecycle>(
+        web::PageLifecycle::Hooks{[screen = p.adScreen.get()](bool visible) {
+                                      if (screen) screen->applicationVisible(visible);
+                                  },
+                                  [] {
+                                      GameManager* hub = GameManager::InstanceIfAlive();
+                                      if (hub && hub->database) hub->database->SaveUserData(false, {}, {});
+                                  },
+                                  [] { kestrel_save_data(); }});
 
     bool loaded = false;
     for (const char* scene : {"Splash", "Main"})

@@ -21,6 +21,70 @@ const check = (ok, what) => {
   console.log(`${ok ? "ok" : "FAILED"}: ${what}`);
   if (!ok) failures++;
 };
+// The sound: the first tap started the page's audio context, and sounds were really started on it (the
+// page counts the Web Audio sources it started).
+async function checkSound(page) {
+  const sound = await page.evaluate(() => ({
+    state: window.Module.kestrel.audio ? window.Module.kestrel.audio.state : "none",
+    started: window.Module.kestrel.sound ? window.Module.kestrel.sound.started : -1,
+  }));
+  check(sound.state === "running", `the audio context runs after the first tap (${sound.state})`);
+  check(sound.started > 0, `sounds were started on it (${sound.started})`);
+}
+
+// The profile's file as IndexedDB holds it (the data directory's store), with the time it was written.
+function storedProfile(page) {
+  return page.evaluate(() => new Promise(done => {
+    const open = indexedDB.open("/data");
+    open.onerror = () => done(null);
+    open.onsuccess = () => {
+      const db = open.result;
+      const get = db.transaction("FILE_DATA").objectStore("FILE_DATA").get("/data/UserData");
+      get.onerror = () => done(null);
+      get.onsuccess = () => done(get.result ? { written: get.result.timestamp.getTime(), bytes: get.result.contents.length } : null);
+    };
+  }));
+}
+
+// The page hidden (as when the phone goes to its home screen) and shown again: the game is told, its
+// profile is saved and written back to IndexedDB, and the sound pauses meanwhile.
+async function checkLeaveHook(page, lines) {
+  const setVisibility = state => page.evaluate(state => {
+    Object.defineProperty(document, "visibilityState", { value: state, configurable: true });
+    Object.defineProperty(document, "hidden", { value: state === "hidden", configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, state);
+  const before = await page.evaluate(() => Date.now());
+  await setVisibility("hidden");
+  let stored = null;
+  for (let i = 0; i < 50 && !(stored && stored.written >= before - 1000); i++) {
+    await new Promise(r => setTimeout(r, 100));
+    stored = await storedProfile(page);
+  }
+  check(lines.some(l => l.includes("kestrel: the page is hidden; the profile is kept")), "the game is told the page is hidden");
+  check(stored !== null && stored.written >= before - 1000 && stored.bytes > 0,
+        `the profile is saved and written back to IndexedDB when the page is hidden (${JSON.stringify(stored)})`);
+  const hiddenState = await page.evaluate(() => window.Module.kestrel.audio && window.Module.kestrel.audio.state);
+  check(hiddenState === "suspended", `the sound pauses while the page is hidden (${hiddenState})`);
+  await setVisibility("visible");
+  await new Promise(r => setTimeout(r, 500));
+  const shownState = await page.evaluate(() => window.Module.kestrel.audio && window.Module.kestrel.audio.state);
+  check(shownState === "running", `and plays again when it is shown (${shownState})`);
+  check(lines.some(l => l.includes("kestrel: the page is shown again")), "the game is told the page is shown again");
+}
+
+// The house banner across the bottom of the game area: its light meadow strip, drawn by the ads' layer
+// over the field (the field's grass is darker), sampled in the page's pixels above the little train.
+async function checkBanner(page) {
+  const pixel = await page.evaluate(() => {
+    const k = window.Module.kestrel, c = document.getElementById("canvas");
+    const strip = k.width * 100 / 640;
+    const x = Math.round(k.width * 0.15 * k.scale), y = Math.round((k.height - strip * 0.8) * k.scale);
+    return Array.from(c.getContext("2d").getImageData(x, y, 1, 1).data);
+  });
+  check(pixel[1] > 200 && pixel[0] > 150 && pixel[2] > 130, `the house banner is drawn at the bottom (${pixel})`);
+}
+
 try {
   const page = await browser.newPage();
   const errors = [];
@@ -53,10 +117,13 @@ try {
   await page.touchscreen.tap(123, 529);
   await new Promise(r => setTimeout(r, 5000));
   await page.screenshot({ path: `${shots}/3-consent-answered.png` });
+  await checkSound(page);
   // The level-start window of level 1: "Play".
   await page.touchscreen.tap(195, 511);
   await new Promise(r => setTimeout(r, 6000));
   await page.screenshot({ path: `${shots}/4-level-1-play.png` });
+  await checkBanner(page);
+  await checkLeaveHook(page, lines);
   check(errors.length === 0, `no script errors${errors.length ? ": " + errors.join(" | ") : ""}`);
   await writeFile(`${shots}/console.log`, lines.join("\n") + "\n");
 } finally {
