@@ -30,6 +30,7 @@ function(kestrel_web_suite name folder)
   add_executable(${name} ${sources} ${CMAKE_CURRENT_SOURCE_DIR}/support/TestMain.cpp)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARGN} gtest gmock kestrel_warnings)
+  kestrel_precompile(${name} <gtest/gtest.h> <gmock/gmock.h>)
   target_compile_definitions(${name} PRIVATE
     KESTREL_RESOURCE_DIR="${PROJECT_SOURCE_DIR}/resources"
     KESTREL_TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
