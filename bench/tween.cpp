@@ -30,7 +30,38 @@ void* countedAlloc(std::size_t size) {
     throw std::bad_alloc();
 }
 
+// The over-aligned forms (records kept one to a cache line) count alike.
+void* countedAlignedAlloc(std::size_t size, std::align_val_t align) {
+    if (gCounting) {
+        ++gAllocations;
+        gBytes += size;
+    }
+    const auto alignment = static_cast<std::size_t>(align);
+    const std::size_t rounded = (std::max<std::size_t>(size, 1) + alignment - 1) / alignment * alignment;
+    if (void* p = std::aligned_alloc(alignment, rounded)) return p;
+    throw std::bad_alloc();
+}
+
 }  // namespace
+
+void* operator new(std::size_t size, std::align_val_t align) {
+    return countedAlignedAlloc(size, align);
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+    return countedAlignedAlloc(size, align);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
 
 void* operator new(std::size_t size) {
     return countedAlloc(size);

@@ -330,7 +330,10 @@ void Engine::runStartHooks() {
 void Engine::runFrameHook(void (Component::*hook)(), ComponentList& list) {
     ++runningHooks_;
     const std::size_t n = list.size();  // components made during this pass wait for the next frame
+    // A crowd's components lie all over the heap; asking for one a few places ahead hides most of the wait.
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(list[i + kAhead]);
         Component* c = list[i];
         if (c && c->started_ && c->enabledState_ && !c->destroyed_) (c->*hook)();
     }

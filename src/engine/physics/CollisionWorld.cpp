@@ -1,6 +1,7 @@
 #include "engine/physics/CollisionWorld.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -133,22 +134,43 @@ const ContactChanges& CollisionWorld::step() {
         bounds_.push_back(slot.bounds);
     }
 
+    // Pairs are gathered as the ranks of their keys among this step's keys (equal keys share a rank), both
+    // packed in one integer: sorting those integers orders the pairs by (first, second) as the keys would.
+    const std::size_t n = active_.size();
+    byKey_.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i) byKey_[i] = i;
+    std::sort(byKey_.begin(), byKey_.end(),
+              [this](std::uint32_t x, std::uint32_t y) { return active_[x].key < active_[y].key; });
+    rankOf_.resize(n);
+    keyOfRank_.clear();
+    for (std::uint32_t i : byKey_) {
+        if (keyOfRank_.empty() || keyOfRank_.back() != active_[i].key) keyOfRank_.push_back(active_[i].key);
+        rankOf_[i] = static_cast<std::uint32_t>(keyOfRank_.size() - 1);
+    }
+    int rankBits = 1;
+    while ((std::uint64_t{1} << rankBits) < keyOfRank_.size()) ++rankBits;
+
     broadPhase_.build(bounds_);
-    current_.clear();
-    broadPhase_.forEachOverlap([this](std::uint32_t i, std::uint32_t j) {
+    codes_.clear();
+    broadPhase_.forEachOverlap([this, rankBits](std::uint32_t i, std::uint32_t j) {
         const Active& a = active_[i];
         const Active& b = active_[j];
         if (!a.isTrigger && !b.isTrigger) return;
         if (a.isStatic && b.isStatic) return;
         if (a.key == b.key) return;
-        if (narrow(a, b)) current_.push_back(ContactPair::of(a.key, b.key));
+        if (!narrow(a, b)) return;
+        const std::uint64_t ra = rankOf_[i];
+        const std::uint64_t rb = rankOf_[j];
+        codes_.push_back(ra < rb ? (ra << rankBits) | rb : (rb << rankBits) | ra);
     });
-    std::sort(current_.begin(), current_.end(), [](const ContactPair& x, const ContactPair& y) {
-        return x.first < y.first || (x.first == y.first && x.second < y.second);
-    });
+    sortCodes(2 * rankBits);
     // Two proxies sharing a key would report the same pair twice; the caller's keys are meant to
     // be unique, but one report per pair is the promise.
-    current_.erase(std::unique(current_.begin(), current_.end()), current_.end());
+    codes_.erase(std::unique(codes_.begin(), codes_.end()), codes_.end());
+    current_.clear();
+    current_.reserve(codes_.size());
+    const std::uint64_t low = (std::uint64_t{1} << rankBits) - 1;
+    for (std::uint64_t code : codes_) current_.push_back({keyOfRank_[code >> rankBits], keyOfRank_[code & low]});
 
     changes_.began.clear();
     changes_.ended.clear();
@@ -158,6 +180,31 @@ const ContactChanges& CollisionWorld::step() {
                         std::back_inserter(changes_.ended));
     std::swap(current_, previous_);
     return changes_;
+}
+
+void CollisionWorld::sortCodes(int bits) {
+    // Least significant digit first, 11 bits a pass: a few linear passes where a comparison sort of tens of
+    // thousands of pairs would take many times longer.
+    constexpr int kDigit = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kDigit;
+    if (codes_.size() < 64) {
+        std::sort(codes_.begin(), codes_.end());
+        return;
+    }
+    codesScratch_.resize(codes_.size());
+    std::array<std::uint32_t, kBuckets> count{};
+    for (int shift = 0; shift < bits; shift += kDigit) {
+        std::fill(count.begin(), count.end(), 0u);
+        for (std::uint64_t c : codes_) ++count[(c >> shift) & (kBuckets - 1)];
+        std::uint32_t at = 0;
+        for (std::uint32_t& k : count) {
+            const std::uint32_t here = k;
+            k = at;
+            at += here;
+        }
+        for (std::uint64_t c : codes_) codesScratch_[count[(c >> shift) & (kBuckets - 1)]++] = c;
+        codes_.swap(codesScratch_);
+    }
 }
 
 std::optional<RaycastHit> CollisionWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance,

@@ -132,6 +132,8 @@ private:
 
     [[nodiscard]] bool narrow(const Active& a, const Active& b) const;
     void endContactsNow(std::uint64_t key, std::vector<ContactPair>& ended);
+    // Sorts codes_ by their low `bits` bits (the others are zero).
+    void sortCodes(int bits);
 
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;
@@ -140,6 +142,12 @@ private:
     std::vector<Active> active_;
     std::vector<Aabb> bounds_;
     SweepAndPrune broadPhase_;
+    // This step's proxies by key, each one's rank among the distinct keys, and the found pairs as packed ranks.
+    std::vector<std::uint32_t> byKey_;
+    std::vector<std::uint32_t> rankOf_;
+    std::vector<std::uint64_t> keyOfRank_;
+    std::vector<std::uint64_t> codes_;
+    std::vector<std::uint64_t> codesScratch_;
     std::vector<ContactPair> current_;
     std::vector<ContactPair> previous_;
     ContactChanges changes_;

@@ -30,6 +30,7 @@ void ParticleEffect::play() {
     if (seed_ == 0) seed_ = objectId().index * 2654435761u + 1u;
     particles_.clear();
     behind_.clear();
+    newest_ = {};
     age_ = 0.0f;
     Vec3 origin = transform().position();
     for (int i = 0; i < count; ++i) {
@@ -60,15 +61,17 @@ void ParticleEffect::update() {
         return;
     }
     // Alike to the bit, so that counting them together replays the very same frames.
-    if (!behind_.empty() && bitsOf(behind_.back().dt) == bitsOf(dt) && bitsOf(behind_.back().slow) == bitsOf(slow))
-        ++behind_.back().frames;
-    else
-        behind_.push_back({dt, slow, 1});
-    if (behind_.size() >= kMostBehind) catchUp();
+    if (newest_.frames > 0 && bitsOf(newest_.dt) == bitsOf(dt) && bitsOf(newest_.slow) == bitsOf(slow)) {
+        ++newest_.frames;
+        return;
+    }
+    if (newest_.frames > 0) behind_.push_back(newest_);
+    newest_ = {dt, slow, 1};
+    if (behind_.size() + 1 >= kMostBehind) catchUp();
 }
 
 void ParticleEffect::catchUp() const {
-    for (const Step& step : behind_) {
+    auto replay = [this](const Step& step) {
         for (Particle& p : particles_) {
             for (int k = 0; k < step.frames; ++k) {
                 p.age += step.dt;
@@ -76,8 +79,11 @@ void ParticleEffect::catchUp() const {
                 p.velocity *= step.slow;
             }
         }
-    }
+    };
+    for (const Step& step : behind_) replay(step);
+    replay(newest_);
     behind_.clear();
+    newest_ = {};
 }
 
 const std::vector<ParticleEffect::Particle>& ParticleEffect::particles() const {

@@ -38,6 +38,7 @@ public:
     void stop() {
         particles_.clear();
         behind_.clear();
+        newest_ = {};
     }
     [[nodiscard]] bool isPlaying() const { return !particles_.empty(); }
     [[nodiscard]] int timesPlayed() const { return timesPlayed_; }
@@ -58,15 +59,18 @@ private:
     // no one drawing them costs little. The frames are replayed one by one, so the particles end up
     // exactly where they would have.
     struct Step {
-        float dt;
-        float slow;
-        int frames;
+        float dt = 0.0f;
+        float slow = 0.0f;
+        int frames = 0;
     };
     static constexpr std::size_t kMostBehind = 32;
     void catchUp() const;
 
     mutable std::vector<Particle> particles_;
+    // The older kinds of frame in order, and the newest kind kept here: in the usual run of like frames an
+    // update touches nothing but the effect itself.
     mutable std::vector<Step> behind_;
+    mutable Step newest_;
     // The age of every particle: all are thrown out together and age alike, so all go at the same frame.
     float age_ = 0.0f;
     std::uint32_t seed_ = 0;

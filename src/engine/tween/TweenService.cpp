@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -123,7 +124,14 @@ struct ChannelPool {
 
 enum class ChannelKind : std::uint8_t { None, Float, Vector, Rotation };
 
-// Sets a channel's value at `eased` between its ends.
+// A float channel's setter as the std::function it was given in: the record keeps a pointer to it.
+void callBoxed(const unsigned char* bytes, float value) {
+    const std::function<void(float)>* set = nullptr;
+    std::memcpy(&set, bytes, sizeof set);
+    if (*set) (*set)(value);
+}
+
+// Sets a vector or rotation channel's value at `eased` between its ends.
 template <class T>
 void setChannel(void* values, float eased) {
     ChannelValues<T>& v = *static_cast<ChannelValues<T>*>(values);
@@ -153,20 +161,29 @@ struct TweenService::SequenceEntry {
     std::function<void()> callback;
 };
 
-// What update() reads for every running tween: 48 bytes, four to three cache lines.
-struct TweenService::Hot {
+// What update() reads for every running tween: one cache line. A float tween's ends and setter are in it
+// too, so the bulk of a busy frame reads nothing else.
+struct alignas(64) TweenService::Hot {
     enum class Kind : std::uint8_t { Call, Value, Sequence };
+    struct FloatValues {
+        float start = 0.0f;
+        float end = 0.0f;
+        InlineSetter set = nullptr;              // called with `bytes`; set for every float tween
+        alignas(8) unsigned char bytes[8] = {};  // the setter itself, or a pointer to its std::function
+    };
     double position = 0.0;  // time played since the start, all loops together
     double duration = 0.0;
-    void* values = nullptr;     // the channel's ChannelValues<T>, T by channelKind; it never moves
-    std::uint32_t index = 0;    // this record's slot
-    std::uint32_t channel = 0;  // the channel's slot in the pool of channelKind
+    union {
+        FloatValues floats{};  // channelKind Float
+        void* values;          // channelKind Vector or Rotation: the channel's ChannelValues<T>; it never moves
+    };
+    std::uint32_t index = 0;  // this record's slot
     std::int32_t loops = 1;
     float overshoot = kDefaultOvershoot;
     Ease ease : 8 = kDefaultEase;
     LoopType loopType : 8 = LoopType::Restart;
-    Kind kind = Kind::Call;
-    ChannelKind channelKind = ChannelKind::None;
+    Kind kind : 4 = Kind::Call;
+    ChannelKind channelKind : 4 = ChannelKind::None;
     bool fixedStart : 1 = false;  // the channel's start was given, not read when the tween starts
     bool dead : 1 = true;
     bool paused : 1 = false;
@@ -186,6 +203,7 @@ struct TweenService::Hot {
 // What is read at the start and the end of a tween, by sequences and by the set-up calls.
 struct TweenService::Cold {
     std::uint32_t generation = 1;
+    std::uint32_t channel = 0;  // the channel's slot in the pool of the record's channelKind
     ObjectId target;
     TweenHandle parent;  // the sequence that owns this tween, if any
     double delay = 0.0;
@@ -236,15 +254,15 @@ struct TweenService::Storage {
                 break;
         }
     }
-    void releaseChannel(Hot& h) {
-        withPool(h.channelKind, [&h](auto& p) { p.release(h.channel); });
+    void releaseChannel(Hot& h, std::uint32_t channel) {
+        withPool(h.channelKind, [channel](auto& p) { p.release(channel); });
         h.channelKind = ChannelKind::None;
-        h.values = nullptr;
+        h.floats = {};
     }
 };
 
 TweenService::TweenService() : store_(std::make_unique<Storage>()) {
-    static_assert(sizeof(Hot) <= 48, "the hot part of a tween should stay small");
+    static_assert(sizeof(Hot) == 64, "the hot part of a tween should stay one cache line");
 }
 TweenService::~TweenService() = default;
 
@@ -309,7 +327,7 @@ void TweenService::compact() {
         c.onComplete = nullptr;
         c.onUpdate = nullptr;
         c.entries.clear();
-        st.releaseChannel(st.hot[i]);
+        st.releaseChannel(st.hot[i], c.channel);
         st.hot[i].hasOnUpdate = false;
         st.freeSlots.push_back(i);
     }
@@ -333,10 +351,17 @@ template <class T>
 std::uint32_t TweenService::attachChannel(std::uint32_t index) {
     Hot& h = store_->hot[index];
     ChannelPool<T>& pool = store_->pool<T>();
+    const std::uint32_t channel = pool.acquire();
+    store_->cold[index].channel = channel;
     h.channelKind = kindOf<T>();
-    h.channel = pool.acquire();
-    h.values = &pool.values[h.channel];
-    return h.channel;
+    if constexpr (std::is_same_v<T, float>) {
+        const std::function<void(float)>* set = &pool.values[channel].set;
+        h.floats.set = &callBoxed;
+        std::memcpy(h.floats.bytes, &set, sizeof set);
+    } else {
+        h.values = &pool.values[channel];
+    }
+    return channel;
 }
 
 Tween TweenService::createValue(float duration, std::uint32_t& out) {
@@ -353,7 +378,7 @@ Tween TweenService::to(std::function<float()> getter, std::function<void(float)>
     const std::uint32_t c = attachChannel<float>(i);
     ChannelPool<float>& p = store_->floats;
     p.values[c].set = std::move(setter);
-    p.values[c].end = end;
+    store_->hot[i].floats.end = end;
     p.getters[c] = std::move(getter);
     return t;
 }
@@ -382,11 +407,24 @@ Tween TweenService::to(std::function<Quat()> getter, std::function<void(const Qu
 Tween TweenService::fromTo(std::function<void(float)> setter, float from, float to, float duration) {
     std::uint32_t i;
     Tween t = createValue(duration, i);
-    ChannelValues<float>& v = store_->floats.values[attachChannel<float>(i)];
-    v.set = std::move(setter);
-    v.start = from;
-    v.end = to;
-    store_->hot[i].fixedStart = true;
+    store_->floats.values[attachChannel<float>(i)].set = std::move(setter);
+    Hot& h = store_->hot[i];
+    h.floats.start = from;
+    h.floats.end = to;
+    h.fixedStart = true;
+    return t;
+}
+Tween TweenService::fromToInline(InlineSetter call, const unsigned char (&bytes)[8], float from, float to,
+                                 float duration) {
+    std::uint32_t i;
+    Tween t = createValue(duration, i);
+    attachChannel<float>(i);
+    Hot& h = store_->hot[i];
+    h.floats.set = call;
+    std::memcpy(h.floats.bytes, bytes, sizeof bytes);
+    h.floats.start = from;
+    h.floats.end = to;
+    h.fixedStart = true;
     return t;
 }
 Tween TweenService::fromTo(std::function<void(const Vec3&)> setter, const Vec3& from, const Vec3& to, float duration) {
@@ -610,12 +648,11 @@ void TweenService::update(float scaledDt, float unscaledDt) {
     const double unscaled = std::max(0.0f, unscaledDt);
     // Tweens created by callbacks land behind `count` and start with the next update.
     const std::size_t count = st.order.size();
-    // Far enough ahead that a record and then its values are in cache when the loop gets there; a busy
-    // frame's tweens outgrow the caches, and the two reads of each tween depend on each other.
-    constexpr std::size_t kAheadRecord = 16, kAheadValues = 8;
+    // Far enough ahead that a record is in cache when the loop gets there: a busy frame's tweens outgrow the
+    // caches, and the records of tweens made at different times lie apart.
+    constexpr std::size_t kAhead = 16;
     for (std::size_t k = 0; k < count; ++k) {
-        if (k + kAheadRecord < count) __builtin_prefetch(st.order[k + kAheadRecord], 1);
-        if (k + kAheadValues < count) __builtin_prefetch(st.order[k + kAheadValues]->values);
+        if (k + kAhead < count) __builtin_prefetch(st.order[k + kAhead], 1);
         Hot& r = *st.order[k];
         if (r.dead || r.paused || r.child) continue;
         const std::uint32_t i = r.index;
@@ -623,27 +660,33 @@ void TweenService::update(float scaledDt, float unscaledDt) {
             retire(i);
             continue;
         }
-        r.evaluating = true;
         const double dt = r.ignoreTimeScale ? unscaled : scaled;
+        const double duration = r.duration;
+        const double position = r.position + dt;
         if (r.started && r.kind == Hot::Kind::Value && r.channelKind == ChannelKind::Float && !r.hasOnUpdate &&
-            r.duration > 0.0 && (r.endless() || r.position + dt + kTimeEpsilon < r.full())) {
+            duration > 0.0 && (r.endless() || position + kTimeEpsilon < r.full())) {
             // The bulk of a busy frame: a running float tween with no per-frame callback that does not end
             // in this frame. The same steps as step() and renderValue(), without their general cases.
-            r.position += dt;
-            double t = r.position / r.duration;
+            r.position = position;
+            double t = position / duration;
             bool backward = false;
             if (!(t >= 0.0 && t < 1.0)) {
                 std::int64_t loop;
-                locate(r.position, r.duration, r.loops, loop, t);
+                double into;
+                locate(position, duration, r.loops, loop, into);
+                t = into;
                 backward = r.loopType == LoopType::Yoyo && (loop % 2) == 1;
             }
             const float eased = evaluateEase(r.ease, static_cast<float>(backward ? 1.0 - t : t), r.overshoot);
-            ChannelValues<float>& v = *static_cast<ChannelValues<float>*>(r.values);
-            if (v.set) v.set(mix(v.start, v.end, eased));
+            // The setter is the one callback on this path.
+            r.evaluating = true;
+            r.floats.set(r.floats.bytes, mix(r.floats.start, r.floats.end, eased));
+            r.evaluating = false;
         } else {
+            r.evaluating = true;
             step(i, dt);
+            r.evaluating = false;
         }
-        r.evaluating = false;
     }
     compact();
     updating_ = false;
@@ -703,9 +746,17 @@ void TweenService::begin(std::uint32_t i) {
         r.loops = 1;
     }
     if (r.fixedStart) return;
-    store_->withPool(r.channelKind, [&r](auto& pool) {
-        auto& v = pool.values[r.channel];
-        if (auto& get = pool.getters[r.channel])
+    const std::uint32_t channel = store_->cold[i].channel;
+    if (r.channelKind == ChannelKind::Float) {
+        if (auto& get = store_->floats.getters[channel])
+            r.floats.start = get();
+        else
+            r.floats.start = r.floats.end;
+        return;
+    }
+    store_->withPool(r.channelKind, [channel](auto& pool) {
+        auto& v = pool.values[channel];
+        if (auto& get = pool.getters[channel])
             v.start = get();
         else
             v.start = v.end;
@@ -760,7 +811,7 @@ void TweenService::renderValue(Hot& r, double position) {
     // The channel's storage never moves, and it is only released in compact(), outside every callback.
     switch (r.channelKind) {
         case ChannelKind::Float:
-            setChannel<float>(r.values, eased);
+            r.floats.set(r.floats.bytes, mix(r.floats.start, r.floats.end, eased));
             break;
         case ChannelKind::Vector:
             setChannel<Vec3>(r.values, eased);

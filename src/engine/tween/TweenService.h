@@ -20,8 +20,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -124,6 +127,16 @@ public:
     Tween to(std::function<Quat()> getter, std::function<void(const Quat&)> setter, const Quat& end, float duration);
     // Tweens between two fixed values; no getter needed.
     Tween fromTo(std::function<void(float)> setter, float from, float to, float duration);
+    // The same for a setter small enough to be copied as plain bytes (a lambda that captures a pointer):
+    // it is kept in the tween's own record, where an update finds it without a further look-up.
+    template <class Setter>
+    requires(std::is_trivially_copyable_v<Setter> && sizeof(Setter) <= 8 && alignof(Setter) <= 8 &&
+             std::is_invocable_v<const Setter&, float>) Tween
+        fromTo(Setter setter, float from, float to, float duration) {
+        unsigned char bytes[8] = {};
+        std::memcpy(bytes, &setter, sizeof(Setter));
+        return fromToInline(&callInline<Setter>, bytes, from, to, duration);
+    }
     Tween fromTo(std::function<void(const Vec3&)> setter, const Vec3& from, const Vec3& to, float duration);
     Tween fromTo(std::function<void(const Quat&)> setter, const Quat& from, const Quat& to, float duration);
 
@@ -162,6 +175,13 @@ public:
     [[nodiscard]] std::size_t activeCount() const;
 
 private:
+    using InlineSetter = void (*)(const unsigned char* bytes, float value);
+    template <class Setter>
+    static void callInline(const unsigned char* bytes, float value) {
+        (*std::launder(reinterpret_cast<const Setter*>(bytes)))(value);
+    }
+    Tween fromToInline(InlineSetter call, const unsigned char (&bytes)[8], float from, float to, float duration);
+
     struct Hot;
     struct Cold;
     struct SequenceEntry;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -235,6 +237,59 @@ TEST(PhysicsBroadPhase, WorldReportsTheSamePairsAsTestingEveryPair) {
     ASSERT_GT(expected.size(), 100u);
     EXPECT_EQ(began(w), expected);
     EXPECT_TRUE(w.step().began.empty());
+}
+
+// Object-id keys: a small slot index in the low half, a generation in the high half, so the order of the keys is
+// mostly the generations' and not the order the proxies were added in. A crowd on top of one another makes
+// tens of thousands of pairs, each listed once, sorted by key, with both the ends and the contacts in step.
+TEST(PhysicsBroadPhase, ACrowdOfKeysFromManyGenerationsGivesEveryPairOnceInKeyOrder) {
+    std::mt19937 rng(13);
+    std::uniform_int_distribution<std::uint64_t> generation(1, 5000);
+    std::uniform_real_distribution<float> near(-3, 3);
+    std::vector<Proxy> proxies;
+    for (std::uint64_t slot = 0; slot < 400; ++slot) {
+        const std::uint64_t key = slot | generation(rng) << 32;
+        proxies.push_back(trigger(key, {near(rng), 0, near(rng)}, 0.8f));
+    }
+    proxies.push_back(proxies[17]);  // a key given twice still makes one report per pair
+    proxies.back().shape = Sphere{{0, 0, 0}, 0.8f};
+    std::shuffle(proxies.begin(), proxies.end(), rng);
+    CollisionWorld w;
+    for (const Proxy& p : proxies) w.add(p);
+
+    Pairs expected;
+    for (std::size_t i = 0; i < proxies.size(); ++i)
+        for (std::size_t j = i + 1; j < proxies.size(); ++j)
+            if (proxies[i].key != proxies[j].key && overlaps(proxies[i].shape, proxies[j].shape))
+                expected.push_back(ContactPair::of(proxies[i].key, proxies[j].key));
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    ASSERT_GT(expected.size(), 5000u) << "the crowd should be thick";
+    EXPECT_EQ(began(w), expected);
+    EXPECT_EQ(Pairs(w.contacts().begin(), w.contacts().end()), expected);
+
+    // Half the crowd flies off: exactly their pairs end, in key order.
+    Pairs ended;
+    for (std::size_t i = 0; i < proxies.size(); ++i) {
+        Proxy p = proxies[i];
+        if (i % 2 == 1) p.shape = Sphere{{100.0f + 3.0f * static_cast<float>(i), 0, 0}, 0.8f};
+        proxies[i] = p;
+    }
+    Pairs still;
+    for (std::size_t i = 0; i < proxies.size(); ++i)
+        for (std::size_t j = i + 1; j < proxies.size(); ++j)
+            if (proxies[i].key != proxies[j].key && overlaps(proxies[i].shape, proxies[j].shape))
+                still.push_back(ContactPair::of(proxies[i].key, proxies[j].key));
+    std::sort(still.begin(), still.end());
+    still.erase(std::unique(still.begin(), still.end()), still.end());
+    std::set_difference(expected.begin(), expected.end(), still.begin(), still.end(), std::back_inserter(ended));
+    ASSERT_FALSE(ended.empty());
+    w.clear();
+    for (const Proxy& p : proxies) w.add(p);
+    const ContactChanges& changes = w.step();
+    EXPECT_TRUE(changes.began.empty());
+    EXPECT_EQ(changes.ended, ended);
+    EXPECT_EQ(Pairs(w.contacts().begin(), w.contacts().end()), still);
 }
 
 // --- World ray casts ------------------------------------------------------------------------------

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -130,4 +132,50 @@ TEST(ParticleEffectCount, ACountWithinTheLimitIsTaken) {
                                               "prefabs/Burst");
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->getComponent<ParticleEffect>()->particles().size(), 1000u);
+}
+
+// Frames of changing length, in runs of alike ones and with more kinds than are gathered at a time: a burst
+// read every frame and one read only at the end are both exactly where moving the particles frame by frame
+// puts them, to the bit.
+TEST_F(ParticleEffectTest, UnevenFramesReplayToTheBitHoweverSeldomTheyAreRead) {
+    const Vec3 origin{-1.0f, 0.0f, 4.0f};
+    ParticleEffect& watched = burst(origin);
+    ParticleEffect& unwatched = burst(origin);
+    watched.lifetime = unwatched.lifetime = 100.0f;
+    std::vector<ParticleEffect::Particle> wantWatched = watched.particles();
+    std::vector<ParticleEffect::Particle> wantUnwatched = unwatched.particles();
+    auto move = [](std::vector<ParticleEffect::Particle>& particles, float dt, float drag) {
+        const float slow = std::max(0.0f, 1.0f - drag * dt);
+        for (ParticleEffect::Particle& p : particles) {
+            p.age += dt;
+            p.position += p.velocity * dt;
+            p.velocity *= slow;
+        }
+    };
+    const double lengths[] = {1.0 / 60.0, 1.0 / 30.0, 1.0 / 45.0, 0.02, 1.0 / 50.0, 1.0 / 61.0};
+    int frames = 0;
+    for (int run = 0; run < 60; ++run) {
+        for (int k = 0; k < 1 + run % 3; ++k) {
+            engine.tick(lengths[(run * 5 + run / 6) % 6]);
+            const float dt = engine.time().deltaTime;
+            if (dt > 0.0f) {
+                move(wantWatched, dt, watched.drag);
+                move(wantUnwatched, dt, unwatched.drag);
+            }
+            (void)watched.particles();
+            ++frames;
+        }
+    }
+    ASSERT_GT(frames, 100);
+    for (auto [got, want] :
+         {std::pair{&watched.particles(), &wantWatched}, std::pair{&unwatched.particles(), &wantUnwatched}}) {
+        ASSERT_EQ(got->size(), want->size());
+        for (std::size_t i = 0; i < got->size(); ++i) {
+            EXPECT_EQ((*got)[i].position.x, (*want)[i].position.x) << "particle " << i;
+            EXPECT_EQ((*got)[i].position.z, (*want)[i].position.z) << "particle " << i;
+            EXPECT_EQ((*got)[i].velocity.x, (*want)[i].velocity.x) << "particle " << i;
+            EXPECT_EQ((*got)[i].age, (*want)[i].age) << "particle " << i;
+        }
+    }
+    EXPECT_NE(unwatched.particles()[0].position.x, origin.x) << "the particles moved";
 }

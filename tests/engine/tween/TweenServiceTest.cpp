@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -346,4 +347,74 @@ TEST_F(TweenServiceTest, AppendRefusesTweensThatCannotBelongToTheSequence) {
     seq.append(running).play();
     EXPECT_TRUE(capture->contains("Sequence append"));
     EXPECT_EQ(tweens.isPlaying(running), true);
+}
+
+// A float tween's setter is kept in the tween's record when it is a small plain lambda, and behind a
+// std::function otherwise. Both run the same timeline to the bit: delay, eased loops back and forth,
+// exact end, one completion.
+TEST_F(TweenServiceTest, EverySetterFormPlaysTheSameFloatTimeline) {
+    struct Played {
+        std::vector<float> values;
+        int completions = 0;
+    };
+    auto play = [this](auto makeTween) {
+        Played played;
+        Tween t = makeTween(played.values);
+        t.setEase(Ease::OutBack, 3.0f).setLoops(3, LoopType::Yoyo).setDelay(0.25f).onComplete([&played] {
+            ++played.completions;
+        });
+        for (int i = 0; i < 40; ++i) tweens.update(0.1f, 0.1f);
+        EXPECT_FALSE(t.isActive());
+        return played;
+    };
+    const Played inRecord = play([this](std::vector<float>& out) {
+        return tweens.fromTo([&out](float v) { out.push_back(v); }, 0.5f, 2.0f, 1.0f);
+    });
+    const Played wideCapture = play([this](std::vector<float>& out) {
+        std::vector<float>* sink = &out;
+        const int padding[4] = {1, 2, 3, 4};
+        return tweens.fromTo(
+            [sink, padding](float v) {
+                if (padding[3] == 4) sink->push_back(v);
+            },
+            0.5f, 2.0f, 1.0f);
+    });
+    const Played asFunction = play([this](std::vector<float>& out) {
+        std::function<void(float)> set = [&out](float v) { out.push_back(v); };
+        return tweens.fromTo(set, 0.5f, 2.0f, 1.0f);
+    });
+    ASSERT_FALSE(inRecord.values.empty());
+    EXPECT_EQ(inRecord.values.back(), 2.0f) << "three loops back and forth end on the far end";
+    EXPECT_EQ(inRecord.completions, 1);
+    for (const Played* other : {&wideCapture, &asFunction}) {
+        EXPECT_EQ(other->values, inRecord.values);
+        EXPECT_EQ(other->completions, 1);
+    }
+}
+
+// Killing a tween from inside its own setter ends it there and then, without completing it (it is in the
+// middle of setting a value); that holds for a setter kept in the record too. An empty setter is skipped.
+TEST_F(TweenServiceTest, ASetterInTheRecordMayKillItsOwnTweenAndAnEmptySetterIsSkipped) {
+    struct State {
+        TweenService* tweens = nullptr;
+        TweenHandle handle;
+        std::vector<float> values;
+    } state{&tweens, {}, {}};
+    int completions = 0;
+    Tween self = tweens.fromTo(
+        [s = &state](float v) {
+            s->values.push_back(v);
+            if (v > 0.5f) s->tweens->kill(s->handle, true);
+        },
+        0.0f, 1.0f, 1.0f);
+    state.handle = self.setEase(Ease::Linear).onComplete([&completions] { ++completions; });
+    Tween empty =
+        tweens.fromTo(std::function<void(float)>{}, 0.0f, 1.0f, 0.5f).onComplete([&completions] { completions += 10; });
+    run(10, 0.1f);
+    ASSERT_EQ(state.values.size(), 6u) << "no value after the kill";
+    EXPECT_GT(state.values.back(), 0.5f);
+    EXPECT_LT(state.values.back(), 1.0f);
+    EXPECT_EQ(completions, 10) << "only the tween with the empty setter completed";
+    EXPECT_FALSE(self.isActive());
+    EXPECT_FALSE(empty.isActive());
 }
