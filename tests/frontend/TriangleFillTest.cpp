@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -42,6 +43,10 @@ struct Case {
     bool shaded;  // corners of different colours
     SDL_Rect viewport;
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TriangleFillMatchesSdl : public ::testing::TestWithParam<Case> {};
 
@@ -106,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"InAViewport", SDL_PIXELFORMAT_ARGB8888, SDL_BLENDMODE_BLEND, true, {7, 5, 40, 30}},
                       Case{"NoAlphaChannel", SDL_PIXELFORMAT_RGB888, SDL_BLENDMODE_BLEND, true, {3, 2, 50, 40}},
                       Case{"NoAlphaChannelOpaque", SDL_PIXELFORMAT_RGB888, SDL_BLENDMODE_NONE, true, {0, 0, kW, kH}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 TEST(TriangleFill, LeavesOtherBlendModesAndFarCornersToSdl) {
     SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888));
