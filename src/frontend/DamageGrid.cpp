@@ -28,7 +28,7 @@ void DamageGrid::add(float x0, float y0, float x1, float y1) {
     const int tx1 = std::min(across_ - 1, static_cast<int>(std::floor(std::min(right, 1e6f))) / kTile);
     const int ty1 = std::min(down_ - 1, static_cast<int>(std::floor(std::min(bottom, 1e6f))) / kTile);
     for (int ty = ty0; ty <= ty1; ++ty)
-        std::fill_n(tiles_.begin() + ty * across_ + tx0, tx1 - tx0 + 1, std::uint8_t{1});
+        std::fill_n(tiles_.begin() + static_cast<std::ptrdiff_t>(ty) * across_ + tx0, tx1 - tx0 + 1, std::uint8_t{1});
 }
 
 }  // namespace frontend

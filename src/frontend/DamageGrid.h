@@ -30,12 +30,15 @@ public:
         for (int ty = 0; ty < down_; ++ty) {
             const int y0 = ty * kTile, y1 = y0 + kTile < height_ ? y0 + kTile : height_;
             for (int tx = 0; tx < across_;) {
-                if (!tiles_[static_cast<std::size_t>(ty * across_ + tx)]) {
+                if (!tiles_[static_cast<std::size_t>(ty) * static_cast<std::size_t>(across_) +
+                            static_cast<std::size_t>(tx)]) {
                     ++tx;
                     continue;
                 }
                 int end = tx;
-                while (end < across_ && tiles_[static_cast<std::size_t>(ty * across_ + end)]) ++end;
+                while (end < across_ && tiles_[static_cast<std::size_t>(ty) * static_cast<std::size_t>(across_) +
+                                               static_cast<std::size_t>(end)])
+                    ++end;
                 const int x = tx * kTile, count = (end * kTile < width_ ? end * kTile : width_) - x;
                 for (int y = y0; y < y1; ++y) f(x, y, count);
                 tx = end;

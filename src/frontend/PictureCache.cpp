@@ -31,11 +31,13 @@ SurfacePtr generated(float (*alphaAt)(float)) {
     if (!s) return nullptr;
     SDL_LockSurface(s.get());
     for (int y = 0; y < kGeneratedSize; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        auto* row =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
         for (int x = 0; x < kGeneratedSize; ++x) {
             float dx = (x + 0.5f) / kGeneratedSize * 2.0f - 1.0f;
             float dy = (y + 0.5f) / kGeneratedSize * 2.0f - 1.0f;
             float a = std::clamp(alphaAt(std::sqrt(dx * dx + dy * dy)), 0.0f, 1.0f);
+            // NOLINTNEXTLINE(bugprone-incorrect-roundings): a is in 0..1; the dot and the ring keep the alphas they had
             row[x] = SDL_MapRGBA(s->format, 255, 255, 255, static_cast<Uint8>(a * 255.0f + 0.5f));
         }
     }

@@ -89,7 +89,7 @@ bool checkBlend(Uint32 format) {
     if (!src || !dst || SDL_MUSTLOCK(src.get()) || SDL_MUSTLOCK(dst.get())) return false;
     SDL_SetSurfaceBlendMode(src.get(), SDL_BLENDMODE_BLEND);
     auto at = [](SDL_Surface* s, int x, int y) -> Uint32& {
-        return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x];
+        return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch)[x];
     };
     // Every alpha against every channel value, over destinations light, dark and in between.
     constexpr std::array<Uint32, 12> kUnder = {0, 1, 2, 51, 100, 127, 128, 170, 200, 253, 254, 255};
