@@ -1,6 +1,6 @@
 // One rendered frame of a busy field at 540 x 960 on the offscreen software renderer: the test field's
 // scenery with extra obstacles, twenty airplanes of the three kinds with their drawn paths, two
-// explosions, a sky picture and a HUD with texts and icons. Target: under 4 ms per frame (release build).
+// explosions, a sky picture and a HUD with texts and icons. Target: under 2.5 ms per frame (release build).
 //
 // Set KESTREL_BENCH_FRAME=<file.png> to also write a frame of the field, to look at.
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -30,11 +31,13 @@ SurfacePtr generated(float (*alphaAt)(float)) {
     if (!s) return nullptr;
     SDL_LockSurface(s.get());
     for (int y = 0; y < kGeneratedSize; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        auto* row =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
         for (int x = 0; x < kGeneratedSize; ++x) {
             float dx = (x + 0.5f) / kGeneratedSize * 2.0f - 1.0f;
             float dy = (y + 0.5f) / kGeneratedSize * 2.0f - 1.0f;
             float a = std::clamp(alphaAt(std::sqrt(dx * dx + dy * dy)), 0.0f, 1.0f);
+            // NOLINTNEXTLINE(bugprone-incorrect-roundings): a is in 0..1; the dot and the ring keep the alphas they had
             row[x] = SDL_MapRGBA(s->format, 255, 255, 255, static_cast<Uint8>(a * 255.0f + 0.5f));
         }
     }
@@ -139,7 +142,23 @@ CachedTexture PictureCache::store(std::string key, SurfacePtr surface) {
 }
 
 std::string PictureCache::keyOf(std::string_view path, int width, int height) const {
-    return std::string(path) + '@' + std::to_string(width) + 'x' + std::to_string(height);
+    std::string key;
+    keyInto(key, path, width, height);
+    return key;
+}
+
+void PictureCache::keyInto(std::string& key, std::string_view path, int width, int height) {
+    key.assign(path);
+    key += '@';
+    appendNumber(key, width);
+    key += 'x';
+    appendNumber(key, height);
+}
+
+void PictureCache::appendNumber(std::string& to, int value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    to.append(digits, end);
 }
 
 const std::optional<std::filesystem::path>& PictureCache::fileOf(std::string_view path) {
@@ -161,26 +180,33 @@ const std::string* PictureCache::svgText(const std::filesystem::path& file) {
 CachedTexture PictureCache::picture(std::string_view path, float width, float height, bool exact) {
     int w = std::max(1, static_cast<int>(std::lround(width)));
     int h = std::max(1, static_cast<int>(std::lround(height)));
-    std::string key = keyOf(path, w, h);
+    // A picture asked for every frame finds its texture without making a string: the keys are built in
+    // buffers kept from call to call, and copied only for what is stored anew.
+    keyInto(key_, path, w, h);
     if (!exact) {
         // A size asked for in two frames running is at rest: rasterise it exactly, so it is copied one to
         // one (sharpest, and the software renderer's fastest copy). A size seen once is likely part of a
         // scale tween and shares the rounded-up step.
-        auto [seen, fresh] = sizesSeen_.try_emplace(key, frame_);
+        auto seen = sizesSeen_.find(key_);
+        const bool fresh = seen == sizesSeen_.end();
+        if (fresh) seen = sizesSeen_.emplace(key_, frame_).first;
         bool atRest = !fresh && seen->second + 1 >= frame_;
         seen->second = frame_;
         if (!atRest) {
             w = bucketPixels(width);
             h = bucketPixels(height);
-            key = keyOf(path, w, h);
+            keyInto(key_, path, w, h);
         }
     }
-    if (auto it = entries_.find(key); it != entries_.end()) {
+    if (auto it = entries_.find(key_); it != entries_.end()) {
         it->second.lastUsed = frame_;
         return {it->second.texture.get(), it->second.width, it->second.height, it->second.serial};
     }
-    std::string bitmapKey = std::string(path) + "@bitmap";
-    if (entries_.count(bitmapKey)) return lookup(bitmapKey);
+    bitmapKey_.assign(path);
+    bitmapKey_ += "@bitmap";
+    if (entries_.count(bitmapKey_)) return lookup(bitmapKey_);
+    std::string key = key_;
+    std::string bitmapKey = bitmapKey_;
     if (auto ready = prepared_.find(key); ready != prepared_.end()) {
         SurfacePtr s = ready->second.get();
         prepared_.erase(ready);
@@ -264,14 +290,23 @@ PictureCache::Text PictureCache::text(std::string_view utf8, std::string_view fo
     int bucket = bucketPixels(pixelSize);
     out.scale = pixelSize / static_cast<float>(bucket);
     int wrap = wrapWidth > 0 ? std::max(1, static_cast<int>(wrapWidth / out.scale)) : 0;
-    std::string path(fontPath.empty() ? kDefaultFont : fontPath);
+    const std::string_view path = fontPath.empty() ? kDefaultFont : fontPath;
     int align = wrapAlignOf(alignment);
-    std::string key = "text:" + path + '@' + std::to_string(bucket) + '/' + std::to_string(wrap) + '/' +
-                      std::to_string(align) + ':' + std::string(utf8);
-    if (entries_.count(key)) {
-        out.texture = lookup(key);
+    key_.assign("text:");
+    key_ += path;
+    key_ += '@';
+    appendNumber(key_, bucket);
+    key_ += '/';
+    appendNumber(key_, wrap);
+    key_ += '/';
+    appendNumber(key_, align);
+    key_ += ':';
+    key_ += utf8;
+    if (entries_.count(key_)) {
+        out.texture = lookup(key_);
         return out;
     }
+    std::string key = key_;
     SurfacePtr s;
     if (TTF_Font* f = font(path, bucket); f) {
         TTF_SetFontWrappedAlign(f, align);

@@ -88,6 +88,8 @@ private:
     };
     // The key a picture of `path` asked for at width x height is kept under, when it is a vector picture.
     [[nodiscard]] std::string keyOf(std::string_view path, int width, int height) const;
+    static void keyInto(std::string& key, std::string_view path, int width, int height);
+    static void appendNumber(std::string& to, int value);
     // The file of a picture resource, looked up once per path.
     const std::optional<std::filesystem::path>& fileOf(std::string_view path);
     CachedTexture store(std::string key, SurfacePtr surface);
@@ -108,6 +110,9 @@ private:
     // Rasterisations under way or done on a worker thread, by key, until picture() takes them.
     std::unordered_map<std::string, std::future<SurfacePtr>> prepared_;
     std::uint64_t serial_ = 0;
+    // Key buffers reused by every lookup.
+    std::string key_;
+    std::string bitmapKey_;
 };
 
 }  // namespace frontend

@@ -17,6 +17,7 @@
 #include "engine/ui/UiEventSystem.h"
 #include "frontend/HashFold.h"
 #include "frontend/HexColor.h"
+#include "frontend/TriangleFill.h"
 
 namespace frontend {
 
@@ -105,6 +106,45 @@ public:
     void color(SDL_Color c) { bytes(&c, sizeof c); }
 };
 
+bool isSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    return renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+bool samePosition(const SDL_Vertex& a, const SDL_Vertex& b) {
+    return a.position.x == b.position.x && a.position.y == b.position.y;
+}
+
+// Whether two triangles may make one rectangle on the axes in one colour, which SDL's software renderer
+// fills as a rectangle rather than as two triangles (it pairs each triangle with the one before).
+bool mayBeRectangle(const SDL_Vertex* vertices, const int* first, const int* second) {
+    const SDL_Vertex& v0 = vertices[first[0]];
+    // The values met on one axis; a third one means no rectangle.
+    struct Axis {
+        float values[2];
+        int count = 1;
+        bool takes(float p) {
+            if (p == values[0] || (count == 2 && p == values[1])) return true;
+            if (count == 2) return false;
+            values[count++] = p;
+            return true;
+        }
+    };
+    Axis xs{{v0.position.x, 0}}, ys{{v0.position.y, 0}};
+    for (const int* triangle : {first, second})
+        for (int k = 0; k < 3; ++k) {
+            const SDL_Vertex& v = vertices[triangle[k]];
+            if (std::memcmp(&v.color, &v0.color, sizeof v.color) != 0 || !xs.takes(v.position.x) ||
+                !ys.takes(v.position.y))
+                return false;
+        }
+    int shared = 0;
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+            if (samePosition(vertices[first[a]], vertices[second[b]])) ++shared;
+    return shared >= 2;
+}
+
 // Walks active objects depth first, in scene order.
 template <class F>
 void forEachActive(const engine::GameObject& object, F&& f) {
@@ -116,13 +156,14 @@ void forEachActive(const engine::GameObject& object, F&& f) {
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* target, engine::Resources& resources)
-    : renderer_(target), pictures_(std::make_unique<PictureCache>(target, resources)) {}
+    : renderer_(target), pictures_(std::make_unique<PictureCache>(target, resources)), software_(isSoftware(target)) {}
 
 SdlRenderer::SdlRenderer(SurfacePtr surface, RendererPtr owned, engine::Resources& resources)
     : surface_(std::move(surface)),
       owned_(std::move(owned)),
       renderer_(owned_.get()),
-      pictures_(std::make_unique<PictureCache>(renderer_, resources)) {}
+      pictures_(std::make_unique<PictureCache>(renderer_, resources)),
+      software_(isSoftware(renderer_)) {}
 
 SdlRenderer::~SdlRenderer() {
     stillTexture_.reset();
@@ -177,6 +218,7 @@ void SdlRenderer::render(engine::Engine& engine) {
         // much as a picture on the software renderer.
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
+        damage_.everything();
     }
     if (viewport_) SDL_RenderSetViewport(renderer_, &*viewport_);
 
@@ -194,7 +236,7 @@ void SdlRenderer::fillRect(const UiBox& box, const Color& color) {
     SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_FRect r = toSdl(box);
-    SDL_RenderFillRectF(renderer_, &r);
+    fillRectF(r);
 }
 
 void SdlRenderer::drawPicture(std::string_view path, const UiBox& box, const Color& color) {
@@ -205,7 +247,7 @@ void SdlRenderer::drawPicture(std::string_view path, const UiBox& box, const Col
     }
     modulate(t.texture, sdlColor(color));
     SDL_FRect dst = snapped(toSdl(box), t.width, t.height);
-    SDL_RenderCopyF(renderer_, t.texture, nullptr, &dst);
+    copy(t.texture, nullptr, dst);
 }
 
 void SdlRenderer::drawPictureRadial(std::string_view path, const UiBox& box, float fill, const Color& color) {
@@ -253,7 +295,7 @@ void SdlRenderer::drawText(std::string_view utf8, const UiBox& box, float pixelS
     SDL_FRect r = toSdl(box);
     SDL_FRect dst{r.x + (r.w - w) * 0.5f * column, r.y + (r.h - h) * 0.5f * row, w, h};
     modulate(text.texture.texture, sdlColor(color));
-    SDL_RenderCopyF(renderer_, text.texture.texture, nullptr, &dst);
+    copy(text.texture.texture, nullptr, dst);
 }
 
 bool SdlRenderer::savePng(const std::filesystem::path& file) const {
@@ -266,6 +308,143 @@ bool SdlRenderer::savePng(const std::filesystem::path& file) const {
         return false;
     }
     return true;
+}
+
+// ---- drawing, with what it covers noted ----
+
+void SdlRenderer::copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst) {
+    damage_.add(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h);
+    SDL_RenderCopyF(renderer_, texture, src, &dst);
+}
+
+void SdlRenderer::copyTurned(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect* dst, double angle,
+                             const SDL_FPoint* centre, SDL_RendererFlip flip) {
+    const SDL_FPoint pivot = centre ? SDL_FPoint{dst->x + centre->x, dst->y + centre->y}
+                                    : SDL_FPoint{dst->x + dst->w * 0.5f, dst->y + dst->h * 0.5f};
+    const float rad = static_cast<float>(angle) * engine::kDeg2Rad;
+    const float cs = std::cos(rad), sn = std::sin(rad);
+    float x0 = pivot.x, y0 = pivot.y, x1 = pivot.x, y1 = pivot.y;
+    for (const SDL_FPoint corner :
+         {SDL_FPoint{dst->x, dst->y}, SDL_FPoint{dst->x + dst->w, dst->y}, SDL_FPoint{dst->x, dst->y + dst->h},
+          SDL_FPoint{dst->x + dst->w, dst->y + dst->h}}) {
+        const SDL_FPoint p = turnedAbout(corner, pivot, cs, sn);
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    damage_.add(x0, y0, x1, y1);
+    SDL_RenderCopyExF(renderer_, texture, src, dst, angle, centre, flip);
+}
+
+void SdlRenderer::fillRectF(const SDL_FRect& r) {
+    damage_.add(r.x, r.y, r.x + r.w, r.y + r.h);
+    SDL_RenderFillRectF(renderer_, &r);
+}
+
+void SdlRenderer::damageVertices(const SDL_Vertex* vertices, int count) {
+    if (count <= 0) return;
+    float x0 = vertices[0].position.x, y0 = vertices[0].position.y, x1 = x0, y1 = y0;
+    for (int i = 1; i < count; ++i) {
+        const SDL_FPoint p = vertices[i].position;
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    damage_.add(x0, y0, x1, y1);
+}
+
+void SdlRenderer::geometry(SDL_Texture* texture, const SDL_Vertex* vertices, int count, const int* indices,
+                           int indexCount) {
+    damageVertices(vertices, count);
+    SDL_RenderGeometry(renderer_, texture, vertices, count, indices, indexCount);
+}
+
+// ---- flat shapes ----
+
+SDL_Surface* SdlRenderer::directTarget() const {
+    if (!fillShapesDirectly_ || !software_ || SDL_GetRenderTarget(renderer_) != nullptr ||
+        SDL_RenderIsClipEnabled(renderer_))
+        return nullptr;
+    float scaleX = 1, scaleY = 1;
+    SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
+    int logicalW = 0, logicalH = 0;
+    SDL_RenderGetLogicalSize(renderer_, &logicalW, &logicalH);
+    if (scaleX != 1.0f || scaleY != 1.0f || logicalW != 0 || logicalH != 0) return nullptr;
+    SDL_Surface* target = surface_.get();
+    if (!target) {
+        // A window drawn in software: its surface, while the window is on screen (SDL draws nothing else).
+        SDL_Window* window = SDL_RenderGetWindow(renderer_);
+        if (!window || (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) return nullptr;
+        target = SDL_GetWindowSurface(window);
+    }
+    if (!target || target->format->BytesPerPixel != 4 || !TriangleFill::drawsLikeSdl(target->format->format))
+        return nullptr;
+    return target;
+}
+
+void SdlRenderer::fillTriangles(const SDL_Vertex* vertices, int count, const int* indices, int indexCount) {
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    SDL_GetRenderDrawBlendMode(renderer_, &mode);
+    SDL_Surface* target =
+        (mode == SDL_BLENDMODE_NONE || mode == SDL_BLENDMODE_BLEND) && count >= 3 && indexCount % 3 == 0
+            ? directTarget()
+            : nullptr;
+    if (target)
+        for (int i = 0; i < indexCount; ++i)
+            if (indices[i] < 0 || indices[i] >= count) target = nullptr;  // SDL refuses the whole call
+    if (!target) {
+        geometry(nullptr, vertices, count, indices, indexCount);
+        return;
+    }
+    // What is queued lands first; what this hands on to SDL lands before the next triangle filled here.
+    SDL_RenderFlush(renderer_);
+    SDL_Rect viewport{};
+    SDL_RenderGetViewport(renderer_, &viewport);
+    const bool lock = SDL_MUSTLOCK(target);
+    if (lock && SDL_LockSurface(target) != 0) {
+        geometry(nullptr, vertices, count, indices, indexCount);
+        return;
+    }
+    // What each triangle covers is noted by itself: a ribbon's triangles lie along it, not over the box
+    // around it.
+    auto damageTriangle = [&](const int* t) {
+        const SDL_FPoint a = vertices[t[0]].position, b = vertices[t[1]].position, c = vertices[t[2]].position;
+        damage_.add(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::max({a.x, b.x, c.x}),
+                    std::max({a.y, b.y, c.y}));
+    };
+    TriangleFill fill(target, viewport);
+    bool queued = false;
+    auto handOn = [&](const int* triangles, int n) {
+        if (lock) SDL_UnlockSurface(target);
+        for (int i = 0; i < n; i += 3) damageTriangle(triangles + i);
+        SDL_RenderGeometry(renderer_, nullptr, vertices, count, triangles, n);
+        queued = true;
+        if (lock) SDL_LockSurface(target);
+    };
+    auto fillOne = [&](const int* t) {
+        if (queued) {
+            if (lock) SDL_UnlockSurface(target);
+            SDL_RenderFlush(renderer_);
+            if (lock) SDL_LockSurface(target);
+            queued = false;
+        }
+        if (!fill.fill(vertices[t[0]], vertices[t[1]], vertices[t[2]], mode)) {
+            handOn(t, 3);
+            return;
+        }
+        damageTriangle(t);
+    };
+    // SDL pairs each triangle with the one before it to find rectangles; such a pair is left to it whole.
+    const int* previous = nullptr;
+    for (int i = 0; i < indexCount; i += 3) {
+        const int* triangle = indices + i;
+        if (previous && mayBeRectangle(vertices, previous, triangle)) {
+            const int pair[6] = {previous[0], previous[1], previous[2], triangle[0], triangle[1], triangle[2]};
+            handOn(pair, 6);
+            previous = nullptr;
+            continue;
+        }
+        if (previous) fillOne(previous);
+        previous = triangle;
+    }
+    if (previous) fillOne(previous);
+    if (lock) SDL_UnlockSurface(target);
 }
 
 // ---- sky ----
@@ -292,7 +471,7 @@ void SdlRenderer::drawSky(const PlacedSky& sky) {
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
     modulate(t, {255, 255, 255, 255});
     SDL_FRect dst = toSdl(all);
-    SDL_RenderCopyF(renderer_, t, nullptr, &dst);
+    copy(t, nullptr, dst);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
 }
 
@@ -335,10 +514,9 @@ void SdlRenderer::drawQuad(SDL_Texture* texture, const Projected& q, const SDL_C
             int tw = 0, th = 0;
             SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
             dst = snapped(dst, tw, th);
-            SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+            copy(texture, nullptr, dst);
         } else {
-            SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, angle, nullptr,
-                              mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+            copyTurned(texture, nullptr, &dst, angle, nullptr, mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
         }
         return;
     }
@@ -346,7 +524,7 @@ void SdlRenderer::drawQuad(SDL_Texture* texture, const Projected& q, const SDL_C
         SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
         SDL_FRect r{q.center.x - hw, q.center.y - hh, hw * 2, hh * 2};
-        SDL_RenderFillRectF(renderer_, &r);
+        fillRectF(r);
         return;
     }
     // A trapezoid (perspective) or a turned plain rectangle.
@@ -358,8 +536,12 @@ void SdlRenderer::drawQuad(SDL_Texture* texture, const Projected& q, const SDL_C
     };
     SDL_Vertex v[4] = {corner(-1, 1, 0, 0), corner(1, 1, 1, 0), corner(1, -1, 1, 1), corner(-1, -1, 0, 1)};
     const int idx[6] = {0, 1, 2, 0, 2, 3};
-    if (texture) modulate(texture, {255, 255, 255, 255});
-    SDL_RenderGeometry(renderer_, texture, v, 4, idx, 6);
+    if (!texture) {
+        fillTriangles(v, 4, idx, 6);
+        return;
+    }
+    modulate(texture, {255, 255, 255, 255});
+    geometry(texture, v, 4, idx, 6);
 }
 
 void SdlRenderer::collectField(engine::Engine& engine) {
@@ -559,16 +741,28 @@ void SdlRenderer::copyStillLayer(const SDL_Rect& area, bool keep) {
     if (keep) stillPixels_.resize(row * static_cast<std::size_t>(area.h));
     if (SDL_MUSTLOCK(surface_.get())) SDL_LockSurface(surface_.get());
     auto* pixels = static_cast<Uint8*>(surface_->pixels);
-    for (int y = 0; y < area.h; ++y) {
+    auto copyRun = [&](int x, int y, int count) {
         Uint8* line = pixels + static_cast<std::size_t>(area.y + y) * static_cast<std::size_t>(surface_->pitch) +
-                      static_cast<std::size_t>(area.x) * 4;
-        Uint8* kept = stillPixels_.data() + row * static_cast<std::size_t>(y);
+                      static_cast<std::size_t>(area.x + x) * 4;
+        Uint8* kept = stillPixels_.data() + row * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 4;
         if (keep)
-            std::memcpy(kept, line, row);
+            std::memcpy(kept, line, static_cast<std::size_t>(count) * 4);
         else
-            std::memcpy(line, kept, row);
+            std::memcpy(line, kept, static_cast<std::size_t>(count) * 4);
+    };
+    // Putting back, only what was drawn over since the layer was last whole on the surface, where that is
+    // known and the area has stayed where it was.
+    const bool onlyDamage = !keep && damage_.known() && damage_.width() == area.w && damage_.height() == area.h &&
+                            damagedArea_.x == area.x && damagedArea_.y == area.y;
+    if (onlyDamage) {
+        damage_.forEachRun(copyRun);
+    } else {
+        for (int y = 0; y < area.h; ++y) copyRun(0, y, area.w);
     }
     if (SDL_MUSTLOCK(surface_.get())) SDL_UnlockSurface(surface_.get());
+    // From here the area shows the layer whole; what is drawn on it next is noted.
+    damage_.reset(area.w, area.h);
+    damagedArea_ = area;
 }
 
 void SdlRenderer::drawFieldItem(const FieldItem& item, Vec3 camRight, float throb) {
@@ -589,8 +783,8 @@ void SdlRenderer::drawFieldItem(const FieldItem& item, Vec3 camRight, float thro
                 vertices_[i] = {{s.x, s.y}, sdlColor(lv.color), {0, 0}};
             }
             indices_.assign(mesh.indices().begin(), mesh.indices().end());
-            SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()),
-                               indices_.data(), static_cast<int>(indices_.size()));
+            fillTriangles(vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                          static_cast<int>(indices_.size()));
             break;
         }
         case Kind::Explosion: {
@@ -605,7 +799,7 @@ void SdlRenderer::drawFieldItem(const FieldItem& item, Vec3 camRight, float thro
                 if (color.a == 0) continue;
                 modulate(dot.texture, color);
                 SDL_FRect dst{c.x - r, c.y - r, r * 2, r * 2};
-                SDL_RenderCopyF(renderer_, dot.texture, nullptr, &dst);
+                copy(dot.texture, nullptr, dst);
             }
             break;
         }
@@ -650,9 +844,14 @@ void SdlRenderer::drawRadial(SDL_Texture* texture, const UiBox& box, float fill,
     for (int i = 1; i + 1 < static_cast<int>(vertices_.size()); ++i) {
         indices_.insert(indices_.end(), {0, i, i + 1});
     }
-    if (texture) modulate(texture, {255, 255, 255, 255});
-    SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
+    if (!texture) {
+        fillTriangles(vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                      static_cast<int>(indices_.size()));
+        return;
+    }
+    modulate(texture, {255, 255, 255, 255});
+    geometry(texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+             static_cast<int>(indices_.size()));
 }
 
 void SdlRenderer::drawUiItem(const engine::UiDrawItem& item) {
@@ -681,7 +880,7 @@ void SdlRenderer::drawUiItem(const engine::UiDrawItem& item) {
         SDL_FRect dst{r.x + (r.w - w) * 0.5f, r.y + (r.h - h) * 0.5f, w, h};
         SDL_FPoint centre{pivot.x - dst.x, pivot.y - dst.y};
         modulate(text.texture.texture, c);
-        SDL_RenderCopyExF(renderer_, text.texture.texture, nullptr, &dst, angle, &centre, SDL_FLIP_NONE);
+        copyTurned(text.texture.texture, nullptr, &dst, angle, &centre, SDL_FLIP_NONE);
         return;
     }
 
@@ -744,7 +943,7 @@ void SdlRenderer::drawUiItem(const engine::UiDrawItem& item) {
         SDL_Vertex v[4] = {turned(dst.x, dst.y), turned(dst.x + dst.w, dst.y), turned(dst.x + dst.w, dst.y + dst.h),
                            turned(dst.x, dst.y + dst.h)};
         const int idx[6] = {0, 1, 2, 0, 2, 3};
-        SDL_RenderGeometry(renderer_, nullptr, v, 4, idx, 6);
+        fillTriangles(v, 4, idx, 6);
         return;
     }
     src = {static_cast<int>(std::lround(u0 * texture.width)), static_cast<int>(std::lround(v0 * texture.height)),
@@ -753,9 +952,9 @@ void SdlRenderer::drawUiItem(const engine::UiDrawItem& item) {
     modulate(texture.texture, c);
     if (std::abs(angle) < 0.01) {
         dst = snapped(dst, src.w, src.h);
-        SDL_RenderCopyF(renderer_, texture.texture, &src, &dst);
+        copy(texture.texture, &src, dst);
     } else {
-        SDL_RenderCopyExF(renderer_, texture.texture, &src, &dst, angle, &centre, SDL_FLIP_NONE);
+        copyTurned(texture.texture, &src, &dst, angle, &centre, SDL_FLIP_NONE);
     }
 }
 
@@ -769,8 +968,8 @@ void SdlRenderer::fillContour(const std::vector<SDL_FPoint>& ring, SDL_FPoint ce
     for (const SDL_FPoint& p : ring) vertices_.push_back({p, color, {0, 0}});
     for (int i = 0; i < n; ++i) indices_.insert(indices_.end(), {0, 1 + i, 1 + (i + 1) % n});
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
+    fillTriangles(vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                  static_cast<int>(indices_.size()));
     if (fade) fillBand(ring, *fade, color, true);
 }
 
@@ -788,8 +987,8 @@ void SdlRenderer::fillBand(const std::vector<SDL_FPoint>& from, const std::vecto
         indices_.insert(indices_.end(), {a, fa, fb, a, fb, b});
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
+    fillTriangles(vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                  static_cast<int>(indices_.size()));
 }
 
 void SdlRenderer::drawFramedPanel(const engine::UiDrawItem& item, const Color& fill) {

@@ -22,6 +22,7 @@
 #include "engine/ui/UiGraphic.h"
 #include "engine/ui/UiRect.h"
 #include "frontend/CollisionWarning.h"
+#include "frontend/DamageGrid.h"
 #include "frontend/FrameSignature.h"
 #include "frontend/PictureCache.h"
 #include "frontend/SdlHandles.h"
@@ -82,6 +83,10 @@ public:
         keepStillLayer_ = on;
         stillLayerValid_ = false;
     }
+    // Whether flat shapes (path ribbons, panels, plain quads) are filled straight into the software
+    // renderer's surface where that draws exactly what SDL would (on by default; off: every shape goes
+    // through SDL_RenderGeometry, as a reference for the direct fill).
+    void setFillShapesDirectly(bool on) { fillShapesDirectly_ = on; }
     // Whether the last render() drew (and so wants presenting).
     [[nodiscard]] bool drewLastFrame() const { return drewLastFrame_; }
 
@@ -166,6 +171,18 @@ private:
     // `from` to clear at `to` when `fadeOut`.
     void fillBand(const std::vector<SDL_FPoint>& from, const std::vector<SDL_FPoint>& to, const SDL_Color& color,
                   bool fadeOut);
+    // SDL's drawing calls, noting in damage_ what each may cover.
+    void copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst);
+    void copyTurned(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect* dst, double angle,
+                    const SDL_FPoint* centre, SDL_RendererFlip flip);
+    void fillRectF(const SDL_FRect& r);
+    void geometry(SDL_Texture* texture, const SDL_Vertex* vertices, int count, const int* indices, int indexCount);
+    void damageVertices(const SDL_Vertex* vertices, int count);
+    // Untextured triangles, as SDL_RenderGeometry(renderer, nullptr, ...) draws them with the present draw
+    // blend mode; on the software renderer they are filled straight into its surface where they can be.
+    void fillTriangles(const SDL_Vertex* vertices, int count, const int* indices, int indexCount);
+    // The surface the software renderer draws into now, when flat shapes can be filled into it directly.
+    [[nodiscard]] SDL_Surface* directTarget() const;
     void drawRadial(SDL_Texture* texture, const engine::UiBox& box, float fill, const SDL_Color& color);
     void drawQuad(SDL_Texture* texture, const Projected& q, const SDL_Color& color);
     [[nodiscard]] Projected project(const engine::Vec3& center, const engine::Vec3& halfRight,
@@ -196,6 +213,8 @@ private:
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     bool prepareNextSky_ = false;
+    bool software_ = false;
+    bool fillShapesDirectly_ = true;
     bool keepStillLayer_ = true;
     // The field of this frame, and the still layer's pictures placed.
     std::vector<FieldItem> items_;
@@ -205,6 +224,9 @@ private:
     // The still layer's kept pixels, the signature of what they show, and the last frame's signature (the
     // layer is kept once it is seen twice running).
     std::vector<Uint8> stillPixels_;
+    // What was drawn over the offscreen still layer since it was last whole on the surface, and where.
+    DamageGrid damage_;
+    SDL_Rect damagedArea_{0, 0, 0, 0};
     TexturePtr stillTexture_;
     int stillTextureW_ = 0;
     int stillTextureH_ = 0;

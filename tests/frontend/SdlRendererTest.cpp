@@ -10,6 +10,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiGraphic.h"
+#include "engine/ui/UiRect.h"
 
 using fetest::expectColor;
 using fetest::Rgba;
@@ -269,4 +270,69 @@ TEST_F(StillLayer, EveryFrameIsTheFieldDrawnWhole) {
             expectSameFrame("change " + std::to_string(n) + ", frame " + std::to_string(frame));
         ++n;
     }
+}
+
+// What is drawn over the kept layer moves every frame (a turning picture above the paths, a path, a text
+// on the canvas); only what it covered is put back, and nothing of where it was stays behind.
+TEST_F(StillLayer, WhatMovesAboveTheLayerLeavesNothingBehind) {
+    engine::GameObject& plane = addPicture("Plane", "art/field/tree", {0, 0, 0}, 30);
+    auto* line = engine->find("Line")->getComponent<engine::PathLine>();
+    engine::GameObject& canvas = engine->createObject("Canvas");
+    canvas.addComponent<engine::Canvas>();
+    engine::GameObject& label = engine->createObject("Label", &canvas);
+    auto& rect = label.addComponent<engine::UiRect>();
+    rect.sizeDelta = {60, 20};
+    auto& text = label.addComponent<engine::UiText>();
+    text.fontSize = 12;
+    for (int frame = 0; frame < 12; ++frame) {
+        const auto f = static_cast<float>(frame);
+        plane.transform().setPosition({-4.0f + f * 0.7f, 0, 6.0f - f});
+        plane.transform().setEulerAngles({0, f * 33.0f, 0});
+        line->points[1].position = {3.0f - f * 0.5f, 0, 5.0f - f * 0.3f};
+        line->rebuild();
+        text.text = std::to_string(frame * 7919);
+        rect.setAnchoredPosition({f * 3.0f, -f * 9.0f});
+        expectSameFrame("frame " + std::to_string(frame));
+    }
+}
+
+// Flat shapes filled straight into the surface come out byte for byte as SDL fills them: a framed panel
+// (fan, bands, a fading feather and shadow), path ribbons of changing colour with turns and straight runs
+// along the axes (which SDL fills as rectangles), over a field they blend with.
+class FlatShapes : public fetest::OffscreenTest {};
+
+TEST_F(FlatShapes, FilledDirectlyAsSdlFillsThem) {
+    load("FramedPanel.json");
+    engine->find("Canvas/Panel")->getComponent<engine::UiImage>()->color = {0, 0, 1, 0.7f};
+    engine::GameObject& holder = engine->createObject("Lines");
+    auto& line = holder.addComponent<engine::PathLine>();
+    const engine::Vec3 points[] = {{-4, 0, -7}, {-4, 0, -2}, {2, 0, -2}, {3.3f, 0, 1.7f}, {-1, 0, 6}, {-1, 0, 7.5f}};
+    float shade = 0.2f;
+    for (const engine::Vec3& p : points) {
+        line.points.push_back({p, 0.5f, {1, shade, 1 - shade, 0.3f + shade}, 4});
+        shade += 0.12f;
+    }
+    line.rebuild();
+    auto& flat = engine->createObject("Flat").addComponent<engine::PathLine>();
+    flat.points.push_back({{2, 0, -6}, 0.8f, {0, 1, 0, 1}, 0});
+    flat.points.push_back({{2, 0, 5}, 0.8f, {0, 1, 0, 1}, 0});
+    flat.rebuild();
+
+    auto reference = frontend::SdlRenderer::offscreen(90, 160, engine->resources());
+    ASSERT_NE(reference, nullptr);
+    reference->setFillShapesDirectly(false);
+    for (int frame = 0; frame < 3; ++frame) {
+        draw();
+        reference->render(*engine);
+        SDL_Surface* a = renderer->surface();
+        SDL_Surface* b = reference->surface();
+        int differing = 0;
+        for (int y = 0; y < a->h; ++y)
+            for (int x = 0; x < a->w; ++x)
+                if (std::memcmp(static_cast<const Uint8*>(a->pixels) + y * a->pitch + x * 4,
+                                static_cast<const Uint8*>(b->pixels) + y * b->pitch + x * 4, 4) != 0)
+                    ++differing;
+        EXPECT_EQ(differing, 0) << "frame " << frame << ": pixels that differ from SDL's own fill";
+    }
+    expectColor(pixel(45, 80), {41, 0, 178, 255}, 3, "the panel's face over its shadow over the red field");
 }

@@ -1,0 +1,34 @@
+#include "frontend/DamageGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace frontend {
+
+void DamageGrid::reset(int width, int height) {
+    width_ = std::max(0, width);
+    height_ = std::max(0, height);
+    across_ = (width_ + kTile - 1) / kTile;
+    down_ = (height_ + kTile - 1) / kTile;
+    tiles_.assign(static_cast<std::size_t>(across_) * static_cast<std::size_t>(down_), 0);
+    known_ = true;
+}
+
+void DamageGrid::add(float x0, float y0, float x1, float y1) {
+    if (!known_) return;
+    if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) {
+        known_ = false;
+        return;
+    }
+    const float left = std::min(x0, x1) - kMargin, right = std::max(x0, x1) + kMargin;
+    const float top = std::min(y0, y1) - kMargin, bottom = std::max(y0, y1) + kMargin;
+    if (right < 0 || bottom < 0 || left >= static_cast<float>(width_) || top >= static_cast<float>(height_)) return;
+    const int tx0 = std::max(0, static_cast<int>(std::floor(left)) / kTile);
+    const int ty0 = std::max(0, static_cast<int>(std::floor(top)) / kTile);
+    const int tx1 = std::min(across_ - 1, static_cast<int>(std::floor(std::min(right, 1e6f))) / kTile);
+    const int ty1 = std::min(down_ - 1, static_cast<int>(std::floor(std::min(bottom, 1e6f))) / kTile);
+    for (int ty = ty0; ty <= ty1; ++ty)
+        std::fill_n(tiles_.begin() + static_cast<std::ptrdiff_t>(ty) * across_ + tx0, tx1 - tx0 + 1, std::uint8_t{1});
+}
+
+}  // namespace frontend

@@ -1,0 +1,237 @@
+#include "frontend/TriangleFill.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "engine/io/Log.h"
+#include "frontend/SdlHandles.h"
+
+namespace frontend {
+
+namespace {
+
+// SDL keeps corners in fixed point with one bit below the pixel, so a pixel's centre has whole coordinates.
+constexpr int kFixedBits = 1;
+// Corners further out than this are left to SDL: the edge products then stay well inside an int, as SDL
+// computes them.
+constexpr float kFarthest = 8192.0f;
+
+struct Point {
+    int x = 0, y = 0;
+};
+
+// Twice the signed area of (a, b, c), in fixed point.
+std::int64_t cross(Point a, Point b, std::int64_t cx, std::int64_t cy) {
+    return static_cast<std::int64_t>(b.x - a.x) * (cy - a.y) - static_cast<std::int64_t>(b.y - a.y) * (cx - a.x);
+}
+
+// The top-left rule: which edges own the pixel centres that lie exactly on them.
+bool isTopLeft(Point a, Point b, bool clockwise) {
+    if (clockwise) return (a.y == b.y && a.x < b.x) || b.y < a.y;
+    return (a.y == b.y && b.x < a.x) || a.y < b.y;
+}
+
+std::int64_t floorDiv(std::int64_t n, std::int64_t d) {  // d > 0
+    const std::int64_t q = n / d;
+    return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+
+// Where one edge bounds a row's run: the first x with k + x * step >= 0 (step > 0), or the last (step <
+// 0). Found by division on the first row, then moved along row by row, as k changes by a row's step.
+struct EdgeBound {
+    std::int64_t step = 0;
+    std::int64_t x = 0;
+    void start(std::int64_t k) { x = step > 0 ? -floorDiv(k, step) : floorDiv(k, -step); }
+    void follow(std::int64_t k) {
+        if (step > 0) {
+            while (k + (x - 1) * step >= 0) --x;
+            while (k + x * step < 0) ++x;
+        } else {
+            while (k + (x + 1) * step >= 0) ++x;
+            while (k + x * step < 0) --x;
+        }
+    }
+};
+
+SDL_Rect intersection(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect out{0, 0, 0, 0};
+    if (!SDL_IntersectRect(&a, &b, &out)) return {0, 0, 0, 0};
+    return out;
+}
+
+// A source pixel of alpha 1..254 over a destination pixel, each channel in its own byte, as SDL's
+// blended blit of 32-bit pixels does it on the machines checked (drawsLikeSdl() checks this one).
+Uint32 blendOver(Uint32 d, Uint32 srcPremultiplied, Uint32 alphaOut, Uint32 keep) {
+    const Uint32 r = ((d >> 16 & 0xFF) * keep) >> 8;
+    const Uint32 g = ((d >> 8 & 0xFF) * keep) >> 8;
+    const Uint32 b = ((d & 0xFF) * keep) >> 8;
+    const Uint32 a = ((d >> 24) * keep) >> 8;
+    return srcPremultiplied + (r << 16 | g << 8 | b) + ((alphaOut + a) << 24);
+}
+
+Uint32 blendPixel(Uint32 s, Uint32 d) {
+    const Uint32 alpha = s >> 24;
+    if (alpha == 0) return d;
+    if (alpha == 0xFF) return s;
+    const Uint32 pre =
+        (((s >> 16 & 0xFF) * alpha) >> 8) << 16 | (((s >> 8 & 0xFF) * alpha) >> 8) << 8 | ((s & 0xFF) * alpha) >> 8;
+    return blendOver(d, pre, (0xFFu * alpha) >> 8, 0xFFu - alpha);
+}
+
+bool checkBlend(Uint32 format) {
+    constexpr int kSide = 256;
+    SurfacePtr src(SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_ARGB8888));
+    SurfacePtr dst(SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, format));
+    if (!src || !dst || SDL_MUSTLOCK(src.get()) || SDL_MUSTLOCK(dst.get())) return false;
+    SDL_SetSurfaceBlendMode(src.get(), SDL_BLENDMODE_BLEND);
+    auto at = [](SDL_Surface* s, int x, int y) -> Uint32& {
+        return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch)[x];
+    };
+    // Every alpha against every channel value, over destinations light, dark and in between.
+    constexpr std::array<Uint32, 12> kUnder = {0, 1, 2, 51, 100, 127, 128, 170, 200, 253, 254, 255};
+    for (Uint32 under : kUnder) {
+        const Uint32 d = (under ^ 0x3C) << 24 | under << 16 | (0xFF - under) << 8 | (under ^ 0xA5);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const auto v = static_cast<Uint32>(x);
+                at(src.get(), x, y) = static_cast<Uint32>(y) << 24 | v << 16 | (0xFF - v) << 8 | (v ^ 0x5A);
+                at(dst.get(), x, y) = d;
+            }
+        if (SDL_BlitSurface(src.get(), nullptr, dst.get(), nullptr) != 0) return false;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                if (at(dst.get(), x, y) != blendPixel(at(src.get(), x, y), d)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TriangleFill::drawsLikeSdl(Uint32 format) {
+    if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) return false;
+    static std::mutex mutex;
+    static std::map<Uint32, bool> checked;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto [it, fresh] = checked.try_emplace(format, false);
+    if (fresh) {
+        it->second = checkBlend(format);
+        if (!it->second)
+            engine::log::info(std::string("SDL blends onto ") + SDL_GetPixelFormatName(format) +
+                              " surfaces otherwise than expected; flat shapes are drawn through SDL");
+    }
+    return it->second;
+}
+
+TriangleFill::TriangleFill(SDL_Surface* surface, const SDL_Rect& viewport) : surface_(surface) {
+    const SDL_Rect all{0, 0, surface->w, surface->h};
+    clip_ = intersection(viewport, all);
+    origin_ = {viewport.x, viewport.y};
+}
+
+bool TriangleFill::fill(const SDL_Vertex& v0, const SDL_Vertex& v1, const SDL_Vertex& v2, SDL_BlendMode mode) {
+    if (mode != SDL_BLENDMODE_NONE && mode != SDL_BLENDMODE_BLEND) return false;
+    const SDL_Vertex* corners[3] = {&v0, &v1, &v2};
+    Point d[3];
+    for (int i = 0; i < 3; ++i) {
+        const SDL_FPoint p = corners[i]->position;
+        if (!(std::fabs(p.x) <= kFarthest && std::fabs(p.y) <= kFarthest)) return false;
+        // SDL truncates towards zero, then moves by the viewport's corner.
+        d[i] = {(static_cast<int>(p.x) + origin_.x) << kFixedBits, (static_cast<int>(p.y) + origin_.y) << kFixedBits};
+    }
+    std::int64_t area = cross(d[0], d[1], d[2].x, d[2].y);
+    if (area == 0) return true;
+
+    const int minX = std::min({d[0].x, d[1].x, d[2].x}), maxX = std::max({d[0].x, d[1].x, d[2].x});
+    const int minY = std::min({d[0].y, d[1].y, d[2].y}), maxY = std::max({d[0].y, d[1].y, d[2].y});
+    const SDL_Rect bounds{minX >> kFixedBits, minY >> kFixedBits, (maxX - minX) >> kFixedBits,
+                          (maxY - minY) >> kFixedBits};
+    const SDL_Rect rect = intersection(bounds, clip_);
+    if (rect.w <= 0 || rect.h <= 0) return true;
+
+    const bool clockwise = area > 0;
+    const std::int64_t sign = clockwise ? 1 : -1;
+    area = area < 0 ? -area : area;
+    // Edge functions for corners 0, 1, 2 (each zero on the edge facing its corner), their steps per pixel
+    // across and down, and their values at the centre of the rectangle's first pixel.
+    const int next[3] = {1, 2, 0}, after[3] = {2, 0, 1};
+    std::int64_t stepX[3], stepY[3], row[3], bias[3];
+    const std::int64_t cx = (static_cast<std::int64_t>(rect.x) << kFixedBits) + (1 << kFixedBits) / 2;
+    const std::int64_t cy = (static_cast<std::int64_t>(rect.y) << kFixedBits) + (1 << kFixedBits) / 2;
+    for (int i = 0; i < 3; ++i) {
+        const Point a = d[next[i]], b = d[after[i]];
+        stepX[i] = sign * (static_cast<std::int64_t>(a.y - b.y) << kFixedBits);
+        stepY[i] = sign * (static_cast<std::int64_t>(b.x - a.x) << kFixedBits);
+        row[i] = sign * cross(a, b, cx, cy);
+        bias[i] = isTopLeft(a, b, clockwise) ? 0 : -1;
+    }
+
+    const SDL_Color c[3] = {v0.color, v1.color, v2.color};
+    const bool uniform =
+        std::memcmp(&c[0], &c[1], sizeof(SDL_Color)) == 0 && std::memcmp(&c[1], &c[2], sizeof(SDL_Color)) == 0;
+    const bool keepAlpha = surface_->format->Amask != 0;
+    auto mapped = [&](int r, int g, int b, int a) {
+        const Uint32 rgb = static_cast<Uint32>(r) << 16 | static_cast<Uint32>(g) << 8 | static_cast<Uint32>(b);
+        // Blending goes through a surface with alpha; written as it is, it takes the target's format.
+        if (mode == SDL_BLENDMODE_BLEND || keepAlpha) return rgb | static_cast<Uint32>(a) << 24;
+        return rgb;
+    };
+    const Uint32 flat = mapped(c[0].r, c[0].g, c[0].b, c[0].a);
+    const Uint32 flatAlpha = flat >> 24;
+    const Uint32 flatPre = (((flat >> 16 & 0xFF) * flatAlpha) >> 8) << 16 |
+                           (((flat >> 8 & 0xFF) * flatAlpha) >> 8) << 8 | ((flat & 0xFF) * flatAlpha) >> 8;
+    const Uint32 flatAlphaOut = (0xFFu * flatAlpha) >> 8, flatKeep = 0xFFu - flatAlpha;
+    const bool blend = mode == SDL_BLENDMODE_BLEND;
+    if (uniform && blend && flatAlpha == 0) return true;
+
+    auto* base = static_cast<Uint8*>(surface_->pixels);
+    EdgeBound edges[3];
+    for (int i = 0; i < 3; ++i) {
+        edges[i].step = stepX[i];
+        if (stepX[i] != 0) edges[i].start(row[i] + bias[i]);
+    }
+    for (int y = 0; y < rect.h; ++y) {
+        // The run of pixels of this row inside all three edges.
+        std::int64_t from = 0, to = rect.w - 1;
+        for (int i = 0; i < 3; ++i) {
+            const std::int64_t k = row[i] + stepY[i] * y + bias[i];  // inside where k + x * stepX >= 0
+            if (stepX[i] == 0) {
+                if (k < 0) to = -1;
+                continue;
+            }
+            edges[i].follow(k);
+            if (stepX[i] > 0)
+                from = std::max(from, edges[i].x);
+            else
+                to = std::min(to, edges[i].x);
+        }
+        if (from > to) continue;
+        auto* line =
+            reinterpret_cast<Uint32*>(base + static_cast<std::ptrdiff_t>(rect.y + y) * surface_->pitch) + rect.x;
+        if (uniform) {
+            if (!blend || flatAlpha == 0xFF) {
+                std::fill(line + from, line + to + 1, flat);
+            } else {
+                for (std::int64_t x = from; x <= to; ++x) line[x] = blendOver(line[x], flatPre, flatAlphaOut, flatKeep);
+            }
+            continue;
+        }
+        std::int64_t w[3];
+        for (int i = 0; i < 3; ++i) w[i] = row[i] + stepY[i] * y + stepX[i] * from;
+        for (std::int64_t x = from; x <= to; ++x) {
+            auto channel = [&](Uint8 SDL_Color::*part) {
+                return static_cast<int>((w[0] * (c[0].*part) + w[1] * (c[1].*part) + w[2] * (c[2].*part)) / area);
+            };
+            const Uint32 pixel =
+                mapped(channel(&SDL_Color::r), channel(&SDL_Color::g), channel(&SDL_Color::b), channel(&SDL_Color::a));
+            line[x] = blend ? blendPixel(pixel, line[x]) : pixel;
+            for (int i = 0; i < 3; ++i) w[i] += stepX[i];
+        }
+    }
+    return true;
+}
+
+}  // namespace frontend
