@@ -13,16 +13,21 @@
 #include "game/core/GamePlatform.h"
 #include "game/data/DatabaseManager.h"
 #include "web/CanvasRenderer.h"
+#include "web/FrameBench.h"
+#include "web/TestHook.h"
 #include "web/platform/referrer/PageInstallReferrer.h"
 
 namespace {
 
 constexpr const char* kDataDirectory = "/data";
+// The frame benchmark plays from memory only, never from the player's data (see FrameBench.h).
+constexpr const char* kBenchDataDirectory = "/bench-data";
 constexpr const char* kResourceRoot = "/resources";
 
 struct Page {
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<web::CanvasRenderer> renderer;
+    std::unique_ptr<web::FrameBench> bench;
     double last = 0.0;
 };
 
@@ -114,8 +119,10 @@ void frame() {
     const double now = emscripten_get_now() / 1000.0;
     const double dt = p.last == 0.0 ? 0.0 : now - p.last;
     p.last = now;
+    if (p.bench) p.bench->beforeFrame(*p.engine);
     p.engine->setScreenSize(kestrel_area_width(), kestrel_area_height());
     p.engine->tick(dt);
+    if (p.bench) p.bench->afterFrame(emscripten_get_now() - now * 1000.0, dt * 1000.0);
     if (kestrel_data_changed()) kestrel_save_data();
 }
 
@@ -125,7 +132,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kestrel_data_ready() {
     Page& p = page();
     engine::EngineOptions options;
     options.resourceRoot = kResourceRoot;
-    options.dataDirectory = kDataDirectory;
+    if (const std::int32_t level = web::FrameBench::requestedLevel())
+        p.bench = std::make_unique<web::FrameBench>(level);
+    options.dataDirectory = p.bench ? kBenchDataDirectory : kDataDirectory;
     p.engine = std::make_unique<engine::Engine>(options);
     p.renderer = std::make_unique<web::CanvasRenderer>(p.engine->resources());
     p.engine->setRenderer(p.renderer.get());
@@ -144,6 +153,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kestrel_data_ready() {
         engine::log::error("kestrel: no first scene under " + std::string(kResourceRoot) + "/scenes");
         return;
     }
+    web::installTestHook(*p.engine, p.bench.get());
     kestrel_page_started();
     emscripten_set_main_loop(frame, 0, false);
 }
