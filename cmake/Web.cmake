@@ -32,3 +32,16 @@ if(NOT CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED AND NOT CMAKE_LINK_L
   set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
   set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
 endif()
+
+# Compiling is what the browser build's time goes to, and much of each file's time is emscripten's front
+# end reading the same heavy headers again (nlohmann/json.hpp above all, in half of the game's files):
+# each library reads them once, from a precompiled header. The code made is the same.
+function(kestrel_web_precompile)
+  foreach(target IN ITEMS kestrel_engine kestrel_platform kestrel_game_library kestrel_web)
+    if(TARGET ${target})
+      target_precompile_headers(${target} PRIVATE <nlohmann/json.hpp> <functional> <memory> <optional> <string>
+                                                  <string_view> <vector>)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL kestrel_web_precompile)

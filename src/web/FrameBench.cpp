@@ -67,8 +67,13 @@ void FrameBench::beforeFrame(engine::Engine& engine) {
     }
     if (done()) return;
     Board* board = engine.findObjectOfType<Board>();
-    if (!board || board->levelStatus != LevelStatus::PLAY || !board->currentLevel) return;
+    inPlay_ = board && board->levelStatus == LevelStatus::PLAY && board->currentLevel;
+    if (!inPlay_) return;
     wave_ = board->currentLevel->count_start;
+    // The wave stays in play: the losses and landings of the last frame are not counted toward the
+    // level's end (a lost level would clear the field).
+    board->countDeath = 0;
+    board->countPosadka = 0;
     const std::size_t before = board->airplanes.size();
     while (inTheAir(*board) < static_cast<std::size_t>(wave_)) {
         const std::size_t spawned = board->airplanes.size();
@@ -81,7 +86,7 @@ void FrameBench::beforeFrame(engine::Engine& engine) {
 }
 
 void FrameBench::afterFrame(double workMilliseconds, double intervalMilliseconds) {
-    if (!measuring_ || done()) return;
+    if (!measuring_ || !inPlay_ || done()) return;
     work_.push_back(workMilliseconds);
     intervals_.push_back(intervalMilliseconds);
     if (done()) std::printf("Kestrel bench: %s\n", report().dump().c_str());

@@ -3,7 +3,8 @@
 // data directory of its own in memory (the player's saved profile is neither read nor written), with
 // the profile's level set to 10 once the profile store is up. When level 10 is in play its whole wave
 // (count_start airplanes) is kept in the air: an airplane that a crash or a border took is replaced
-// before the next frame, outside the measured time. The page's frame (the engine's tick, drawing
+// before the next frame, outside the measured time, and the level's losses and landings are not let
+// end it. Only frames in play are measured. The page's frame (the engine's tick, drawing
 // included) is timed for a number of frames, and the mean, median, 99th percentile and longest
 // frame are reported to the console ("Kestrel bench: ...") and to the test hook.
 
@@ -40,6 +41,7 @@ private:
     int frames_;
     bool levelSet_ = false;
     bool measuring_ = false;
+    bool inPlay_ = false;
     std::int32_t wave_ = 0;
     std::int64_t airplaneFrames_ = 0;
     std::int32_t replaced_ = 0;

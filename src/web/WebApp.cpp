@@ -47,12 +47,17 @@ EM_JS(void, kestrel_mount_data, (const char* dir), {
     FS.mkdir(path);
     FS.mount(IDBFS, {}, path);
     FS.syncfs(true, error => {
-        if (error) console.warn("Kestrel: the saved data could not be read from IndexedDB", error);
+        if (error) {
+            // Writing back now would put a new player's files over the ones that could not be read.
+            Module.kestrel.keepOffData = true;
+            console.warn("Kestrel: the saved data could not be read from IndexedDB; playing on without saving to it in this visit", error);
+        }
         _kestrel_data_ready();
     });
 });
 EM_JS(void, kestrel_save_data, (), {
     const k = Module.kestrel;
+    if (k.keepOffData) return;
     if (k.saving) { k.saveAgain = true; return; }
     k.saving = true;
     FS.syncfs(false, error => {

@@ -8,7 +8,8 @@
 // 3. The save is atomic: a save cut off between writing the new file and renaming it over the old one
 //    (the page goes away there, after IndexedDB got the half-done save), and a reload while IndexedDB
 //    is being written, both load a whole profile, the old one or the new one. Every sync of the data
-//    directory the page starts finds no half-written file.
+//    directory the page starts finds no half-written file. A start that cannot read IndexedDB plays as
+//    a new player without writing over the profile it could not read.
 // 4. A new player who came through the partner's link (?referrer=src%3Dofferwall%26player_id%3DW1, a
 //    new browser context, so new IndexedDB): the saved profile holds the attribution.
 // 5. With KESTREL_BENCH=1 (scripts/web-test sets it), ?bench=level10: the frame times of level 10 with
@@ -101,6 +102,9 @@ async function tapButton(page, windowName, buttonName, seconds = 60) {
 
 const inField = (page, p) => p.x > 8 && p.x < 382 && p.y > 90 && p.y < 836;
 
+const nearest = (airplanes, p) =>
+  airplanes.filter(a => !a.landing).sort((a, b) => Math.hypot(a.x - p.x, a.y - p.y) - Math.hypot(b.x - p.x, b.y - p.y))[0];
+
 // A path by touch: down on the airplane, then one frame per step of the finger along the way, up over
 // the runway. The way goes to a point before the runway's near end (on the far side from the
 // touch-down point, at the height of that point first, so that it keeps clear of the blocks beside
@@ -109,9 +113,25 @@ async function drawToRunway(page, plane, s) {
   const along = { x: s.runway.x - s.touchDown.x, y: s.runway.y - s.touchDown.y };
   const length = Math.hypot(along.x, along.y) || 1;
   const approach = { x: s.runway.x + (along.x / length) * 90, y: s.runway.y + (along.y / length) * 90 };
-  const way = [plane, { x: plane.x, y: approach.y }, approach, s.runway];
   await page.touchscreen.touchStart(plane.x, plane.y);
   await nextFrame(page);
+  // The airplane flies on while the touch travels to the page: the finger follows it until the press
+  // has taken hold of it (a path starts when the finger slides onto an airplane, too).
+  let now = await state(page);
+  for (let i = 0; i < 30 && !now.drawing; i++) {
+    const near = nearest(now.airplanes, plane);
+    if (!near) break;
+    await page.touchscreen.touchMove(near.x, near.y);
+    await nextFrame(page);
+    plane = near;
+    now = await state(page);
+  }
+  if (!now.drawing) {
+    await page.touchscreen.touchEnd();
+    return;
+  }
+  const from = nearest(now.airplanes, plane) || plane;
+  const way = [from, { x: from.x, y: approach.y }, approach, s.runway];
   for (let i = 1; i < way.length; i++) {
     const [a, b] = [way[i - 1], way[i]];
     const steps = Math.ceil(Math.hypot(b.x - a.x, b.y - a.y) / 6);
@@ -252,6 +272,32 @@ try {
   await started(page);
   p = await savedOnceUp(page);
   check(p.level === 2, `a reload during the write to IndexedDB loads a whole profile (${levelOf(p)})`);
+  // (d) IndexedDB cannot be read at the start (the first open of the database fails): the game plays
+  //     on as a new player, and what it saves must not go over the profile it could not read.
+  await page.close();
+  const unread = await context.newPage();
+  await unread.evaluateOnNewDocument(() => {
+    const open = IDBFactory.prototype.open;
+    let first = true;
+    IDBFactory.prototype.open = function (...args) {
+      if (first) {
+        first = false;
+        throw new DOMException("the database cannot be opened", "UnknownError");
+      }
+      return open.apply(this, args);
+    };
+  });
+  await unread.emulate({ viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true } });
+  await unread.goto(url, { waitUntil: "load" });
+  await started(unread);
+  p = await savedOnceUp(unread);
+  check(p.level === 1, `with IndexedDB unreadable the game starts as a new player in memory (${levelOf(p)})`);
+  await unread.evaluate(() => Module._kestrel_visible(0));
+  await sleep(1500);
+  await unread.close();
+  const after = await openPage(context);
+  p = await savedOnceUp(after);
+  check(p.level === 2, `the profile that could not be read is still there afterwards (${levelOf(p)})`);
   await context.close();
 
   // 4. The partner's link, on a new profile.
