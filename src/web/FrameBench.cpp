@@ -69,10 +69,13 @@ void FrameBench::beforeFrame(engine::Engine& engine) {
     Board* board = engine.findObjectOfType<Board>();
     inPlay_ = board && board->levelStatus == LevelStatus::PLAY && board->currentLevel;
     if (!inPlay_) return;
-    wave_ = board->currentLevel->count_start;
-    // The wave stays in play: the losses and landings of the last frame are not counted toward the
-    // level's end (a lost level would clear the field).
-    board->countDeath = 0;
+    if (wave_ == 0) {
+        wave_ = board->currentLevel->count_start;
+        // The wave stays in play: a lost level would clear the field, and a pile-up at the entry points
+        // can take more airplanes in one frame than the level allows to lose; the level is given room
+        // for that, and its landings are not let win it.
+        board->currentLevel->count_start += kRoomForLosses;
+    }
     board->countPosadka = 0;
     const std::size_t before = board->airplanes.size();
     while (inTheAir(*board) < static_cast<std::size_t>(wave_)) {

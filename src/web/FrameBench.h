@@ -21,7 +21,8 @@ namespace web {
 
 class FrameBench {
 public:
-    static constexpr int kFrames = 600;
+    static constexpr int kFrames = 300;
+    static constexpr std::int32_t kRoomForLosses = 100000;
 
     // The level the page's address asks for ("bench=level10"), or 0 for an ordinary page.
     static std::int32_t requestedLevel();

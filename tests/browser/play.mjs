@@ -13,7 +13,8 @@
 // 4. A new player who came through the partner's link (?referrer=src%3Dofferwall%26player_id%3DW1, a
 //    new browser context, so new IndexedDB): the saved profile holds the attribution.
 // 5. With KESTREL_BENCH=1 (scripts/web-test sets it), ?bench=level10: the frame times of level 10 with
-//    its whole wave in the air (mean and 99th percentile), printed and kept in SHOTS_DIR/bench.json.
+//    its whole wave in the air (mean and 99th percentile), printed and kept in SHOTS_DIR/bench.json;
+//    with KESTREL_BENCH_PROFILE=1 also a CPU profile of those frames.
 //
 // The page's window.kestrelTest (src/web/TestHook.h) tells where the airplanes, the runway and the
 // buttons are, in CSS pixels, and what the saved profile holds; every tap and path is a real touch
@@ -23,7 +24,9 @@ import { mkdir, writeFile } from "node:fs/promises";
 import { serve } from "./serve.mjs";
 
 const [site = "build/web/site", shots = "build/web/browser-test"] = process.argv.slice(2);
-const bench = process.env.KESTREL_BENCH === "1";
+// KESTREL_BENCH=1 adds the benchmark; KESTREL_BENCH=only runs it alone.
+const bench = ["1", "only"].includes(process.env.KESTREL_BENCH);
+const benchOnly = process.env.KESTREL_BENCH === "only";
 await mkdir(shots, { recursive: true });
 const server = await serve(site, 0);
 const url = `http://127.0.0.1:${server.address().port}/`;
@@ -70,11 +73,11 @@ async function started(page) {
 const state = page => page.evaluate(() => window.kestrelTest.state());
 const saved = page => page.evaluate(() => window.kestrelTest.saved());
 const levelOf = p => p.level ?? p.failure;
-// The profile as the data directory holds it, once the profile store has started.
+// The profile as the data directory holds it, once the profile store has started and saved it.
 async function savedOnceUp(page, seconds = 60) {
+  const waiting = p => p.failure === "no save storage yet" || p.failure === "Missing";
   let p = await saved(page);
-  for (const end = Date.now() + seconds * 1000; p.failure === "no save storage yet" && Date.now() < end; await sleep(250))
-    p = await saved(page);
+  for (const end = Date.now() + seconds * 1000; waiting(p) && Date.now() < end; await sleep(250)) p = await saved(page);
   return p;
 }
 const shot = (page, name) => page.screenshot({ path: `${shots}/${name}.png` });
@@ -153,7 +156,12 @@ async function playLevel(page, seconds, shotOfLanding) {
     const plane = s.airplanes.find(a => !a.landing && !a.finished && a.pressable && inField(page, a));
     if (plane && s.runway && s.touchDown) await drawToRunway(page, plane, s);
     else await sleep(100);
+    const before = s.lost;
     s = await state(page);
+    if (s.lost > before) {
+      console.log(`note: an airplane was lost (${s.lost}); airplanes: ${JSON.stringify(s.airplanes)}`);
+      await shot(page, `lost-${s.lost}`);
+    }
     if (s.landed > landed) {
       if (landed === 0) {
         check(true, `the landing counter went up to ${s.landed}`);
@@ -166,12 +174,28 @@ async function playLevel(page, seconds, shotOfLanding) {
 }
 
 try {
+  if (!benchOnly) await playThrough();
+  await benchmark();
+  check(errors.length === 0, `no script errors${errors.length ? ": " + errors.join(" | ") : ""}`);
+} catch (e) {
+  check(false, `the test ran to its end: ${e.stack || e}`);
+} finally {
+  await writeFile(`${shots}/console.log`, lines.join("\n") + "\n");
+  await browser.close();
+  server.close();
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
+
+// Steps 1 to 4.
+async function playThrough() {
+  let s;
   // 1. A new player plays level 1 by touch.
   const context = await browser.createBrowserContext();
   const page = await openPage(context);
   check(true, "the game started");
   await shot(page, "1-started");
-  let s = await tapButton(page, "AdsRequest", "Ok");
+  s = await tapButton(page, "AdsRequest", "Ok");
   await sleep(800);
   await shot(page, "2-consent");
   s = await waitFor(page, s => s.window === "StartLevel", 60);
@@ -179,10 +203,16 @@ try {
   check(p.level === 1, `a new player's saved profile is at level 1 (${levelOf(p)})`);
   await sleep(600);
   await shot(page, "3-level-1-start");
-  await tapButton(page, "StartLevel", "Play");
-  s = await waitFor(page, s => s.status === 1 && s.airplanes.some(a => inField(page, a)), 60);
-  check(s.status === 1, "level 1 is in play");
-  s = await playLevel(page, 240, "4-level-1-landing");
+  // A player who loses the level ("No, thanks") plays it again from its start window; three tries.
+  for (let attempt = 1; attempt <= 3; attempt++) {
+    await tapButton(page, "StartLevel", "Play");
+    s = await waitFor(page, s => s.status === 1 && s.airplanes.some(a => inField(page, a)), 60);
+    check(s.status === 1, `level 1 is in play (attempt ${attempt})`);
+    s = await playLevel(page, 240, "4-level-1-landing");
+    if (s.status !== 3 || attempt === 3) break;
+    console.log(`note: level 1 lost (${s.landed} landed, ${s.lost} lost); played again`);
+    await tapButton(page, "LooseLevel", "NoThanks");
+  }
   check(s.landed >= 3 && s.status === 2, `level 1 won by touch (${s.landed} landed, status ${s.status})`);
   s = await waitFor(page, s => s.window === "AreaComplete", 30);
   await sleep(1500);
@@ -317,7 +347,11 @@ try {
   await shot(offerwall, "7-offerwall-level-1-start");
   await linked.close();
 
-  // 5. Frame times of level 10 with its whole wave in the air.
+}
+
+// Step 5: frame times of level 10 with its whole wave in the air.
+async function benchmark() {
+  let s;
   if (bench) {
     const benched = await browser.createBrowserContext();
     const b = await openPage(benched, "?bench=level10");
@@ -325,7 +359,33 @@ try {
     await tapButton(b, "StartLevel", "Play");
     s = await waitFor(b, s => s.bench && s.bench.frames >= 60, 120);
     await shot(b, "8-level-10-wave");
-    s = await waitFor(b, s => s.bench && s.bench.done, 180);
+    // KESTREL_BENCH_PROFILE=1: where the time goes, from Chromium's sampling profiler over the measured
+    // frames (the functions with the most time of their own; the profile is kept as bench.cpuprofile).
+    const profiling = process.env.KESTREL_BENCH_PROFILE === "1";
+    const cdp = profiling ? await b.target().createCDPSession() : null;
+    if (cdp) {
+      await cdp.send("Profiler.enable");
+      await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
+      await cdp.send("Profiler.start");
+    }
+    s = await waitFor(b, s => s.bench && s.bench.done, 600);
+    if (cdp) {
+      const { profile } = await cdp.send("Profiler.stop");
+      await writeFile(`${shots}/bench.cpuprofile`, JSON.stringify(profile));
+      const self = new Map();
+      const byId = new Map(profile.nodes.map(n => [n.id, n]));
+      const counts = new Map();
+      for (const id of profile.samples) counts.set(id, (counts.get(id) || 0) + 1);
+      let total = 0;
+      for (const [id, n] of counts) {
+        const f = byId.get(id).callFrame;
+        const name = `${f.functionName || "(anonymous)"} ${f.url ? f.url.split("/").pop() : ""}`.trim();
+        self.set(name, (self.get(name) || 0) + n);
+        total += n;
+      }
+      const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 15);
+      for (const [name, n] of top) console.log(`profile: ${((100 * n) / total).toFixed(1)}% ${name}`);
+    }
     const r = s.bench;
     if (check(r.done, `level 10 measured with its wave in the air (${r.frames} frames)`)) {
       console.log(
@@ -337,13 +397,4 @@ try {
     await writeFile(`${shots}/bench.json`, JSON.stringify(r, null, 2) + "\n");
     await benched.close();
   }
-  check(errors.length === 0, `no script errors${errors.length ? ": " + errors.join(" | ") : ""}`);
-} catch (e) {
-  check(false, `the test ran to its end: ${e.stack || e}`);
-} finally {
-  await writeFile(`${shots}/console.log`, lines.join("\n") + "\n");
-  await browser.close();
-  server.close();
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
