@@ -30,10 +30,15 @@ function(kestrel_web_suite name folder)
   add_executable(${name} ${sources} ${CMAKE_CURRENT_SOURCE_DIR}/support/TestMain.cpp)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARGN} gtest gmock kestrel_warnings)
-  kestrel_precompile(${name} <gtest/gtest.h> <gmock/gmock.h>)
   target_compile_definitions(${name} PRIVATE
     KESTREL_RESOURCE_DIR="${PROJECT_SOURCE_DIR}/resources"
     KESTREL_TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  # What costs the stage its time is emscripten's compiler front end over the same heavy headers in each
+  # file: they are parsed once per program, into a precompiled header. The suites are compiled with the
+  # page's flags (the same code, the same template instantiations) and linked without the optimiser's
+  # passes over the whole program (wasm-opt), which only the page needs.
+  target_link_options(${name} PRIVATE -O0)
+  kestrel_precompile(${name} <gtest/gtest.h> <gmock/gmock.h> <filesystem> <fstream> <set>)
   # node 20 runs wasm tail calls as they are; Debian's node 18 needs them switched on.
   # Under node the program sees the real file system (the resources, the fixtures, temporary folders).
   target_link_options(${name} PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1)

@@ -15,14 +15,18 @@
 #include "game/core/GamePlatform.h"
 #include "game/data/DatabaseManager.h"
 #include "web/CanvasRenderer.h"
+#include "web/FrameBench.h"
 #include "web/PageLifecycle.h"
 #include "web/PageSoundOutput.h"
+#include "web/TestHook.h"
 #include "web/WebAudio.h"
 #include "web/platform/referrer/PageInstallReferrer.h"
 
 namespace {
 
 constexpr const char* kDataDirectory = "/data";
+// The frame benchmark plays from memory only, never from the player's data (see FrameBench.h).
+constexpr const char* kBenchDataDirectory = "/bench-data";
 constexpr const char* kResourceRoot = "/resources";
 
 struct Page {
@@ -32,6 +36,7 @@ struct Page {
     std::unique_ptr<frontend::AdScreen> adScreen;
     std::unique_ptr<frontend::AdLayer> ads;
     std::unique_ptr<web::PageLifecycle> lifecycle;
+    std::unique_ptr<web::FrameBench> bench;
     double last = 0.0;
 };
 
@@ -72,12 +77,17 @@ EM_JS(void, kestrel_mount_data, (const char* dir), {
     FS.mkdir(path);
     FS.mount(IDBFS, {}, path);
     FS.syncfs(true, error => {
-        if (error) console.warn("Kestrel: the saved data could not be read from IndexedDB", error);
+        if (error) {
+            // Writing back now would put a new player's files over the ones that could not be read.
+            Module.kestrel.keepOffData = true;
+            console.warn("Kestrel: the saved data could not be read from IndexedDB; playing on without saving to it in this visit", error);
+        }
         _kestrel_data_ready();
     });
 });
 EM_JS(void, kestrel_save_data, (), {
     const k = Module.kestrel;
+    if (k.keepOffData) return;
     if (k.saving) { k.saveAgain = true; return; }
     k.saving = true;
     FS.syncfs(false, error => {
@@ -157,12 +167,14 @@ void frame() {
     const double now = emscripten_get_now() / 1000.0;
     const double dt = p.last == 0.0 ? 0.0 : now - p.last;
     p.last = now;
+    if (p.bench) p.bench->beforeFrame(*p.engine);
     p.engine->setScreenSize(kestrel_area_width(), kestrel_area_height());
     if (p.ads) {
         p.ads->setScreenSize(p.engine->screenWidth(), p.engine->screenHeight());
         p.ads->update(dt);
     }
     p.engine->tick(dt);
+    if (p.bench) p.bench->afterFrame(emscripten_get_now() - now * 1000.0, dt * 1000.0);
     if (kestrel_data_changed()) kestrel_save_data();
 }
 
@@ -172,7 +184,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kestrel_data_ready() {
     Page& p = page();
     engine::EngineOptions options;
     options.resourceRoot = kResourceRoot;
-    options.dataDirectory = kDataDirectory;
+    if (const std::int32_t level = web::FrameBench::requestedLevel())
+        p.bench = std::make_unique<web::FrameBench>(level);
+    options.dataDirectory = p.bench ? kBenchDataDirectory : kDataDirectory;
     p.engine = std::make_unique<engine::Engine>(options);
     p.engine->setAudioBackend(
         std::make_unique<web::WebAudio>(std::make_unique<web::PageSoundOutput>(web::WebAudio::kChannels)));
@@ -211,6 +225,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kestrel_data_ready() {
         engine::log::error("kestrel: no first scene under " + std::string(kResourceRoot) + "/scenes");
         return;
     }
+    web::installTestHook(*p.engine, p.bench.get());
     kestrel_page_started();
     emscripten_set_main_loop(frame, 0, false);
 }

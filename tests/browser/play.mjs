@@ -1,13 +1,32 @@
-// The browser test: the browser build's page in headless Chromium at a phone's size, by touch.
+// The browser test: the browser build's page in headless Chromium at a phone's size (390x844, device
+// pixel ratio 3, touch), played by touch.
 // Usage: node tests/browser/play.mjs [SITE_DIR] [SHOTS_DIR]
 //
-// So far it checks the start-up and the first taps: the page loads its files, the game starts and draws
-// its first windows on the canvas, the consent window is answered by touch and level 1 is started. Screenshots of each step go to SHOTS_DIR (default build/web/browser-test).
+// 1. A new player: the page loads, the consent window is answered and level 1 started by taps; a path
+//    is drawn by touch from each airplane to the runway, the landing counter goes up and the level is won.
+// 2. A reload keeps the profile: the level-start window shows level 2 and the saved profile says so.
+// 3. The save is atomic: a save cut off between writing the new file and renaming it over the old one
+//    (the page goes away there, after IndexedDB got the half-done save), and a reload while IndexedDB
+//    is being written, both load a whole profile, the old one or the new one. Every sync of the data
+//    directory the page starts finds no half-written file. A start that cannot read IndexedDB plays as
+//    a new player without writing over the profile it could not read.
+// 4. A new player who came through the partner's link (?referrer=src%3Dofferwall%26player_id%3DW1, a
+//    new browser context, so new IndexedDB): the saved profile holds the attribution.
+// 5. With KESTREL_BENCH=1 (scripts/web-test sets it), ?bench=level10: the frame times of level 10 with
+//    its whole wave in the air (mean and 99th percentile), printed and kept in SHOTS_DIR/bench.json;
+//    with KESTREL_BENCH_PROFILE=1 also a CPU profile of those frames.
+//
+// The page's window.kestrelTest (src/web/TestHook.h) tells where the airplanes, the runway and the
+// buttons are, in CSS pixels, and what the saved profile holds; every tap and path is a real touch
+// event through the page's own input. Screenshots of each step go to SHOTS_DIR (build/web/browser-test).
 import puppeteer from "puppeteer-core";
 import { mkdir, writeFile } from "node:fs/promises";
 import { serve } from "./serve.mjs";
 
 const [site = "build/web/site", shots = "build/web/browser-test"] = process.argv.slice(2);
+// KESTREL_BENCH=1 adds the benchmark; KESTREL_BENCH=only runs it alone.
+const bench = ["1", "only"].includes(process.env.KESTREL_BENCH);
+const benchOnly = process.env.KESTREL_BENCH === "only";
 await mkdir(shots, { recursive: true });
 const server = await serve(site, 0);
 const url = `http://127.0.0.1:${server.address().port}/`;
@@ -15,11 +34,15 @@ const browser = await puppeteer.launch({
   executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
   headless: true,
   args: ["--no-sandbox", "--autoplay-policy=user-gesture-required"],
+  protocolTimeout: 600000,
 });
-let failures = 0;
+let passed = 0;
+let failed = 0;
 const check = (ok, what) => {
   console.log(`${ok ? "ok" : "FAILED"}: ${what}`);
-  if (!ok) failures++;
+  if (ok) passed++;
+  else failed++;
+  return ok;
 };
 // The sound: the first tap started the page's audio context, and sounds were really started on it (the
 // page counts the Web Audio sources it started).
@@ -85,11 +108,14 @@ async function checkBanner(page) {
   check(pixel[1] > 200 && pixel[0] > 150 && pixel[2] > 130, `the house banner is drawn at the bottom (${pixel})`);
 }
 
-try {
-  const page = await browser.newPage();
-  const errors = [];
+const sleep = ms => new Promise(r => setTimeout(r, ms));
+const lines = [];
+const errors = [];
+
+// A phone-sized page in its own browser context (its own IndexedDB).
+async function openPage(context, query = "") {
+  const page = await context.newPage();
   page.on("pageerror", e => errors.push(String(e)));
-  const lines = [];
   page.on("console", m => {
     lines.push(`${m.type()}: ${m.text()}`);
     if (m.type() === "error") errors.push(m.text());
@@ -98,37 +124,344 @@ try {
     viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
     userAgent: "Mozilla/5.0 (Linux; Android 14) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36",
   });
-  await page.goto(url, { waitUntil: "load" });
-  await page.waitForSelector("body[data-started='1']", { timeout: 60000 });
-  check(true, "the game started");
-  await page.screenshot({ path: `${shots}/1-started.png` });
-  // What the canvas shows after a few seconds of the start-up (the splash, then the first windows).
-  await new Promise(r => setTimeout(r, 6000));
-  await page.screenshot({ path: `${shots}/2-after-start-up.png` });
-  const colours = await page.evaluate(() => {
-    const c = document.getElementById("canvas");
-    const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
-    const seen = new Set();
-    for (let i = 0; i < d.length; i += 4 * 997) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
-    return seen.size;
-  });
-  check(colours > 8, `the canvas shows a picture (${colours} colours sampled)`);
-  // The consent window: "OK" by touch (its place in the 390x844 page: left half, below the text).
-  await page.touchscreen.tap(123, 529);
-  await new Promise(r => setTimeout(r, 5000));
-  await page.screenshot({ path: `${shots}/3-consent-answered.png` });
-  await checkSound(page);
-  // The level-start window of level 1: "Play".
-  await page.touchscreen.tap(195, 511);
-  await new Promise(r => setTimeout(r, 6000));
-  await page.screenshot({ path: `${shots}/4-level-1-play.png` });
-  await checkBanner(page);
-  await checkLeaveHook(page, lines);
+  await page.goto(url + query, { waitUntil: "load" });
+  await started(page);
+  return page;
+}
+
+async function started(page) {
+  await page.waitForSelector("body[data-started='1']", { timeout: 120000 });
+  await page.waitForFunction(() => window.kestrelTest !== undefined, { timeout: 10000 });
+}
+
+const state = page => page.evaluate(() => window.kestrelTest.state());
+const saved = page => page.evaluate(() => window.kestrelTest.saved());
+const levelOf = p => p.level ?? p.failure;
+// The profile as the data directory holds it, once the profile store has started and saved it.
+async function savedOnceUp(page, seconds = 60) {
+  const waiting = p => p.failure === "no save storage yet" || p.failure === "Missing";
+  let p = await saved(page);
+  for (const end = Date.now() + seconds * 1000; waiting(p) && Date.now() < end; await sleep(250)) p = await saved(page);
+  return p;
+}
+const shot = (page, name) => page.screenshot({ path: `${shots}/${name}.png` });
+const nextFrame = page => page.evaluate(() => new Promise(r => requestAnimationFrame(() => r())));
+
+// Waits (up to `seconds`) for the state to satisfy `test`; gives the last state either way.
+async function waitFor(page, test, seconds) {
+  const end = Date.now() + seconds * 1000;
+  let s = await state(page);
+  while (!test(s) && Date.now() < end) {
+    await sleep(100);
+    s = await state(page);
+  }
+  return s;
+}
+
+// The window the game waits at, by name; then a tap on its button of that name.
+async function tapButton(page, windowName, buttonName, seconds = 60) {
+  const s = await waitFor(page, s => s.window === windowName && s.buttons.some(b => b.name === buttonName), seconds);
+  const button = s.buttons.find(b => b.name === buttonName);
+  if (!check(s.window === windowName && button !== undefined, `the window "${windowName}" shows "${buttonName}"`)) return s;
+  await page.touchscreen.tap(button.x, button.y);
+  return s;
+}
+
+const inField = (page, p) => p.x > 8 && p.x < 382 && p.y > 90 && p.y < 836;
+
+const nearest = (airplanes, p) =>
+  airplanes.filter(a => !a.landing).sort((a, b) => Math.hypot(a.x - p.x, a.y - p.y) - Math.hypot(b.x - p.x, b.y - p.y))[0];
+
+// A path by touch: down on the airplane, then one frame per step of the finger along the way, up over
+// the runway. The way goes to a point before the runway's near end (on the far side from the
+// touch-down point, at the height of that point first, so that it keeps clear of the blocks beside
+// the runway) and from there into the landing zone.
+async function drawToRunway(page, plane, s) {
+  const along = { x: s.runway.x - s.touchDown.x, y: s.runway.y - s.touchDown.y };
+  const length = Math.hypot(along.x, along.y) || 1;
+  const approach = { x: s.runway.x + (along.x / length) * 90, y: s.runway.y + (along.y / length) * 90 };
+  await page.touchscreen.touchStart(plane.x, plane.y);
+  await nextFrame(page);
+  // The airplane flies on while the touch travels to the page: the finger follows it until the press
+  // has taken hold of it (a path starts when the finger slides onto an airplane, too).
+  let now = await state(page);
+  for (let i = 0; i < 30 && !now.drawing; i++) {
+    const near = nearest(now.airplanes, plane);
+    if (!near) break;
+    await page.touchscreen.touchMove(near.x, near.y);
+    await nextFrame(page);
+    plane = near;
+    now = await state(page);
+  }
+  if (!now.drawing) {
+    await page.touchscreen.touchEnd();
+    return;
+  }
+  const from = nearest(now.airplanes, plane) || plane;
+  const way = [from, { x: from.x, y: approach.y }, approach, s.runway];
+  for (let i = 1; i < way.length; i++) {
+    const [a, b] = [way[i - 1], way[i]];
+    const steps = Math.ceil(Math.hypot(b.x - a.x, b.y - a.y) / 6);
+    for (let k = 1; k <= steps; k++) {
+      await page.touchscreen.touchMove(a.x + ((b.x - a.x) * k) / steps, a.y + ((b.y - a.y) * k) / steps);
+      await nextFrame(page);
+    }
+  }
+  await page.touchscreen.touchEnd();
+}
+
+// Plays the level in play by touch until it is won or lost (or `seconds` pass): each airplane that has
+// come into the field and has no finished path yet gets one to the runway. The first landing is photographed.
+async function playLevel(page, seconds, shotOfLanding) {
+  const end = Date.now() + seconds * 1000;
+  let landed = 0;
+  let s = await state(page);
+  while (Date.now() < end && s.status !== 2 && s.status !== 3) {
+    const plane = s.airplanes.find(a => !a.landing && !a.finished && a.pressable && inField(page, a));
+    if (plane && s.runway && s.touchDown) await drawToRunway(page, plane, s);
+    else await sleep(100);
+    const before = s.lost;
+    s = await state(page);
+    if (s.lost > before) {
+      console.log(`note: an airplane was lost (${s.lost}); airplanes: ${JSON.stringify(s.airplanes)}`);
+      await shot(page, `lost-${s.lost}`);
+    }
+    if (s.landed > landed) {
+      if (landed === 0) {
+        check(true, `the landing counter went up to ${s.landed}`);
+        await shot(page, shotOfLanding);
+      }
+      landed = s.landed;
+    }
+  }
+  return s;
+}
+
+try {
+  if (!benchOnly) await playThrough();
+  await benchmark();
   check(errors.length === 0, `no script errors${errors.length ? ": " + errors.join(" | ") : ""}`);
-  await writeFile(`${shots}/console.log`, lines.join("\n") + "\n");
+} catch (e) {
+  check(false, `the test ran to its end: ${e.stack || e}`);
 } finally {
+  await writeFile(`${shots}/console.log`, lines.join("\n") + "\n");
   await browser.close();
   server.close();
 }
-console.log(`${failures === 0 ? 1 : 0} passed, ${failures === 0 ? 0 : 1} failed`);
-process.exit(failures === 0 ? 0 : 1);
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
+
+// Steps 1 to 4.
+async function playThrough() {
+  let s;
+  // 1. A new player plays level 1 by touch.
+  const context = await browser.createBrowserContext();
+  const page = await openPage(context);
+  check(true, "the game started");
+  await shot(page, "1-started");
+  s = await tapButton(page, "AdsRequest", "Ok");
+  await sleep(800);
+  await shot(page, "2-consent");
+  await checkSound(page);
+  s = await waitFor(page, s => s.window === "StartLevel", 60);
+  let p = await saved(page);
+  check(p.level === 1, `a new player's saved profile is at level 1 (${levelOf(p)})`);
+  await sleep(600);
+  await shot(page, "3-level-1-start");
+  // A player who loses the level ("No, thanks") plays it again from its start window; three tries.
+  for (let attempt = 1; attempt <= 3; attempt++) {
+    await tapButton(page, "StartLevel", "Play");
+    s = await waitFor(page, s => s.status === 1 && s.airplanes.some(a => inField(page, a)), 60);
+    check(s.status === 1, `level 1 is in play (attempt ${attempt})`);
+    if (attempt === 1) await checkBanner(page);
+    s = await playLevel(page, 240, "4-level-1-landing");
+    if (s.status !== 3 || attempt === 3) break;
+    console.log(`note: level 1 lost (${s.landed} landed, ${s.lost} lost); played again`);
+    await tapButton(page, "LooseLevel", "NoThanks");
+  }
+  check(s.landed >= 3 && s.status === 2, `level 1 won by touch (${s.landed} landed, status ${s.status})`);
+  s = await waitFor(page, s => s.window === "AreaComplete", 30);
+  await sleep(1500);
+  await shot(page, "5-level-1-complete");
+  p = await saved(page);
+  check(p.level === 2, `the saved profile went on to level 2 (${levelOf(p)})`);
+  await checkLeaveHook(page, lines);
+
+  // 2. A reload keeps the profile. IndexedDB is written after the frame that saved.
+  await page.waitForFunction(() => !Module.kestrel.saving, { timeout: 10000 });
+  await page.reload({ waitUntil: "load" });
+  await started(page);
+  p = await savedOnceUp(page);
+  check(p.level === 2, `after a reload the saved profile is at level 2 (${levelOf(p)})`);
+  // A returning player sees the app-open ad first; the level-start window follows once it has closed.
+  s = await waitFor(page, s => s.window === "StartLevel", 30);
+  if (s.window === "StartLevel") {
+    check((s.texts || []).some(t => /\b2\b/.test(t)), `the level-start window shows level 2 (${JSON.stringify(s.texts)})`);
+    await sleep(600);
+  } else {
+    console.log("note: after the reload the page still shows the app-open ad (no level-start window within 30 s)");
+  }
+  await shot(page, "6-reload-level-2");
+
+  // 3. The save is atomic.
+  // (a) Every sync of the data directory to IndexedDB that the page starts sees no half-written file.
+  await page.evaluate(() => {
+    const seen = (window.kestrelSyncs = []);
+    const syncfs = FS.syncfs;
+    FS.syncfs = (populate, done) => {
+      const files = FS.readdir("/data").filter(n => n !== "." && n !== "..");
+      seen.push({ populate, files });
+      return syncfs.call(FS, populate, done);
+    };
+  });
+  // The page hidden and shown: the game saves, and the page writes IndexedDB.
+  await page.evaluate(() => {
+    Module._kestrel_visible(0);
+    Module._kestrel_visible(1);
+  });
+  await page.waitForFunction(() => window.kestrelSyncs.length > 0 && !Module.kestrel.saving, { timeout: 10000 });
+  const syncs = await page.evaluate(() => window.kestrelSyncs);
+  check(
+    syncs.every(x => !x.files.some(n => n.endsWith(".tmp"))) && syncs.some(x => x.files.includes("UserData")),
+    `the page's syncs to IndexedDB see whole files only (${JSON.stringify(syncs)})`,
+  );
+  // (b) A save cut off between writing the new file and renaming it: IndexedDB gets the data directory
+  //     as it stands at that moment (the new profile half-way, under its temporary name), and the page
+  //     then goes away. The next start loads a whole profile.
+  const cut = await page.evaluate(
+    () =>
+      new Promise(done => {
+        const rename = FS.rename;
+        FS.rename = (from, to) => {
+          FS.rename = rename;
+          if (!from.endsWith(".tmp")) return rename.call(FS, from, to);
+          const bytes = FS.readFile(from);
+          // Only half of the new file made it.
+          FS.writeFile(from, bytes.subarray(0, Math.floor(bytes.length / 2)));
+          // The page is gone from here on: its own syncs stop and nothing tidies the temporary away.
+          Module.kestrel.saving = true;
+          const unlink = FS.unlink;
+          FS.unlink = path => (path.endsWith(".tmp") ? undefined : unlink.call(FS, path));
+          FS.syncfs(false, error => done({ from, to, error: error ? String(error) : null }));
+          throw new FS.ErrnoError(5); // EIO: the page is gone before the rename
+        };
+        Module._kestrel_visible(0);
+      }),
+  );
+  check(cut.error === null && cut.to.endsWith("/UserData"), `a save was cut off before its rename (${JSON.stringify(cut)})`);
+  await page.reload({ waitUntil: "load" });
+  await started(page);
+  p = await savedOnceUp(page);
+  check(p.level === 2, `after the cut-off save a whole profile loads, level 2 (${levelOf(p)})`);
+  // (c) A reload while IndexedDB is being written: the page goes away right after the first put of
+  //     the sync's transaction.
+  const reloaded = page.waitForNavigation({ waitUntil: "load", timeout: 60000 });
+  await page.evaluate(() => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...args) {
+      const request = put.apply(this, args);
+      location.reload();
+      return request;
+    };
+    Module._kestrel_visible(0);
+  });
+  await reloaded;
+  await started(page);
+  p = await savedOnceUp(page);
+  check(p.level === 2, `a reload during the write to IndexedDB loads a whole profile (${levelOf(p)})`);
+  // (d) IndexedDB cannot be read at the start (the first open of the database fails): the game plays
+  //     on as a new player, and what it saves must not go over the profile it could not read.
+  await page.close();
+  const unread = await context.newPage();
+  await unread.evaluateOnNewDocument(() => {
+    const open = IDBFactory.prototype.open;
+    let first = true;
+    IDBFactory.prototype.open = function (...args) {
+      if (first) {
+        first = false;
+        throw new DOMException("the database cannot be opened", "UnknownError");
+      }
+      return open.apply(this, args);
+    };
+  });
+  await unread.emulate({ viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true } });
+  await unread.goto(url, { waitUntil: "load" });
+  await started(unread);
+  p = await savedOnceUp(unread);
+  check(p.level === 1, `with IndexedDB unreadable the game starts as a new player in memory (${levelOf(p)})`);
+  await unread.evaluate(() => Module._kestrel_visible(0));
+  await sleep(1500);
+  await unread.close();
+  const after = await openPage(context);
+  p = await savedOnceUp(after);
+  check(p.level === 2, `the profile that could not be read is still there afterwards (${levelOf(p)})`);
+  await context.close();
+
+  // 4. The partner's link, on a new profile.
+  const linked = await browser.createBrowserContext();
+  const offerwall = await openPage(linked, "?referrer=src%3Dofferwall%26player_id%3DW1");
+  await tapButton(offerwall, "AdsRequest", "Ok");
+  s = await waitFor(offerwall, s => s.window === "StartLevel", 60);
+  // The attribution is saved with the profile's next save after the referrer came.
+  let info = {};
+  for (let end = Date.now() + 30000; Date.now() < end && info.src === undefined; await sleep(500))
+    info = (await saved(offerwall)).reffererInfo || {};
+  check(
+    info.src === "offerwall" && info.player_id === "W1" && info.query === "src=offerwall&player_id=W1",
+    `the saved profile holds the attribution (${JSON.stringify(info)})`,
+  );
+  await sleep(600);
+  await shot(offerwall, "7-offerwall-level-1-start");
+  await linked.close();
+
+}
+
+// Step 5: frame times of level 10 with its whole wave in the air.
+async function benchmark() {
+  let s;
+  if (bench) {
+    const benched = await browser.createBrowserContext();
+    const b = await openPage(benched, "?bench=level10");
+    await tapButton(b, "AdsRequest", "Ok");
+    await tapButton(b, "StartLevel", "Play");
+    s = await waitFor(b, s => s.bench && s.bench.frames >= 60, 120);
+    await shot(b, "8-level-10-wave");
+    // KESTREL_BENCH_PROFILE=1: where the time goes, from Chromium's sampling profiler over the measured
+    // frames (the functions with the most time of their own; the profile is kept as bench.cpuprofile).
+    const profiling = process.env.KESTREL_BENCH_PROFILE === "1";
+    const cdp = profiling ? await b.target().createCDPSession() : null;
+    if (cdp) {
+      await cdp.send("Profiler.enable");
+      await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
+      await cdp.send("Profiler.start");
+    }
+    s = await waitFor(b, s => s.bench && s.bench.done, 600);
+    if (cdp) {
+      const { profile } = await cdp.send("Profiler.stop");
+      await writeFile(`${shots}/bench.cpuprofile`, JSON.stringify(profile));
+      const self = new Map();
+      const byId = new Map(profile.nodes.map(n => [n.id, n]));
+      const counts = new Map();
+      for (const id of profile.samples) counts.set(id, (counts.get(id) || 0) + 1);
+      let total = 0;
+      for (const [id, n] of counts) {
+        const f = byId.get(id).callFrame;
+        const name = `${f.functionName || "(anonymous)"} ${f.url ? f.url.split("/").pop() : ""}`.trim();
+        self.set(name, (self.get(name) || 0) + n);
+        total += n;
+      }
+      const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 15);
+      for (const [name, n] of top) console.log(`profile: ${((100 * n) / total).toFixed(1)}% ${name}`);
+    }
+    const r = s.bench;
+    if (check(r.done, `level 10 measured with its wave in the air (${r.frames} frames)`)) {
+      console.log(
+        `bench: level 10, ${r.airplanes.toFixed(1)} airplanes in the air, ${r.frames} frames: ` +
+          `mean ${r.work.mean.toFixed(2)} ms, p99 ${r.work.p99.toFixed(2)} ms, longest ${r.work.max.toFixed(2)} ms ` +
+          `(browser's frame interval: mean ${r.interval.mean.toFixed(2)} ms, p99 ${r.interval.p99.toFixed(2)} ms)`,
+      );
+    }
+    await writeFile(`${shots}/bench.json`, JSON.stringify(r, null, 2) + "\n");
+    await benched.close();
+  }
+}
