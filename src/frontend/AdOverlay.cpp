@@ -12,31 +12,10 @@ bool isBackKey(const SDL_Event& e) {
            (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK);
 }
 
-// The SDL renderer's own helpers, as the ads draw with them.
-class SdlAdPainter final : public AdPainter {
-public:
-    explicit SdlAdPainter(SdlRenderer& renderer) : r_(renderer) {}
-    void fillRect(const engine::UiBox& box, const engine::Color& color) override { r_.fillRect(box, color); }
-    void drawPicture(std::string_view path, const engine::UiBox& box, const engine::Color& color) override {
-        r_.drawPicture(path, box, color);
-    }
-    void drawPictureRadial(std::string_view path, const engine::UiBox& box, float fill,
-                           const engine::Color& color) override {
-        r_.drawPictureRadial(path, box, fill, color);
-    }
-    void drawText(std::string_view utf8, const engine::UiBox& box, float pixelSize, const engine::Color& color,
-                  engine::UiText::Alignment alignment, std::string_view font) override {
-        r_.drawText(utf8, box, pixelSize, color, alignment, font);
-    }
-
-private:
-    SdlRenderer& r_;
-};
-
 }  // namespace
 
 void AdOverlay::draw(SdlRenderer& renderer, float screenW, float screenH) {
-    SdlAdPainter painter(renderer);
+    RendererAdPainter<SdlRenderer> painter(renderer);
     AdLayer::draw(painter, screenW, screenH);
 }
 

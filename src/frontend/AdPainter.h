@@ -23,4 +23,26 @@ public:
                           engine::UiText::Alignment alignment, std::string_view font) = 0;
 };
 
+// An ad painter over a renderer that has the same four calls (the SDL renderer, the browser's canvas).
+template <class Renderer>
+class RendererAdPainter final : public AdPainter {
+public:
+    explicit RendererAdPainter(Renderer& renderer) : r_(renderer) {}
+    void fillRect(const engine::UiBox& box, const engine::Color& color) override { r_.fillRect(box, color); }
+    void drawPicture(std::string_view path, const engine::UiBox& box, const engine::Color& color) override {
+        r_.drawPicture(path, box, color);
+    }
+    void drawPictureRadial(std::string_view path, const engine::UiBox& box, float fill,
+                           const engine::Color& color) override {
+        r_.drawPictureRadial(path, box, fill, color);
+    }
+    void drawText(std::string_view utf8, const engine::UiBox& box, float pixelSize, const engine::Color& color,
+                  engine::UiText::Alignment alignment, std::string_view font) override {
+        r_.drawText(utf8, box, pixelSize, color, alignment, font);
+    }
+
+private:
+    Renderer& r_;
+};
+
 }  // namespace frontend

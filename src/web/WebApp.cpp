@@ -40,27 +40,6 @@ struct Page {
     double last = 0.0;
 };
 
-// The canvas renderer's own helpers, as the advertisements draw with them.
-class CanvasAdPainter final : public frontend::AdPainter {
-public:
-    explicit CanvasAdPainter(web::CanvasRenderer& renderer) : r_(renderer) {}
-    void fillRect(const engine::UiBox& box, const engine::Color& color) override { r_.fillRect(box, color); }
-    void drawPicture(std::string_view path, const engine::UiBox& box, const engine::Color& color) override {
-        r_.drawPicture(path, box, color);
-    }
-    void drawPictureRadial(std::string_view path, const engine::UiBox& box, float fill,
-                           const engine::Color& color) override {
-        r_.drawPictureRadial(path, box, fill, color);
-    }
-    void drawText(std::string_view utf8, const engine::UiBox& box, float pixelSize, const engine::Color& color,
-                  engine::UiText::Alignment alignment, std::string_view font) override {
-        r_.drawText(utf8, box, pixelSize, color, alignment, font);
-    }
-
-private:
-    web::CanvasRenderer& r_;
-};
-
 Page& page() {
     static Page p;
     return p;
@@ -202,7 +181,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kestrel_data_ready() {
     if (p.adScreen) {
         p.ads = std::make_unique<frontend::AdLayer>(*p.adScreen);
         p.renderer->setOverlay([ads = p.ads.get()](web::CanvasRenderer& r, engine::Engine& e) {
-            CanvasAdPainter painter(r);
+            frontend::RendererAdPainter<web::CanvasRenderer> painter(r);
             ads->draw(painter, e.screenWidth(), e.screenHeight());
         });
     }

@@ -293,14 +293,18 @@ async function playThrough() {
   await started(page);
   p = await savedOnceUp(page);
   check(p.level === 2, `after a reload the saved profile is at level 2 (${levelOf(p)})`);
-  // A returning player sees the app-open ad first; the level-start window follows once it has closed.
-  s = await waitFor(page, s => s.window === "StartLevel", 30);
-  if (s.window === "StartLevel") {
-    check((s.texts || []).some(t => /\b2\b/.test(t)), `the level-start window shows level 2 (${JSON.stringify(s.texts)})`);
-    await sleep(600);
-  } else {
-    console.log("note: after the reload the page still shows the app-open ad (no level-start window within 30 s)");
+  // A returning player sees the app-open ad first; it is closed by touch on its close button (top right
+  // of the 390x844 page, shown once its countdown has run), and the level-start window follows.
+  await sleep(1500);
+  await shot(page, "6-reload-app-open-ad");
+  s = await state(page);
+  for (const end = Date.now() + 40000; s.window !== "StartLevel" && Date.now() < end; s = await state(page)) {
+    await page.touchscreen.tap(353, 110);
+    await sleep(1000);
   }
+  check(s.window === "StartLevel", `after the app-open ad is closed the level-start window shows (${s.window})`);
+  check((s.texts || []).some(t => /\b2\b/.test(t)), `the level-start window shows level 2 (${JSON.stringify(s.texts)})`);
+  await sleep(600);
   await shot(page, "6-reload-level-2");
 
   // 3. The save is atomic.
