@@ -92,6 +92,8 @@ bool CollisionWorld::narrow(const Active& a, const Active& b) const {
 
 namespace {
 // The same shape to the bit, so that working it out again could give nothing else.
+// The floats are compared by their bits on purpose (no padding in Vec3 or Quat; -0 and NaN as they are).
+// NOLINTBEGIN(bugprone-suspicious-memory-comparison)
 bool sameBits(const Shape& a, const Shape& b) {
     if (a.index() != b.index()) return false;
     if (const Sphere* s = std::get_if<Sphere>(&a)) {
@@ -105,6 +107,7 @@ bool sameBits(const Shape& a, const Shape& b) {
            std::memcmp(&x.halfExtents, &y.halfExtents, sizeof(Vec3)) == 0 &&
            std::memcmp(&x.rotation, &y.rotation, sizeof(Quat)) == 0;
 }
+// NOLINTEND(bugprone-suspicious-memory-comparison)
 }  // namespace
 
 const ContactChanges& CollisionWorld::step() {

@@ -127,7 +127,7 @@ enum class ChannelKind : std::uint8_t { None, Float, Vector, Rotation };
 // A float channel's setter as the std::function it was given in: the record keeps a pointer to it.
 void callBoxed(const unsigned char* bytes, float value) {
     const std::function<void(float)>* set = nullptr;
-    std::memcpy(&set, bytes, sizeof set);
+    std::memcpy(&set, bytes, sizeof set);  // NOLINT(bugprone-sizeof-expression): the pointer's own bytes are stored
     if (*set) (*set)(value);
 }
 
@@ -357,7 +357,7 @@ std::uint32_t TweenService::attachChannel(std::uint32_t index) {
     if constexpr (std::is_same_v<T, float>) {
         const std::function<void(float)>* set = &pool.values[channel].set;
         h.floats.set = &callBoxed;
-        std::memcpy(h.floats.bytes, &set, sizeof set);
+        std::memcpy(h.floats.bytes, &set, sizeof set);  // NOLINT(bugprone-sizeof-expression): the pointer itself
     } else {
         h.values = &pool.values[channel];
     }
