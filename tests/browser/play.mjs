@@ -201,7 +201,7 @@ async function drawToRunway(page, plane, s) {
   const way = [from, { x: from.x, y: approach.y }, approach, s.runway];
   for (let i = 1; i < way.length; i++) {
     const [a, b] = [way[i - 1], way[i]];
-    const steps = Math.ceil(Math.hypot(b.x - a.x, b.y - a.y) / 6);
+    const steps = Math.ceil(Math.hypot(b.x - a.x, b.y - a.y) / 12);
     for (let k = 1; k <= steps; k++) {
       await page.touchscreen.touchMove(a.x + ((b.x - a.x) * k) / steps, a.y + ((b.y - a.y) * k) / steps);
       await nextFrame(page);
