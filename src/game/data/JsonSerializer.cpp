@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
 std::string_view byteOrderMark(TextEncoding encoding) {
     switch (encoding) {
         case TextEncoding::UTF8:

@@ -2,7 +2,12 @@
 // The save serializer over the JSON codec: compact JSON text after the encoding's byte-order mark. Text
 // that is not valid UTF-8 is written with U+FFFD in place of each ill-formed sequence.
 
+#include <string_view>
+
 #include "game/data/ISerializerSave.h"
+
+// The byte-order mark of UTF-8 text.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 class JsonSerializer final : public ISerializerSave {
 public:

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
 // Stored profiles can only be read back with the password that wrote them; a build configured with a
 // different kind of value is caught here rather than by players losing their progress.
 static_assert(std::string_view(KESTREL_SAVE_PASSWORD).size() == 10, "KESTREL_SAVE_PASSWORD must be 10 characters");

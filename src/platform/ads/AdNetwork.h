@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/ads/AppStateNotifier.h"
 
@@ -32,6 +33,12 @@ enum class AdFormat { Banner, Interstitial, Rewarded, AppOpen, Native };
 
 [[nodiscard]] constexpr bool isFullScreen(AdFormat format) {
     return format == AdFormat::Interstitial || format == AdFormat::Rewarded || format == AdFormat::AppOpen;
+}
+
+// What a network does with each callback it delivers: an empty one is skipped.
+template <class Callback, class... Args>
+void callIfSet(const Callback& callback, Args&&... args) {
+    if (callback) callback(std::forward<Args>(args)...);
 }
 
 // Extras ride along with a request as text pairs; the consent answer travels as {"npa", "1"}.

@@ -74,11 +74,6 @@ std::string textOr(const Json& json, const char* key) {
     return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-template <class Callback, class... Args>
-void call(const Callback& callback, Args&&... args) {
-    if (callback) callback(std::forward<Args>(args)...);
-}
-
 }  // namespace
 
 HouseAdConfig HouseAdConfig::fromJson(const Json& json) {
@@ -245,7 +240,7 @@ public:
         }
         if (refused) {
             post(*core, Duration::zero(),
-                 [error = *refused](HouseFullScreenAd& ad) { call(ad.callbacks().onFailedToLoad, error); });
+                 [error = *refused](HouseFullScreenAd& ad) { callIfSet(ad.callbacks().onFailedToLoad, error); });
             return;
         }
         Duration delay;
@@ -286,11 +281,11 @@ public:
         }
         if (error) {
             post(*core, Duration::zero(),
-                 [e = *error](HouseFullScreenAd& ad) { call(ad.callbacks().onFailedToShow, e); });
+                 [e = *error](HouseFullScreenAd& ad) { callIfSet(ad.callbacks().onFailedToShow, e); });
             return;
         }
-        post(*core, Duration::zero(), [](HouseFullScreenAd& ad) { call(ad.callbacks().onOpened); });
-        post(*core, Duration::zero(), [](HouseFullScreenAd& ad) { call(ad.callbacks().onImpression); });
+        post(*core, Duration::zero(), [](HouseFullScreenAd& ad) { callIfSet(ad.callbacks().onOpened); });
+        post(*core, Duration::zero(), [](HouseFullScreenAd& ad) { callIfSet(ad.callbacks().onImpression); });
     }
 
     void destroy() override {
@@ -313,9 +308,9 @@ public:
         }
         if (rewarded) {
             post(core, Duration::zero(),
-                 [reward](HouseFullScreenAd& ad) { call(ad.callbacks().onRewardEarned, reward); });
+                 [reward](HouseFullScreenAd& ad) { callIfSet(ad.callbacks().onRewardEarned, reward); });
         }
-        post(core, Duration::zero(), [](HouseFullScreenAd& ad) { call(ad.callbacks().onClosed); });
+        post(core, Duration::zero(), [](HouseFullScreenAd& ad) { callIfSet(ad.callbacks().onClosed); });
     }
 
 private:
@@ -355,7 +350,7 @@ private:
                 std::lock_guard lock(mutex_);
                 stage_ = Stage::Failed;
             }
-            call(callbacks().onFailedToLoad, *error);
+            callIfSet(callbacks().onFailedToLoad, *error);
             return;
         }
         {
@@ -363,7 +358,7 @@ private:
             creative_ = std::get<HouseCreative>(std::move(outcome));
             stage_ = Stage::Loaded;
         }
-        call(callbacks().onLoaded);
+        callIfSet(callbacks().onLoaded);
     }
 
     std::weak_ptr<Core> core_;
@@ -433,7 +428,7 @@ public:
             auto banner = weak.lock();
             if (!banner || !banner->isLoaded()) return;
             const auto callbacks = banner->callbacks();
-            call(opened ? callbacks.onOpened : callbacks.onClosed);
+            callIfSet(opened ? callbacks.onOpened : callbacks.onClosed);
         });
         return true;
     }
@@ -490,11 +485,11 @@ private:
                 refreshAfter);
         }
         if (auto* error = std::get_if<AdError>(&outcome)) {
-            call(callbacks.onFailedToLoad, *error);
+            callIfSet(callbacks.onFailedToLoad, *error);
             return;
         }
-        call(callbacks.onLoaded);
-        call(callbacks.onImpression);
+        callIfSet(callbacks.onLoaded);
+        callIfSet(callbacks.onImpression);
     }
 
     bool isCurrent(std::uint64_t generation) const {
@@ -601,10 +596,10 @@ private:
         }
         const auto cb = callbacks();
         if (auto* error = std::get_if<AdError>(&outcome)) {
-            call(cb.onFailedToLoad, *error);
+            callIfSet(cb.onFailedToLoad, *error);
             return;
         }
-        call(cb.onLoaded, std::make_shared<HouseNativeAd>(core_, weak_from_this(), adUnit_,
+        callIfSet(cb.onLoaded, std::make_shared<HouseNativeAd>(core_, weak_from_this(), adUnit_,
                                                           std::get<HouseCreative>(std::move(outcome)), adChoices));
     }
 
@@ -644,7 +639,7 @@ void HouseNativeAd::notify(bool impression) {
         auto owner = loader.lock();
         if (!owner) return;
         const auto cb = owner->callbacks();
-        call(impression ? cb.onImpression : cb.onClicked);
+        callIfSet(impression ? cb.onImpression : cb.onClicked);
     });
 }
 
@@ -683,7 +678,7 @@ void HouseAdNetwork::initialise(std::function<void()> completion) {
     core_->worker.post(
         [completion = std::move(completion)] {
             engine::log::debug("House ad network initialised");
-            call(completion);
+            callIfSet(completion);
         },
         delay);
 }

@@ -78,14 +78,7 @@ struct Core {
 
 }  // namespace scripted_detail
 
-using scripted_detail::Core;
-
 namespace {
-
-template <class Callback, class... Args>
-void call(const Callback& callback, Args&&... args) {
-    if (callback) callback(std::forward<Args>(args)...);
-}
 
 template <class T>
 std::vector<std::shared_ptr<T>> alive(const std::vector<std::weak_ptr<T>>& list) {
@@ -100,7 +93,7 @@ std::vector<std::shared_ptr<T>> alive(const std::vector<std::weak_ptr<T>>& list)
 
 // ---- Full-screen ads ----------------------------------------------------------------------------------
 
-ScriptedFullScreenAd::ScriptedFullScreenAd(std::weak_ptr<Core> core, AdFormat format, std::string adUnit)
+ScriptedFullScreenAd::ScriptedFullScreenAd(std::weak_ptr<scripted_detail::Core> core, AdFormat format, std::string adUnit)
     : core_(std::move(core)), format_(format), adUnit_(std::move(adUnit)) {}
 
 void ScriptedFullScreenAd::setCallbacks(FullScreenAdCallbacks callbacks) {
@@ -136,7 +129,7 @@ void ScriptedFullScreenAd::load(const AdRequest& request) {
     }
     if (!accepted) {
         deliver([](ScriptedFullScreenAd& ad) {
-            call(ad.callbacks().onFailedToLoad, AdError{AdError::kInvalidRequest, "Invalid request."});
+            callIfSet(ad.callbacks().onFailedToLoad, AdError{AdError::kInvalidRequest, "Invalid request."});
         });
         return;
     }
@@ -147,9 +140,9 @@ void ScriptedFullScreenAd::load(const AdRequest& request) {
             ad.stage_ = outcome.error ? Stage::Failed : Stage::Loaded;
         }
         if (outcome.error) {
-            call(ad.callbacks().onFailedToLoad, *outcome.error);
+            callIfSet(ad.callbacks().onFailedToLoad, *outcome.error);
         } else {
-            call(ad.callbacks().onLoaded);
+            callIfSet(ad.callbacks().onLoaded);
         }
     });
 }
@@ -176,7 +169,7 @@ void ScriptedFullScreenAd::show() {
         }
     }
     if (refused) {
-        deliver([error = *refused](ScriptedFullScreenAd& ad) { call(ad.callbacks().onFailedToShow, error); });
+        deliver([error = *refused](ScriptedFullScreenAd& ad) { callIfSet(ad.callbacks().onFailedToShow, error); });
         return;
     }
     const ScriptedShow outcome = core->nextShow(format_);
@@ -185,15 +178,15 @@ void ScriptedFullScreenAd::show() {
             std::lock_guard lock(mutex_);
             stage_ = Stage::Used;
         }
-        deliver([error = outcome.error](ScriptedFullScreenAd& ad) { call(ad.callbacks().onFailedToShow, error); });
+        deliver([error = outcome.error](ScriptedFullScreenAd& ad) { callIfSet(ad.callbacks().onFailedToShow, error); });
         return;
     }
     {
         std::lock_guard lock(core->mutex);
         core->showing = weak_from_this();
     }
-    deliver([](ScriptedFullScreenAd& ad) { call(ad.callbacks().onOpened); });
-    deliver([](ScriptedFullScreenAd& ad) { call(ad.callbacks().onImpression); });
+    deliver([](ScriptedFullScreenAd& ad) { callIfSet(ad.callbacks().onOpened); });
+    deliver([](ScriptedFullScreenAd& ad) { callIfSet(ad.callbacks().onImpression); });
     if (outcome.kind == ScriptedShow::Kind::Watch) {
         userCloses(format_ == AdFormat::Rewarded ? std::optional<AdReward>(outcome.reward) : std::nullopt);
     } else if (outcome.kind == ScriptedShow::Kind::CloseEarly) {
@@ -214,14 +207,14 @@ bool ScriptedFullScreenAd::userCloses(std::optional<AdReward> reward) {
         if (core->showing.lock().get() == this) core->showing.reset();
     }
     if (reward) {
-        deliver([r = *reward](ScriptedFullScreenAd& ad) { call(ad.callbacks().onRewardEarned, r); });
+        deliver([r = *reward](ScriptedFullScreenAd& ad) { callIfSet(ad.callbacks().onRewardEarned, r); });
     }
-    deliver([](ScriptedFullScreenAd& ad) { call(ad.callbacks().onClosed); });
+    deliver([](ScriptedFullScreenAd& ad) { callIfSet(ad.callbacks().onClosed); });
     return true;
 }
 
 void ScriptedFullScreenAd::paid(AdValue value) {
-    deliver([value = std::move(value)](ScriptedFullScreenAd& ad) { call(ad.callbacks().onPaid, value); });
+    deliver([value = std::move(value)](ScriptedFullScreenAd& ad) { callIfSet(ad.callbacks().onPaid, value); });
 }
 
 bool ScriptedFullScreenAd::isShowing() const {
@@ -246,7 +239,7 @@ void ScriptedFullScreenAd::destroy() {
 
 // ---- Banners --------------------------------------------------------------------------------------------
 
-ScriptedBannerView::ScriptedBannerView(std::weak_ptr<Core> core, std::string adUnit, BannerPosition position,
+ScriptedBannerView::ScriptedBannerView(std::weak_ptr<scripted_detail::Core> core, std::string adUnit, BannerPosition position,
                                        BannerSize size)
     : core_(std::move(core)), adUnit_(std::move(adUnit)), position_(position), size_(size) {}
 
@@ -297,15 +290,15 @@ void ScriptedBannerView::startLoad(const AdRequest& request) {
     deliver([outcome](ScriptedBannerView& banner) {
         const auto cb = banner.callbacks();
         if (outcome.error) {
-            call(cb.onFailedToLoad, *outcome.error);
+            callIfSet(cb.onFailedToLoad, *outcome.error);
             return;
         }
         {
             std::lock_guard lock(banner.mutex_);
             banner.loaded_ = true;
         }
-        call(cb.onLoaded);
-        call(cb.onImpression);
+        callIfSet(cb.onLoaded);
+        callIfSet(cb.onImpression);
     });
 }
 
@@ -321,11 +314,11 @@ void ScriptedBannerView::destroy() {
 }
 
 void ScriptedBannerView::click() {
-    deliver([](ScriptedBannerView& banner) { call(banner.callbacks().onOpened); });
+    deliver([](ScriptedBannerView& banner) { callIfSet(banner.callbacks().onOpened); });
 }
 
 void ScriptedBannerView::returnFromAd() {
-    deliver([](ScriptedBannerView& banner) { call(banner.callbacks().onClosed); });
+    deliver([](ScriptedBannerView& banner) { callIfSet(banner.callbacks().onClosed); });
 }
 
 bool ScriptedBannerView::isDestroyed() const {
@@ -371,7 +364,7 @@ std::optional<NativeAdViews> ScriptedNativeAd::registeredViews() const {
     return views_;
 }
 
-ScriptedNativeAdLoader::ScriptedNativeAdLoader(std::weak_ptr<Core> core, std::string adUnit)
+ScriptedNativeAdLoader::ScriptedNativeAdLoader(std::weak_ptr<scripted_detail::Core> core, std::string adUnit)
     : core_(std::move(core)), adUnit_(std::move(adUnit)) {}
 
 void ScriptedNativeAdLoader::setCallbacks(NativeAdCallbacks callbacks) {
@@ -399,10 +392,10 @@ void ScriptedNativeAdLoader::load(const AdRequest& request) {
         if (!loader) return;
         const auto cb = loader->callbacks();
         if (outcome.error) {
-            call(cb.onFailedToLoad, *outcome.error);
+            callIfSet(cb.onFailedToLoad, *outcome.error);
             return;
         }
-        call(cb.onLoaded, std::make_shared<ScriptedNativeAd>(weak, loader->adUnit_, content));
+        callIfSet(cb.onLoaded, std::make_shared<ScriptedNativeAd>(weak, loader->adUnit_, content));
     });
 }
 
@@ -413,13 +406,13 @@ void ScriptedNativeAdLoader::deliverAdEvent(bool impression) {
         auto loader = weak.lock();
         if (!loader) return;
         const auto cb = loader->callbacks();
-        call(impression ? cb.onImpression : cb.onClicked);
+        callIfSet(impression ? cb.onImpression : cb.onClicked);
     });
 }
 
 // ---- The network ----------------------------------------------------------------------------------------
 
-ScriptedAdNetwork::ScriptedAdNetwork(ScriptedDelivery delivery) : core_(std::make_shared<Core>(delivery)) {}
+ScriptedAdNetwork::ScriptedAdNetwork(ScriptedDelivery delivery) : core_(std::make_shared<scripted_detail::Core>(delivery)) {}
 
 ScriptedAdNetwork::~ScriptedAdNetwork() {
     if (core_->worker) core_->worker->stop();
@@ -438,7 +431,7 @@ void ScriptedAdNetwork::completeInitialise() {
         std::lock_guard lock(core_->mutex);
         waiting.swap(core_->waitingInit);
     }
-    for (auto& completion : waiting) core_->deliver([completion = std::move(completion)] { call(completion); });
+    for (auto& completion : waiting) core_->deliver([completion = std::move(completion)] { callIfSet(completion); });
 }
 
 void ScriptedAdNetwork::scriptLoad(AdFormat format, ScriptedLoad outcome) {
@@ -475,7 +468,7 @@ void ScriptedAdNetwork::initialise(std::function<void()> completion) {
             return;
         }
     }
-    core_->deliver([completion = std::move(completion)] { call(completion); });
+    core_->deliver([completion = std::move(completion)] { callIfSet(completion); });
 }
 
 std::shared_ptr<FullScreenAd> ScriptedAdNetwork::createFullScreenAd(AdFormat format, std::string adUnit) {
