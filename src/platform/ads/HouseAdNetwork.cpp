@@ -600,7 +600,7 @@ private:
             return;
         }
         callIfSet(cb.onLoaded, std::make_shared<HouseNativeAd>(core_, weak_from_this(), adUnit_,
-                                                          std::get<HouseCreative>(std::move(outcome)), adChoices));
+                                                               std::get<HouseCreative>(std::move(outcome)), adChoices));
     }
 
     std::weak_ptr<Core> core_;

@@ -93,7 +93,8 @@ std::vector<std::shared_ptr<T>> alive(const std::vector<std::weak_ptr<T>>& list)
 
 // ---- Full-screen ads ----------------------------------------------------------------------------------
 
-ScriptedFullScreenAd::ScriptedFullScreenAd(std::weak_ptr<scripted_detail::Core> core, AdFormat format, std::string adUnit)
+ScriptedFullScreenAd::ScriptedFullScreenAd(std::weak_ptr<scripted_detail::Core> core, AdFormat format,
+                                           std::string adUnit)
     : core_(std::move(core)), format_(format), adUnit_(std::move(adUnit)) {}
 
 void ScriptedFullScreenAd::setCallbacks(FullScreenAdCallbacks callbacks) {
@@ -239,8 +240,8 @@ void ScriptedFullScreenAd::destroy() {
 
 // ---- Banners --------------------------------------------------------------------------------------------
 
-ScriptedBannerView::ScriptedBannerView(std::weak_ptr<scripted_detail::Core> core, std::string adUnit, BannerPosition position,
-                                       BannerSize size)
+ScriptedBannerView::ScriptedBannerView(std::weak_ptr<scripted_detail::Core> core, std::string adUnit,
+                                       BannerPosition position, BannerSize size)
     : core_(std::move(core)), adUnit_(std::move(adUnit)), position_(position), size_(size) {}
 
 void ScriptedBannerView::setCallbacks(BannerCallbacks callbacks) {
@@ -412,7 +413,8 @@ void ScriptedNativeAdLoader::deliverAdEvent(bool impression) {
 
 // ---- The network ----------------------------------------------------------------------------------------
 
-ScriptedAdNetwork::ScriptedAdNetwork(ScriptedDelivery delivery) : core_(std::make_shared<scripted_detail::Core>(delivery)) {}
+ScriptedAdNetwork::ScriptedAdNetwork(ScriptedDelivery delivery)
+    : core_(std::make_shared<scripted_detail::Core>(delivery)) {}
 
 ScriptedAdNetwork::~ScriptedAdNetwork() {
     if (core_->worker) core_->worker->stop();
