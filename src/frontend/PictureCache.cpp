@@ -86,6 +86,8 @@ int bucketPixels(float pixels) {
 
 PictureCache::PictureCache(SDL_Renderer* renderer, engine::Resources& resources)
     : renderer_(renderer), resources_(resources) {
+    SDL_RendererInfo info{};
+    keepPixels_ = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     // Counted by SDL_ttf, so several caches (a window and a screenshot) can live side by side.
     if (TTF_Init() != 0) engine::log::error(std::string("SDL_ttf did not start: ") + TTF_GetError());
 }
@@ -122,7 +124,7 @@ CachedTexture PictureCache::lookup(const std::string& key) {
     auto it = entries_.find(key);
     if (it == entries_.end()) return {};
     it->second.lastUsed = frame_;
-    return {it->second.texture.get(), it->second.width, it->second.height, it->second.serial};
+    return handOut(it->second);
 }
 
 CachedTexture PictureCache::store(std::string key, SurfacePtr surface) {
@@ -135,10 +137,13 @@ CachedTexture PictureCache::store(std::string key, SurfacePtr surface) {
         e.width = surface->w;
         e.height = surface->h;
         if (e.texture) SDL_SetTextureBlendMode(e.texture.get(), SDL_BLENDMODE_BLEND);
+        if (e.texture && keepPixels_ && surface->format->format == SDL_PIXELFORMAT_ARGB8888 &&
+            surface->w * surface->h <= kLargestKeptPixels && !SDL_MUSTLOCK(surface.get()))
+            e.pixels = std::move(surface);
     }
     // A failed load is remembered too, so a missing file is not searched for on every frame.
     auto& stored = entries_[std::move(key)] = std::move(e);
-    return {stored.texture.get(), stored.width, stored.height, stored.serial};
+    return handOut(stored);
 }
 
 std::string PictureCache::keyOf(std::string_view path, int width, int height) const {
@@ -200,7 +205,7 @@ CachedTexture PictureCache::picture(std::string_view path, float width, float he
     }
     if (auto it = entries_.find(key_); it != entries_.end()) {
         it->second.lastUsed = frame_;
-        return {it->second.texture.get(), it->second.width, it->second.height, it->second.serial};
+        return handOut(it->second);
     }
     bitmapKey_.assign(path);
     bitmapKey_ += "@bitmap";

@@ -36,6 +36,9 @@ struct CachedTexture {
     // Which texture this is: a picture made anew (another size, or after it was dropped) has another
     // number, even where the renderer hands out the same address again. 0: none.
     std::uint64_t serial = 0;
+    // The texture's pixels, kept beside it for small pictures on a software renderer (which can then copy
+    // them itself); nullptr otherwise.
+    const SDL_Surface* pixels = nullptr;
 };
 
 class PictureCache {
@@ -77,6 +80,8 @@ public:
     [[nodiscard]] std::size_t size() const { return entries_.size(); }
 
     static constexpr std::uint64_t kKeepFrames = 180;
+    // The largest picture whose pixels are kept beside its texture, in pixels.
+    static constexpr int kLargestKeptPixels = 512 * 512;
 
 private:
     struct Entry {
@@ -85,7 +90,11 @@ private:
         int height = 0;
         std::uint64_t lastUsed = 0;
         std::uint64_t serial = 0;
+        SurfacePtr pixels;
     };
+    [[nodiscard]] static CachedTexture handOut(const Entry& e) {
+        return {e.texture.get(), e.width, e.height, e.serial, e.pixels.get()};
+    }
     // The key a picture of `path` asked for at width x height is kept under, when it is a vector picture.
     [[nodiscard]] std::string keyOf(std::string_view path, int width, int height) const;
     static void keyInto(std::string& key, std::string_view path, int width, int height);
@@ -100,6 +109,7 @@ private:
 
     SDL_Renderer* renderer_;
     engine::Resources& resources_;
+    bool keepPixels_ = false;
     std::uint64_t frame_ = 0;
     std::unordered_map<std::string, Entry> entries_;
     std::map<std::string, FontPtr, std::less<>> fonts_;

@@ -173,8 +173,12 @@ private:
                   bool fadeOut);
     // SDL's drawing calls, noting in damage_ what each may cover.
     void copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst);
+    // Turned copies of a picture whose pixels are at hand (`pixels`) are blended straight into the software
+    // renderer's surface where that draws exactly what SDL would.
     void copyTurned(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect* dst, double angle,
-                    const SDL_FPoint* centre, SDL_RendererFlip flip);
+                    const SDL_FPoint* centre, SDL_RendererFlip flip, const SDL_Surface* pixels = nullptr);
+    bool copyTurnedDirectly(SDL_Texture* texture, const SDL_Surface& pixels, const SDL_FRect& dst, double angle,
+                            const SDL_FPoint* centre, SDL_RendererFlip flip);
     void fillRectF(const SDL_FRect& r);
     void geometry(SDL_Texture* texture, const SDL_Vertex* vertices, int count, const int* indices, int indexCount);
     void damageVertices(const SDL_Vertex* vertices, int count);
@@ -184,7 +188,7 @@ private:
     // The surface the software renderer draws into now, when flat shapes can be filled into it directly.
     [[nodiscard]] SDL_Surface* directTarget() const;
     void drawRadial(SDL_Texture* texture, const engine::UiBox& box, float fill, const SDL_Color& color);
-    void drawQuad(SDL_Texture* texture, const Projected& q, const SDL_Color& color);
+    void drawQuad(const CachedTexture& texture, const Projected& q, const SDL_Color& color);
     [[nodiscard]] Projected project(const engine::Vec3& center, const engine::Vec3& halfRight,
                                     const engine::Vec3& halfUp) const;
     [[nodiscard]] SDL_FPoint toSdl(engine::Vec2 p) const { return {p.x, height_ - p.y}; }
