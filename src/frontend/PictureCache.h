@@ -63,6 +63,15 @@ public:
     // rasterising in its frame. Called again once the worker is done, the texture is made. Nothing when
     // the picture is there already or is not a vector picture.
     void prepare(std::string_view path, float width, float height);
+    // Whether a large vector picture asked for at a size not yet at rest is also rasterised at that exact
+    // size on a worker thread (as prepare() does), so the frame in which the size is found at rest takes
+    // it from there instead of rasterising it again itself: for the window, where a level's ground
+    // otherwise costs two long frames. Off by default.
+    void setRasteriseAhead(bool on) { rasteriseAhead_ = on; }
+    // How many pictures this cache has rasterised on the calling thread (not on workers).
+    [[nodiscard]] std::uint64_t rasterisedHere() const { return rasterisedHere_; }
+    // Pictures of at least this many pixels are rasterised ahead.
+    static constexpr int kAheadPixels = 128 * 128;
 
     // White text (colour it with the texture's colour mod) at `pixelSize`, wrapped at `wrapWidth` pixels
     // (0: no wrapping). The texture is made at the bucketed size; scale = pixelSize / bucket.
@@ -117,9 +126,16 @@ private:
     std::unordered_map<std::string, std::uint64_t> sizesSeen_;  // exact size key -> last frame asked for
     std::unordered_set<std::string> warned_;
     std::unordered_map<std::string, std::optional<std::filesystem::path>> files_;
-    // Rasterisations under way or done on a worker thread, by key, until picture() takes them.
-    std::unordered_map<std::string, std::future<SurfacePtr>> prepared_;
+    // Rasterisations under way or done on a worker thread, by key, until picture() takes them, with the
+    // frame each was started in.
+    struct Prepared {
+        std::future<SurfacePtr> surface;
+        std::uint64_t frame = 0;
+    };
+    std::unordered_map<std::string, Prepared> prepared_;
+    bool rasteriseAhead_ = false;
     std::uint64_t serial_ = 0;
+    std::uint64_t rasterisedHere_ = 0;
     // Key buffers reused by every lookup.
     std::string key_;
     std::string bitmapKey_;

@@ -75,17 +75,23 @@ public:
         stillLayerValid_ = false;
     }
     // Rasterises the sky the game will set next (Engine::nextSky) on a worker thread, so the frame that
-    // sets it does not wait for it: for the window, where the level's start window is shown meanwhile.
-    void setPrepareNextSky(bool on) { prepareNextSky_ = on; }
+    // sets it does not wait for it, and large pictures at the size they come to rest at while they are
+    // first drawn at a size step (PictureCache::setRasteriseAhead): for the window, where the level's
+    // start window is shown meanwhile.
+    void setPrepareNextSky(bool on) {
+        prepareNextSky_ = on;
+        pictures_->setRasteriseAhead(on);
+    }
     // Whether the still layer's pixels are kept between frames where they can be (on by default; off:
     // the field is drawn whole every frame, as a reference for the kept one).
     void setKeepStillLayer(bool on) {
         keepStillLayer_ = on;
         stillLayerValid_ = false;
     }
-    // Whether flat shapes (path ribbons, panels, plain quads) are filled straight into the software
-    // renderer's surface where that draws exactly what SDL would (on by default; off: every shape goes
-    // through SDL_RenderGeometry, as a reference for the direct fill).
+    // Whether flat shapes (path ribbons, panels, plain quads) are filled, and turned pictures (airplanes)
+    // blended, straight into the software renderer's surface where that draws exactly what SDL would (on
+    // by default; off: every shape goes through SDL_RenderGeometry and every turned picture through
+    // SDL_RenderCopyExF, as a reference for the direct drawing).
     void setFillShapesDirectly(bool on) { fillShapesDirectly_ = on; }
     // Whether the last render() drew (and so wants presenting).
     [[nodiscard]] bool drewLastFrame() const { return drewLastFrame_; }
