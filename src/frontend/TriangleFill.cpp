@@ -36,17 +36,16 @@ bool isTopLeft(Point a, Point b, bool clockwise) {
     return (a.y == b.y && b.x < a.x) || a.y < b.y;
 }
 
-std::int64_t floorDiv(std::int64_t n, std::int64_t d) {  // d > 0
-    const std::int64_t q = n / d;
-    return (n % d != 0 && n < 0) ? q - 1 : q;
-}
-
 // Where one edge bounds a row's run: the first x with k + x * step >= 0 (step > 0), or the last (step <
-// 0). Found by division on the first row, then moved along row by row, as k changes by a row's step.
+// 0). Guessed by a floating-point division on the first row (cheaper than a 64-bit integer one; follow()
+// then settles it exactly), then moved along row by row, as k changes by a row's step.
 struct EdgeBound {
     std::int64_t step = 0;
     std::int64_t x = 0;
-    void start(std::int64_t k) { x = step > 0 ? -floorDiv(k, step) : floorDiv(k, -step); }
+    void start(std::int64_t k) {
+        const double guess = std::floor(static_cast<double>(k) / static_cast<double>(step > 0 ? step : -step));
+        x = static_cast<std::int64_t>(step > 0 ? -guess : guess);
+    }
     void follow(std::int64_t k) {
         if (step > 0) {
             while (k + (x - 1) * step >= 0) --x;
