@@ -20,6 +20,10 @@ constexpr std::array<std::string_view, 2> kFontExtensions = {".ttf", ".otf"};
 constexpr std::string_view kDefaultFont = "fonts/DejaVuSans";
 constexpr int kStepsPerOctave = 8;
 constexpr int kGeneratedSize = 64;
+// How many frames a prepared picture waits to be asked for once it is ready, and how many are prepared
+// at once.
+constexpr std::uint64_t kPreparedFrames = 3;
+constexpr std::size_t kPreparing = 3;
 
 SurfacePtr makeRgbaSurface(int w, int h) {
     return SurfacePtr(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
@@ -86,6 +90,8 @@ int bucketPixels(float pixels) {
 
 PictureCache::PictureCache(SDL_Renderer* renderer, engine::Resources& resources)
     : renderer_(renderer), resources_(resources) {
+    SDL_RendererInfo info{};
+    keepPixels_ = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     // Counted by SDL_ttf, so several caches (a window and a screenshot) can live side by side.
     if (TTF_Init() != 0) engine::log::error(std::string("SDL_ttf did not start: ") + TTF_GetError());
 }
@@ -122,7 +128,7 @@ CachedTexture PictureCache::lookup(const std::string& key) {
     auto it = entries_.find(key);
     if (it == entries_.end()) return {};
     it->second.lastUsed = frame_;
-    return {it->second.texture.get(), it->second.width, it->second.height, it->second.serial};
+    return handOut(it->second);
 }
 
 CachedTexture PictureCache::store(std::string key, SurfacePtr surface) {
@@ -135,10 +141,13 @@ CachedTexture PictureCache::store(std::string key, SurfacePtr surface) {
         e.width = surface->w;
         e.height = surface->h;
         if (e.texture) SDL_SetTextureBlendMode(e.texture.get(), SDL_BLENDMODE_BLEND);
+        if (e.texture && keepPixels_ && surface->format->format == SDL_PIXELFORMAT_ARGB8888 &&
+            surface->w * surface->h <= kLargestKeptPixels && !SDL_MUSTLOCK(surface.get()))
+            e.pixels = std::move(surface);
     }
     // A failed load is remembered too, so a missing file is not searched for on every frame.
     auto& stored = entries_[std::move(key)] = std::move(e);
-    return {stored.texture.get(), stored.width, stored.height, stored.serial};
+    return handOut(stored);
 }
 
 std::string PictureCache::keyOf(std::string_view path, int width, int height) const {
@@ -193,6 +202,7 @@ CachedTexture PictureCache::picture(std::string_view path, float width, float he
         bool atRest = !fresh && seen->second + 1 >= frame_;
         seen->second = frame_;
         if (!atRest) {
+            if (rasteriseAhead_ && static_cast<std::int64_t>(w) * h >= kAheadPixels) prepare(path, width, height);
             w = bucketPixels(width);
             h = bucketPixels(height);
             keyInto(key_, path, w, h);
@@ -200,7 +210,7 @@ CachedTexture PictureCache::picture(std::string_view path, float width, float he
     }
     if (auto it = entries_.find(key_); it != entries_.end()) {
         it->second.lastUsed = frame_;
-        return {it->second.texture.get(), it->second.width, it->second.height, it->second.serial};
+        return handOut(it->second);
     }
     bitmapKey_.assign(path);
     bitmapKey_ += "@bitmap";
@@ -208,7 +218,7 @@ CachedTexture PictureCache::picture(std::string_view path, float width, float he
     std::string key = key_;
     std::string bitmapKey = bitmapKey_;
     if (auto ready = prepared_.find(key); ready != prepared_.end()) {
-        SurfacePtr s = ready->second.get();
+        SurfacePtr s = ready->second.surface.get();
         prepared_.erase(ready);
         // A worker that failed leaves it to the rasterising below, which tells why.
         if (s) return store(std::move(key), std::move(s));
@@ -230,6 +240,7 @@ CachedTexture PictureCache::picture(std::string_view path, float width, float he
         SDL_RWops* rw = SDL_RWFromConstMem(text->data(), static_cast<int>(text->size()));
         s.reset(IMG_LoadSizedSVG_RW(rw, w, h));
         SDL_RWclose(rw);
+        ++rasterisedHere_;
     }
     if (!s) warnOnce("picture '" + file->string() + "' did not rasterise: " + IMG_GetError());
     return store(std::move(key), std::move(s));
@@ -242,8 +253,8 @@ void PictureCache::prepare(std::string_view path, float width, float height) {
     if (entries_.count(key)) return;
     if (auto ready = prepared_.find(key); ready != prepared_.end()) {
         // Done: its texture is made now, in a frame of the start window, rather than in the first of play.
-        if (ready->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-        SurfacePtr s = ready->second.get();
+        if (ready->second.surface.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        SurfacePtr s = ready->second.surface.get();
         prepared_.erase(ready);
         if (s) store(std::move(key), std::move(s));
         return;
@@ -252,20 +263,26 @@ void PictureCache::prepare(std::string_view path, float width, float height) {
     if (!file || file->extension() != ".svg") return;
     const std::string* text = svgText(*file);
     if (!text) return;
-    // What was prepared and never asked for (the window changed size, the player left) is dropped once
-    // its worker is done.
+    // What was prepared and not asked for within a few frames (the window changed size, the player left,
+    // a size passed by in a tween) is dropped once its worker is done.
     for (auto it = prepared_.begin(); it != prepared_.end();) {
-        if (it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        if (frame_ > it->second.frame + kPreparedFrames &&
+            it->second.surface.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
             it = prepared_.erase(it);
         else
             ++it;
     }
-    prepared_.emplace(std::move(key), std::async(std::launch::async, [svg = *text, w, h] {
-                          SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-                          SurfacePtr s(IMG_LoadSizedSVG_RW(rw, w, h));
-                          SDL_RWclose(rw);
-                          return inTargetLayout(std::move(s));
-                      }));
+    // A few at a time: a picture that keeps changing size is not rasterised at every size it passes.
+    if (prepared_.size() >= kPreparing) return;
+    Prepared started{std::async(std::launch::async,
+                                [svg = *text, w, h] {
+                                    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+                                    SurfacePtr s(IMG_LoadSizedSVG_RW(rw, w, h));
+                                    SDL_RWclose(rw);
+                                    return inTargetLayout(std::move(s));
+                                }),
+                     frame_};
+    prepared_.emplace(std::move(key), std::move(started));
 }
 
 TTF_Font* PictureCache::font(std::string_view path, int pixelSize) {

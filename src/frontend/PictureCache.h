@@ -36,6 +36,9 @@ struct CachedTexture {
     // Which texture this is: a picture made anew (another size, or after it was dropped) has another
     // number, even where the renderer hands out the same address again. 0: none.
     std::uint64_t serial = 0;
+    // The texture's pixels, kept beside it for small pictures on a software renderer (which can then copy
+    // them itself); nullptr otherwise.
+    const SDL_Surface* pixels = nullptr;
 };
 
 class PictureCache {
@@ -60,6 +63,15 @@ public:
     // rasterising in its frame. Called again once the worker is done, the texture is made. Nothing when
     // the picture is there already or is not a vector picture.
     void prepare(std::string_view path, float width, float height);
+    // Whether a large vector picture asked for at a size not yet at rest is also rasterised at that exact
+    // size on a worker thread (as prepare() does), so the frame in which the size is found at rest takes
+    // it from there instead of rasterising it again itself: for the window, where a level's ground
+    // otherwise costs two long frames. Off by default.
+    void setRasteriseAhead(bool on) { rasteriseAhead_ = on; }
+    // How many pictures this cache has rasterised on the calling thread (not on workers).
+    [[nodiscard]] std::uint64_t rasterisedHere() const { return rasterisedHere_; }
+    // Pictures of at least this many pixels are rasterised ahead.
+    static constexpr int kAheadPixels = 128 * 128;
 
     // White text (colour it with the texture's colour mod) at `pixelSize`, wrapped at `wrapWidth` pixels
     // (0: no wrapping). The texture is made at the bucketed size; scale = pixelSize / bucket.
@@ -77,6 +89,8 @@ public:
     [[nodiscard]] std::size_t size() const { return entries_.size(); }
 
     static constexpr std::uint64_t kKeepFrames = 180;
+    // The largest picture whose pixels are kept beside its texture, in pixels.
+    static constexpr int kLargestKeptPixels = 512 * 512;
 
 private:
     struct Entry {
@@ -85,7 +99,11 @@ private:
         int height = 0;
         std::uint64_t lastUsed = 0;
         std::uint64_t serial = 0;
+        SurfacePtr pixels;
     };
+    [[nodiscard]] static CachedTexture handOut(const Entry& e) {
+        return {e.texture.get(), e.width, e.height, e.serial, e.pixels.get()};
+    }
     // The key a picture of `path` asked for at width x height is kept under, when it is a vector picture.
     [[nodiscard]] std::string keyOf(std::string_view path, int width, int height) const;
     static void keyInto(std::string& key, std::string_view path, int width, int height);
@@ -100,6 +118,7 @@ private:
 
     SDL_Renderer* renderer_;
     engine::Resources& resources_;
+    bool keepPixels_ = false;
     std::uint64_t frame_ = 0;
     std::unordered_map<std::string, Entry> entries_;
     std::map<std::string, FontPtr, std::less<>> fonts_;
@@ -107,9 +126,16 @@ private:
     std::unordered_map<std::string, std::uint64_t> sizesSeen_;  // exact size key -> last frame asked for
     std::unordered_set<std::string> warned_;
     std::unordered_map<std::string, std::optional<std::filesystem::path>> files_;
-    // Rasterisations under way or done on a worker thread, by key, until picture() takes them.
-    std::unordered_map<std::string, std::future<SurfacePtr>> prepared_;
+    // Rasterisations under way or done on a worker thread, by key, until picture() takes them, with the
+    // frame each was started in.
+    struct Prepared {
+        std::future<SurfacePtr> surface;
+        std::uint64_t frame = 0;
+    };
+    std::unordered_map<std::string, Prepared> prepared_;
+    bool rasteriseAhead_ = false;
     std::uint64_t serial_ = 0;
+    std::uint64_t rasterisedHere_ = 0;
     // Key buffers reused by every lookup.
     std::string key_;
     std::string bitmapKey_;

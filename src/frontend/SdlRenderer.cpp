@@ -18,6 +18,7 @@
 #include "frontend/HashFold.h"
 #include "frontend/HexColor.h"
 #include "frontend/TriangleFill.h"
+#include "frontend/TurnedCopy.h"
 
 namespace frontend {
 
@@ -318,7 +319,7 @@ void SdlRenderer::copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRec
 }
 
 void SdlRenderer::copyTurned(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect* dst, double angle,
-                             const SDL_FPoint* centre, SDL_RendererFlip flip) {
+                             const SDL_FPoint* centre, SDL_RendererFlip flip, const SDL_Surface* pixels) {
     const SDL_FPoint pivot = centre ? SDL_FPoint{dst->x + centre->x, dst->y + centre->y}
                                     : SDL_FPoint{dst->x + dst->w * 0.5f, dst->y + dst->h * 0.5f};
     const float rad = static_cast<float>(angle) * engine::kDeg2Rad;
@@ -331,7 +332,31 @@ void SdlRenderer::copyTurned(SDL_Texture* texture, const SDL_Rect* src, const SD
         x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
     }
     damage_.add(x0, y0, x1, y1);
+    if (pixels && !src && copyTurnedDirectly(texture, *pixels, *dst, angle, centre, flip)) return;
     SDL_RenderCopyExF(renderer_, texture, src, dst, angle, centre, flip);
+}
+
+bool SdlRenderer::copyTurnedDirectly(SDL_Texture* texture, const SDL_Surface& pixels, const SDL_FRect& dst,
+                                     double angle, const SDL_FPoint* centre, SDL_RendererFlip flip) {
+    // Only a plain blended copy: SDL modulates and blends in other ways through other routines.
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    if (SDL_GetTextureBlendMode(texture, &mode) != 0 || mode != SDL_BLENDMODE_BLEND ||
+        SDL_GetTextureColorMod(texture, &r, &g, &b) != 0 || SDL_GetTextureAlphaMod(texture, &a) != 0 ||
+        (r & g & b & a) != 0xFF)
+        return false;
+    SDL_Surface* target = directTarget();
+    if (!target) return false;
+    // What is queued lands first.
+    SDL_RenderFlush(renderer_);
+    SDL_Rect viewport{};
+    SDL_RenderGetViewport(renderer_, &viewport);
+    const bool lock = SDL_MUSTLOCK(target);
+    if (lock && SDL_LockSurface(target) != 0) return false;
+    TurnedCopy turned(target, viewport);
+    const bool drawn = turned.copy(&pixels, dst, angle, centre, flip);
+    if (lock) SDL_UnlockSurface(target);
+    return drawn;
 }
 
 void SdlRenderer::fillRectF(const SDL_FRect& r) {
@@ -497,7 +522,8 @@ SdlRenderer::Projected SdlRenderer::project(const Vec3& center, const Vec3& half
     return q;
 }
 
-void SdlRenderer::drawQuad(SDL_Texture* texture, const Projected& q, const SDL_Color& color) {
+void SdlRenderer::drawQuad(const CachedTexture& picture, const Projected& q, const SDL_Color& color) {
+    SDL_Texture* texture = picture.texture;
     float hw = length(q.halfRight), hh = length(q.halfUp);
     if (hw < 0.25f || hh < 0.25f || color.a == 0) return;
     float orthogonality = (q.halfRight.x * q.halfUp.x + q.halfRight.y * q.halfUp.y) / (hw * hh);
@@ -516,7 +542,8 @@ void SdlRenderer::drawQuad(SDL_Texture* texture, const Projected& q, const SDL_C
             dst = snapped(dst, tw, th);
             copy(texture, nullptr, dst);
         } else {
-            copyTurned(texture, nullptr, &dst, angle, nullptr, mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+            copyTurned(texture, nullptr, &dst, angle, nullptr, mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE,
+                       picture.pixels);
         }
         return;
     }
@@ -675,7 +702,7 @@ void SdlRenderer::drawStillLayer(engine::Engine& engine, std::size_t count) {
     }
     drawSky(sky);
     for (const PlacedPicture& p : still_)
-        if (p.quad.visible) drawQuad(p.texture.texture, p.quad, p.color);
+        if (p.quad.visible) drawQuad(p.texture, p.quad, p.color);
     if (area && seenBefore) {
         copyStillLayer(*area, true);
         SDL_GetRenderDrawBlendMode(renderer_, &stillBlend_);
@@ -712,7 +739,7 @@ bool SdlRenderer::drawStillLayerIntoTexture(const PlacedSky& sky) {
     }
     drawSky(sky);
     for (const PlacedPicture& p : still_)
-        if (p.quad.visible) drawQuad(p.texture.texture, p.quad, p.color);
+        if (p.quad.visible) drawQuad(p.texture, p.quad, p.color);
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderSetViewport(renderer_, viewport_ ? &*viewport_ : nullptr);
     return true;
@@ -771,7 +798,7 @@ void SdlRenderer::drawFieldItem(const FieldItem& item, Vec3 camRight, float thro
         case Kind::Picture:
         case Kind::Halo: {
             const PlacedPicture p = placePicture(item, throb);
-            if (p.quad.visible) drawQuad(p.texture.texture, p.quad, p.color);
+            if (p.quad.visible) drawQuad(p.texture, p.quad, p.color);
             break;
         }
         case Kind::Path: {

@@ -75,17 +75,23 @@ public:
         stillLayerValid_ = false;
     }
     // Rasterises the sky the game will set next (Engine::nextSky) on a worker thread, so the frame that
-    // sets it does not wait for it: for the window, where the level's start window is shown meanwhile.
-    void setPrepareNextSky(bool on) { prepareNextSky_ = on; }
+    // sets it does not wait for it, and large pictures at the size they come to rest at while they are
+    // first drawn at a size step (PictureCache::setRasteriseAhead): for the window, where the level's
+    // start window is shown meanwhile.
+    void setPrepareNextSky(bool on) {
+        prepareNextSky_ = on;
+        pictures_->setRasteriseAhead(on);
+    }
     // Whether the still layer's pixels are kept between frames where they can be (on by default; off:
     // the field is drawn whole every frame, as a reference for the kept one).
     void setKeepStillLayer(bool on) {
         keepStillLayer_ = on;
         stillLayerValid_ = false;
     }
-    // Whether flat shapes (path ribbons, panels, plain quads) are filled straight into the software
-    // renderer's surface where that draws exactly what SDL would (on by default; off: every shape goes
-    // through SDL_RenderGeometry, as a reference for the direct fill).
+    // Whether flat shapes (path ribbons, panels, plain quads) are filled, and turned pictures (airplanes)
+    // blended, straight into the software renderer's surface where that draws exactly what SDL would (on
+    // by default; off: every shape goes through SDL_RenderGeometry and every turned picture through
+    // SDL_RenderCopyExF, as a reference for the direct drawing).
     void setFillShapesDirectly(bool on) { fillShapesDirectly_ = on; }
     // Whether the last render() drew (and so wants presenting).
     [[nodiscard]] bool drewLastFrame() const { return drewLastFrame_; }
@@ -173,8 +179,12 @@ private:
                   bool fadeOut);
     // SDL's drawing calls, noting in damage_ what each may cover.
     void copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst);
+    // Turned copies of a picture whose pixels are at hand (`pixels`) are blended straight into the software
+    // renderer's surface where that draws exactly what SDL would.
     void copyTurned(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect* dst, double angle,
-                    const SDL_FPoint* centre, SDL_RendererFlip flip);
+                    const SDL_FPoint* centre, SDL_RendererFlip flip, const SDL_Surface* pixels = nullptr);
+    bool copyTurnedDirectly(SDL_Texture* texture, const SDL_Surface& pixels, const SDL_FRect& dst, double angle,
+                            const SDL_FPoint* centre, SDL_RendererFlip flip);
     void fillRectF(const SDL_FRect& r);
     void geometry(SDL_Texture* texture, const SDL_Vertex* vertices, int count, const int* indices, int indexCount);
     void damageVertices(const SDL_Vertex* vertices, int count);
@@ -184,7 +194,7 @@ private:
     // The surface the software renderer draws into now, when flat shapes can be filled into it directly.
     [[nodiscard]] SDL_Surface* directTarget() const;
     void drawRadial(SDL_Texture* texture, const engine::UiBox& box, float fill, const SDL_Color& color);
-    void drawQuad(SDL_Texture* texture, const Projected& q, const SDL_Color& color);
+    void drawQuad(const CachedTexture& texture, const Projected& q, const SDL_Color& color);
     [[nodiscard]] Projected project(const engine::Vec3& center, const engine::Vec3& halfRight,
                                     const engine::Vec3& halfUp) const;
     [[nodiscard]] SDL_FPoint toSdl(engine::Vec2 p) const { return {p.x, height_ - p.y}; }

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "engine/io/Log.h"
+#include "frontend/PixelBlend.h"
 #include "frontend/SdlHandles.h"
 
 namespace frontend {
@@ -35,17 +36,16 @@ bool isTopLeft(Point a, Point b, bool clockwise) {
     return (a.y == b.y && b.x < a.x) || a.y < b.y;
 }
 
-std::int64_t floorDiv(std::int64_t n, std::int64_t d) {  // d > 0
-    const std::int64_t q = n / d;
-    return (n % d != 0 && n < 0) ? q - 1 : q;
-}
-
 // Where one edge bounds a row's run: the first x with k + x * step >= 0 (step > 0), or the last (step <
-// 0). Found by division on the first row, then moved along row by row, as k changes by a row's step.
+// 0). Guessed by a floating-point division on the first row (cheaper than a 64-bit integer one; follow()
+// then settles it exactly), then moved along row by row, as k changes by a row's step.
 struct EdgeBound {
     std::int64_t step = 0;
     std::int64_t x = 0;
-    void start(std::int64_t k) { x = step > 0 ? -floorDiv(k, step) : floorDiv(k, -step); }
+    void start(std::int64_t k) {
+        const double guess = std::floor(static_cast<double>(k) / static_cast<double>(step > 0 ? step : -step));
+        x = static_cast<std::int64_t>(step > 0 ? -guess : guess);
+    }
     void follow(std::int64_t k) {
         if (step > 0) {
             while (k + (x - 1) * step >= 0) --x;
@@ -61,25 +61,6 @@ SDL_Rect intersection(const SDL_Rect& a, const SDL_Rect& b) {
     SDL_Rect out{0, 0, 0, 0};
     if (!SDL_IntersectRect(&a, &b, &out)) return {0, 0, 0, 0};
     return out;
-}
-
-// A source pixel of alpha 1..254 over a destination pixel, each channel in its own byte, as SDL's
-// blended blit of 32-bit pixels does it on the machines checked (drawsLikeSdl() checks this one).
-Uint32 blendOver(Uint32 d, Uint32 srcPremultiplied, Uint32 alphaOut, Uint32 keep) {
-    const Uint32 r = ((d >> 16 & 0xFF) * keep) >> 8;
-    const Uint32 g = ((d >> 8 & 0xFF) * keep) >> 8;
-    const Uint32 b = ((d & 0xFF) * keep) >> 8;
-    const Uint32 a = ((d >> 24) * keep) >> 8;
-    return srcPremultiplied + (r << 16 | g << 8 | b) + ((alphaOut + a) << 24);
-}
-
-Uint32 blendPixel(Uint32 s, Uint32 d) {
-    const Uint32 alpha = s >> 24;
-    if (alpha == 0) return d;
-    if (alpha == 0xFF) return s;
-    const Uint32 pre =
-        (((s >> 16 & 0xFF) * alpha) >> 8) << 16 | (((s >> 8 & 0xFF) * alpha) >> 8) << 8 | ((s & 0xFF) * alpha) >> 8;
-    return blendOver(d, pre, (0xFFu * alpha) >> 8, 0xFFu - alpha);
 }
 
 bool checkBlend(Uint32 format) {

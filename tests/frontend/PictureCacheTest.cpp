@@ -61,6 +61,37 @@ TEST_F(PictureCacheTest, APreparedPictureIsTheOneRasterisedInTheFrame) {
     EXPECT_EQ(fromWorker, pixelsOf(inFrame));
 }
 
+// A large picture first drawn at a size step (a level's ground in the frame that shows it) is meanwhile
+// rasterised at its own size on a worker: the next frame, which finds the size at rest, takes that one
+// rather than rasterising it again itself, and it is the very picture it would have rasterised.
+TEST_F(PictureCacheTest, ALargePictureComingToRestIsRasterisedAheadAtItsSize) {
+    ASSERT_GE(150 * 170, frontend::PictureCache::kAheadPixels);
+    cache->setRasteriseAhead(true);
+    frontend::PictureCache own(renderer.get(), resources);
+    frontend::CachedTexture step, rest, reference;
+    for (int frame = 0; frame < 2; ++frame) {
+        cache->beginFrame();
+        own.beginFrame();
+        rest = cache->picture("art/field/ground", 150, 170);
+        reference = own.picture("art/field/ground", 150, 170);
+        if (frame == 0) step = rest;
+    }
+    // (The picture keeps its own proportions inside the size asked for.)
+    EXPECT_GT(step.height, rest.height) << "the first frame draws the size step, the next the size at rest";
+    EXPECT_EQ(cache->rasterisedHere(), 1u) << "only the size step was rasterised in a frame";
+    EXPECT_EQ(own.rasterisedHere(), 2u);
+    ASSERT_TRUE(rest.pixels && reference.pixels);
+    ASSERT_EQ(rest.width, reference.width);
+    ASSERT_EQ(rest.height, reference.height);
+    int differing = 0;
+    for (int y = 0; y < rest.height; ++y)
+        if (std::memcmp(static_cast<const Uint8*>(rest.pixels->pixels) + y * rest.pixels->pitch,
+                        static_cast<const Uint8*>(reference.pixels->pixels) + y * reference.pixels->pitch,
+                        static_cast<std::size_t>(rest.width) * 4) != 0)
+            ++differing;
+    EXPECT_EQ(differing, 0) << "rows that differ from the picture rasterised in the frame";
+}
+
 TEST_F(PictureCacheTest, EachTextureMadeHasANumberOfItsOwn) {
     frontend::CachedTexture first = cache->picture("art/field/tree", 20, 20, true);
     EXPECT_NE(first.serial, 0u);

@@ -296,6 +296,36 @@ TEST_F(StillLayer, WhatMovesAboveTheLayerLeavesNothingBehind) {
     }
 }
 
+// Pictures turned above the paths (airplanes) are blended straight into the surface, byte for byte as
+// SDL's own turned copies draw them: at angles of every kind, quarter turns and tinted ones (which SDL
+// keeps drawing) among them, with sizes that settle over the first frames.
+TEST_F(StillLayer, TurnedPicturesAreDrawnAsSdlDrawsThem) {
+    engine::GameObject* planes[3] = {&addPicture("Plane1", "art/field/tree", {0, 0, 0}, 30),
+                                     &addPicture("Plane2", "art/field/hangar", {-3, 0, 4}, 30),
+                                     &addPicture("Plane3", "art/field/tower", {3, 0, -4}, 31)};
+    planes[2]->getComponent<engine::SpriteRenderer>()->size = {2.2f, 3.7f};
+    auto reference = frontend::SdlRenderer::offscreen(90, 160, engine->resources());
+    ASSERT_NE(reference, nullptr);
+    reference->setFillShapesDirectly(false);
+    const float angles[] = {0, 17, 90, 133.7f, 180, 201, 270, 299.5f, 345, 1, 44.9f, -60};
+    for (int frame = 0; frame < 12; ++frame) {
+        for (int k = 0; k < 3; ++k)
+            planes[k]->transform().setEulerAngles({0, angles[(frame + k * 5) % 12] + static_cast<float>(k) * 7, 0});
+        planes[1]->getComponent<engine::SpriteRenderer>()->color = {1, 1, 1, frame % 4 == 3 ? 0.6f : 1.0f};
+        draw();
+        reference->render(*engine);
+        SDL_Surface* a = renderer->surface();
+        SDL_Surface* b = reference->surface();
+        int differing = 0;
+        for (int y = 0; y < a->h; ++y)
+            for (int x = 0; x < a->w; ++x)
+                if (std::memcmp(static_cast<const Uint8*>(a->pixels) + y * a->pitch + x * 4,
+                                static_cast<const Uint8*>(b->pixels) + y * b->pitch + x * 4, 4) != 0)
+                    ++differing;
+        EXPECT_EQ(differing, 0) << "frame " << frame << ": pixels that differ from SDL's own turned copies";
+    }
+}
+
 // Flat shapes filled straight into the surface come out byte for byte as SDL fills them: a framed panel
 // (fan, bands, a fading feather and shadow), path ribbons of changing colour with turns and straight runs
 // along the axes (which SDL fills as rectangles), over a field they blend with.
