@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -417,4 +418,49 @@ TEST_F(TweenServiceTest, ASetterInTheRecordMayKillItsOwnTweenAndAnEmptySetterIsS
     EXPECT_EQ(completions, 10) << "only the tween with the empty setter completed";
     EXPECT_FALSE(self.isActive());
     EXPECT_FALSE(empty.isActive());
+}
+
+// Which tweens a target's kill takes is decided by what they are when it is asked: a target given after
+// the tween joined a sequence, a target given again, a slot reused by a tween of another target.
+TEST_F(TweenServiceTest, KillTargetGoesByTheTargetsTheTweensHaveNow) {
+    Node button, panel;
+    float a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
+    Sequence seq = tweens.sequence();
+    Tween child = floatTween(a, 1.0f, 1.0f);
+    seq.append(child).play();
+    child.setTarget(button.objectId());  // after it joined
+    Tween moved = floatTween(b, 1.0f, 1.0f).setTarget(button.objectId()).setTarget(panel.objectId());
+    Tween gone = floatTween(c, 1.0f, 1.0f).setTarget(button.objectId());
+    gone.kill();
+    run(1, 0.25f);  // the killed one's slot is free again
+    Tween reused = floatTween(d, 1.0f, 1.0f).setTarget(panel.objectId());
+
+    EXPECT_EQ(tweens.killTarget(button.objectId()), 1);
+    EXPECT_FALSE(seq.isActive());
+    EXPECT_TRUE(moved.isActive());
+    EXPECT_TRUE(reused.isActive());
+    EXPECT_EQ(tweens.killTarget(button.objectId()), 0);
+    EXPECT_EQ(tweens.killTarget(panel.objectId()), 2);
+    EXPECT_FALSE(moved.isActive() || reused.isActive());
+}
+
+// A kill that completes jumps each of the target's tweens to its end and runs its callback once, also for
+// tweens in reused slots.
+TEST_F(TweenServiceTest, KillTargetCompletingEndsEveryTweenOfTheTargetOnce) {
+    Node button;
+    float filler[3] = {};
+    for (float& f : filler) floatTween(f, 1.0f, 0.1f);
+    run(1, 0.2f);  // three slots free again
+    std::vector<float> values(5, 0.0f);
+    for (int i = 0; i < 5; ++i) {
+        floatTween(values[i], 1.0f, 1.0f).setTarget(button.objectId()).onComplete([this, i] {
+            events.push_back("done " + std::to_string(i));
+        });
+    }
+    EXPECT_EQ(tweens.killTarget(button.objectId(), true), 5);
+    EXPECT_EQ(values, std::vector<float>(5, 1.0f));
+    std::sort(events.begin(), events.end());
+    EXPECT_EQ(events, (std::vector<std::string>{"done 0", "done 1", "done 2", "done 3", "done 4"}));
+    EXPECT_EQ(tweens.killTarget(button.objectId(), true), 0);
+    EXPECT_EQ(events.size(), 5u);
 }
