@@ -171,6 +171,7 @@ std::unique_ptr<GameObject> GameObject::detachFromOwner() {
     parent_ = nullptr;
     scene_ = nullptr;
     ++structureVersion_;
+    ++bodyVersion_;
     transform_.changed();
     return self;
 }
@@ -179,6 +180,7 @@ void GameObject::adopt(std::unique_ptr<GameObject> child) {
     child->parent_ = this;
     child->scene_ = nullptr;
     ++structureVersion_;
+    ++bodyVersion_;
     child->transform_.changed();
     children_.push_back(std::move(child));
 }
@@ -214,6 +216,7 @@ Component& GameObject::attachComponent(std::unique_ptr<Component> component, boo
     c.gameObject_ = this;
     components_.push_back(std::move(component));
     ++structureVersion_;
+    if (c.marksBody_) ++bodyVersion_;
     Engine::current().rememberComponent(c);
     if (runHooks) {
         c.inConstruction_ = false;

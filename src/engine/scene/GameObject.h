@@ -205,6 +205,9 @@ public:
     // disabled or destroyed. What caches of the tree ("which components lie above this object", "what
     // the canvases hold") compare with.
     [[nodiscard]] static std::uint64_t structureVersion() { return structureVersion_; }
+    // Changes whenever an object gets a new parent or loses one, or a rigid body is attached to an object
+    // or destroyed: what "is there a rigid body on this object or above it" depends on.
+    [[nodiscard]] static std::uint64_t bodyVersion() { return bodyVersion_; }
 
 private:
     friend class Engine;
@@ -227,6 +230,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> children_;
 
     static inline std::uint64_t structureVersion_ = 1;
+    static inline std::uint64_t bodyVersion_ = 1;
 };
 
 template <class T>
