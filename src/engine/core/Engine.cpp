@@ -382,10 +382,10 @@ void Engine::placeTops(BuiltObjects& built, GameObject* parent, Scene* scene, st
 }
 
 GameObject* Engine::instantiateJson(const nlohmann::json& file, const std::string& fileName, GameObject* parent) {
-    nlohmann::json scratch;
-    const nlohmann::json* tops = topObjectsOf(file, scratch, fileName);
-    if (!tops) return nullptr;
-    BuiltObjects built = buildObjects(*tops, fileName, registry_);
+    const TopObjects tops = findTopObjects(file, fileName);
+    if (!tops.found()) return nullptr;
+    BuiltObjects built = tops.list ? buildObjects(*tops.list, fileName, registry_)
+                                   : buildObjects(std::vector<const nlohmann::json*>{tops.single}, fileName, registry_);
     if (built.tops.empty()) {
         log::error(fileName + ": no object could be made");
         return nullptr;
@@ -421,11 +421,11 @@ bool Engine::replaceActiveScene(const std::string& name) {
         log::error("scene '" + name + "' could not be loaded from resources/" + path);
         return false;
     }
-    nlohmann::json scratch;
-    const nlohmann::json* tops = topObjectsOf(*file, scratch, path);
-    if (!tops) return false;
+    const TopObjects tops = findTopObjects(*file, path);
+    if (!tops.found()) return false;
     // Build first: a broken file leaves the current scene in place.
-    BuiltObjects built = buildObjects(*tops, path, registry_);
+    BuiltObjects built = tops.list ? buildObjects(*tops.list, path, registry_)
+                                   : buildObjects(std::vector<const nlohmann::json*>{tops.single}, path, registry_);
     std::unique_ptr<Scene> old = std::move(active_);
     active_ = std::make_unique<Scene>(name);
     while (!old->roots_.empty()) destroyImmediate(old->roots_.back().get());
