@@ -214,14 +214,17 @@ void Engine::compactComponents() {
             startPending_.compact([](const Component& c) { return c.started_; });
             startedSinceCompact_ = false;
         }
+        // The lists are walked whole for this, so the gaps of removed components wait until they are a
+        // fair part of a list: the frame hooks step over them anyway.
+        auto gappy = [](const ComponentList& list) { return list.removedCount() * 4 > list.size(); };
         const std::uint64_t emptyHooks = Component::emptyHookVersion();
-        if (emptyHooks != emptyHookVersion_ || updaters_.removedCount() > 0 || lateUpdaters_.removedCount() > 0) {
+        if (emptyHooks != emptyHookVersion_ || gappy(updaters_) || gappy(lateUpdaters_)) {
             updaters_.compact([](const Component& c) { return c.keepsEmptyHook(Component::kEmptyUpdate); });
             lateUpdaters_.compact([](const Component& c) { return c.keepsEmptyHook(Component::kEmptyLateUpdate); });
             emptyHookVersion_ = emptyHooks;
         }
     }
-    if (removedCount_ == 0) return;
+    if (removedCount_ == 0 || removedCount_ * 4 <= all_.size()) return;
     std::size_t w = 0;
     for (std::size_t r = 0; r < all_.size(); ++r) {
         if (!all_[r]) continue;
