@@ -98,7 +98,7 @@ protected:
 
     // Lets an engine subclass (colliders) learn that it left the active-and-enabled state.
     virtual void engineOnActiveChanged(bool /*active*/) {}
-    // For the engine's rigid body: attaching or destroying one changes GameObject::bodyVersion().
+    // For the engine's rigid body: attaching or destroying one changes the body stamps below its object.
     void markAsBody() { marksBody_ = true; }
 
 private:
