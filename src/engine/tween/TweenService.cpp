@@ -56,6 +56,16 @@ Quat mix(const Quat& a, const Quat& b, const Turn& turn, float t) {
     return (a * Quat{d.x * s, d.y * s, d.z * s, std::cos(h)}).normalized();
 }
 
+// The default curve, worked out where the bulk of a frame's tweens are updated rather than through a call:
+// the very sums of evaluateEase(Ease::OutQuad, t), ends and clamping included.
+static_assert(kDefaultEase == Ease::OutQuad, "defaultEase() works out the default curve");
+inline float defaultEase(float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    if (t == 0.0f) return 0.0f;
+    if (t == 1.0f) return 1.0f;
+    return t * (2.0f - t);
+}
+
 // Which loop a position falls in and how far into it (0..1). The very end of a finite tween is the end
 // of its last loop, not the start of a loop after it.
 void locate(double position, double duration, int loops, std::int64_t& loop, double& t) {
@@ -789,7 +799,9 @@ void TweenService::update(float scaledDt, float unscaledDt) {
                 t = into;
                 backward = r.loopType == LoopType::Yoyo && (loop % 2) == 1;
             }
-            const float eased = evaluateEase(r.ease, static_cast<float>(backward ? 1.0 - t : t), r.overshoot);
+            const float progress = static_cast<float>(backward ? 1.0 - t : t);
+            const float eased =
+                r.ease == kDefaultEase ? defaultEase(progress) : evaluateEase(r.ease, progress, r.overshoot);
             // The setter is the one callback on this path.
             r.evaluating = true;
             r.floats.set(r.floats.bytes, mix(r.floats.start, r.floats.end, eased));

@@ -464,3 +464,26 @@ TEST_F(TweenServiceTest, KillTargetCompletingEndsEveryTweenOfTheTargetOnce) {
     EXPECT_EQ(tweens.killTarget(button.objectId(), true), 0);
     EXPECT_EQ(events.size(), 5u);
 }
+
+// A float tween on the default curve sets, frame by frame, exactly the value the curve gives at its
+// progress: the same sums whichever way the service works them out.
+TEST_F(TweenServiceTest, DefaultCurveTweenSetsExactlyTheCurvesValues) {
+    float boxed = 0.0f, inline_ = 0.0f;
+    const float from = 0.25f, to = 3.5f;
+    const float duration = 2.0f;
+    tweens.fromTo(std::function<void(float)>([&boxed](float v) { boxed = v; }), from, to, duration);
+    tweens.fromTo([p = &inline_](float v) { *p = v; }, from, to, duration);
+    const float dt = 1.0f / 60.0f;
+    double position = 0.0;
+    tweens.update(dt, dt);  // both start on the first update
+    position += static_cast<double>(dt);
+    for (int frame = 0; frame < 110; ++frame) {
+        tweens.update(dt, dt);
+        position += static_cast<double>(dt);
+        const float e = evaluateEase(Ease::OutQuad, static_cast<float>(position / static_cast<double>(duration)));
+        const float want = from * (1.0f - e) + to * e;
+        ASSERT_EQ(boxed, want) << "frame " << frame;
+        ASSERT_EQ(inline_, want) << "frame " << frame;
+    }
+    EXPECT_EQ(kDefaultEase, Ease::OutQuad);
+}
