@@ -214,14 +214,17 @@ void Engine::compactComponents() {
             startPending_.compact([](const Component& c) { return c.started_; });
             startedSinceCompact_ = false;
         }
+        // The lists are walked whole for this, so the gaps of removed components wait until they are a
+        // fair part of a list: the frame hooks step over them anyway.
+        auto gappy = [](const ComponentList& list) { return list.removedCount() * 4 > list.size(); };
         const std::uint64_t emptyHooks = Component::emptyHookVersion();
-        if (emptyHooks != emptyHookVersion_ || updaters_.removedCount() > 0 || lateUpdaters_.removedCount() > 0) {
+        if (emptyHooks != emptyHookVersion_ || gappy(updaters_) || gappy(lateUpdaters_)) {
             updaters_.compact([](const Component& c) { return c.keepsEmptyHook(Component::kEmptyUpdate); });
             lateUpdaters_.compact([](const Component& c) { return c.keepsEmptyHook(Component::kEmptyLateUpdate); });
             emptyHookVersion_ = emptyHooks;
         }
     }
-    if (removedCount_ == 0) return;
+    if (removedCount_ == 0 || removedCount_ * 4 <= all_.size()) return;
     std::size_t w = 0;
     for (std::size_t r = 0; r < all_.size(); ++r) {
         if (!all_[r]) continue;
@@ -382,10 +385,10 @@ void Engine::placeTops(BuiltObjects& built, GameObject* parent, Scene* scene, st
 }
 
 GameObject* Engine::instantiateJson(const nlohmann::json& file, const std::string& fileName, GameObject* parent) {
-    nlohmann::json scratch;
-    const nlohmann::json* tops = topObjectsOf(file, scratch, fileName);
-    if (!tops) return nullptr;
-    BuiltObjects built = buildObjects(*tops, fileName, registry_);
+    const TopObjects tops = findTopObjects(file, fileName);
+    if (!tops.found()) return nullptr;
+    BuiltObjects built = tops.list ? buildObjects(*tops.list, fileName, registry_)
+                                   : buildObjects(std::vector<const nlohmann::json*>{tops.single}, fileName, registry_);
     if (built.tops.empty()) {
         log::error(fileName + ": no object could be made");
         return nullptr;
@@ -421,11 +424,11 @@ bool Engine::replaceActiveScene(const std::string& name) {
         log::error("scene '" + name + "' could not be loaded from resources/" + path);
         return false;
     }
-    nlohmann::json scratch;
-    const nlohmann::json* tops = topObjectsOf(*file, scratch, path);
-    if (!tops) return false;
+    const TopObjects tops = findTopObjects(*file, path);
+    if (!tops.found()) return false;
     // Build first: a broken file leaves the current scene in place.
-    BuiltObjects built = buildObjects(*tops, path, registry_);
+    BuiltObjects built = tops.list ? buildObjects(*tops.list, path, registry_)
+                                   : buildObjects(std::vector<const nlohmann::json*>{tops.single}, path, registry_);
     std::unique_ptr<Scene> old = std::move(active_);
     active_ = std::make_unique<Scene>(name);
     while (!old->roots_.empty()) destroyImmediate(old->roots_.back().get());

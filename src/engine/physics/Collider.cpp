@@ -26,7 +26,7 @@ const physics::Shape& Collider::cachedWorldShape() const {
 }
 
 bool Collider::cachedIsStatic() const {
-    const std::uint64_t version = GameObject::structureVersion();
+    const std::uint64_t version = gameObject().bodyStamp();
     if (version != staticVersion_) {
         isStatic_ = isStatic();
         staticVersion_ = version;

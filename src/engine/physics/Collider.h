@@ -30,7 +30,7 @@ public:
     [[nodiscard]] bool isStatic() const;
 
     // The same two, remembered: the shape until the transform (or one above it) or the shape's own fields
-    // change, isStatic() until an object is re-parented or a component attached or destroyed anywhere.
+    // change, isStatic() until its object or one above it is re-parented or gets or loses a rigid body.
     [[nodiscard]] const physics::Shape& cachedWorldShape() const;
     [[nodiscard]] bool cachedIsStatic() const;
 
@@ -51,7 +51,7 @@ private:
     mutable Vec3 shapeCenter_;
     mutable Vec3 shapeFields_;
     mutable bool isStatic_ = true;
-    mutable std::uint64_t staticVersion_ = 0;  // the structure version isStatic_ was found at; 0 none
+    mutable std::uint64_t staticVersion_ = 0;  // the object's body stamp isStatic_ was found at; 0 none
 };
 
 class BoxCollider : public Collider {
@@ -76,6 +76,8 @@ protected:
 
 class Rigidbody : public Component {
 public:
+    Rigidbody() { markAsBody(); }
+
     physics::RigidBodyState state;
 
     [[nodiscard]] bool isKinematic() const { return state.isKinematic; }

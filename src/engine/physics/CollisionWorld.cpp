@@ -139,16 +139,22 @@ const ContactChanges& CollisionWorld::step() {
 
     // Pairs are gathered as the ranks of their keys among this step's keys (equal keys share a rank), both
     // packed in one integer: sorting those integers orders the pairs by (first, second) as the keys would.
+    // The same keys in the same order as last step (the usual frame) have the same ranks.
     const std::size_t n = active_.size();
-    byKey_.resize(n);
-    for (std::uint32_t i = 0; i < n; ++i) byKey_[i] = i;
-    std::sort(byKey_.begin(), byKey_.end(),
-              [this](std::uint32_t x, std::uint32_t y) { return active_[x].key < active_[y].key; });
-    rankOf_.resize(n);
-    keyOfRank_.clear();
-    for (std::uint32_t i : byKey_) {
-        if (keyOfRank_.empty() || keyOfRank_.back() != active_[i].key) keyOfRank_.push_back(active_[i].key);
-        rankOf_[i] = static_cast<std::uint32_t>(keyOfRank_.size() - 1);
+    keys_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) keys_[i] = active_[i].key;
+    if (keys_ != rankedKeys_) {
+        byKey_.resize(n);
+        for (std::uint32_t i = 0; i < n; ++i) byKey_[i] = i;
+        std::sort(byKey_.begin(), byKey_.end(),
+                  [this](std::uint32_t x, std::uint32_t y) { return keys_[x] < keys_[y]; });
+        rankOf_.resize(n);
+        keyOfRank_.clear();
+        for (std::uint32_t i : byKey_) {
+            if (keyOfRank_.empty() || keyOfRank_.back() != keys_[i]) keyOfRank_.push_back(keys_[i]);
+            rankOf_[i] = static_cast<std::uint32_t>(keyOfRank_.size() - 1);
+        }
+        rankedKeys_ = keys_;
     }
     int rankBits = 1;
     while ((std::uint64_t{1} << rankBits) < keyOfRank_.size()) ++rankBits;

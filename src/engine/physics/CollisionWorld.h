@@ -144,6 +144,8 @@ private:
     SweepAndPrune broadPhase_;
     // This step's proxies by key, each one's rank among the distinct keys, and the found pairs as packed ranks.
     std::vector<std::uint32_t> byKey_;
+    std::vector<std::uint64_t> keys_;        // this step's keys in proxy order
+    std::vector<std::uint64_t> rankedKeys_;  // the keys the ranks below were worked out for
     std::vector<std::uint32_t> rankOf_;
     std::vector<std::uint64_t> keyOfRank_;
     std::vector<std::uint64_t> codes_;

@@ -1,5 +1,6 @@
 #include "engine/render/ParticleEffect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,23 @@ float nextUnit(std::uint32_t& state) {
     return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
 }
 
+// The generator's state after `steps` more draws, without drawing them: n steps of x -> a x + c are one
+// step of x -> A x + C, squared up from a and c bit by bit.
+std::uint32_t skipAhead(std::uint32_t state, std::uint32_t steps) {
+    std::uint32_t a = 1664525u, c = 1013904223u;
+    std::uint32_t totalA = 1u, totalC = 0u;
+    while (steps > 0) {
+        if (steps & 1u) {
+            totalA *= a;
+            totalC = totalC * a + c;
+        }
+        c *= a + 1u;
+        a *= a;
+        steps >>= 1u;
+    }
+    return totalA * state + totalC;
+}
+
 // The float's bits (the browser build's standard library has no std::bit_cast).
 std::uint32_t bitsOf(float value) {
     std::uint32_t bits = 0;
@@ -32,13 +50,23 @@ void ParticleEffect::play() {
     behind_.clear();
     newest_ = {};
     age_ = 0.0f;
-    Vec3 origin = transform().position();
-    for (int i = 0; i < count; ++i) {
-        float a = nextUnit(seed_) * 2.0f * kPi;
-        float s = speed * (0.4f + 0.6f * nextUnit(seed_));
-        Vec3 v{std::cos(a) * s, 0.5f * nextUnit(seed_) * s, std::sin(a) * s};
-        particles_.push_back({origin, v, 0.0f, size * (0.6f + 0.8f * nextUnit(seed_))});
+    thrown_ = {transform().position(), speed, size, seed_, std::max(count, 0)};
+    // The generator moves on past this burst's four draws a particle now, so the next burst is the same
+    // whether or not anyone looked at this one.
+    seed_ = skipAhead(seed_, static_cast<std::uint32_t>(thrown_.count) * 4u);
+}
+
+void ParticleEffect::throwOut() const {
+    if (thrown_.count == 0) return;
+    std::uint32_t state = thrown_.seed;
+    particles_.reserve(static_cast<std::size_t>(thrown_.count));
+    for (int i = 0; i < thrown_.count; ++i) {
+        float a = nextUnit(state) * 2.0f * kPi;
+        float s = thrown_.speed * (0.4f + 0.6f * nextUnit(state));
+        Vec3 v{std::cos(a) * s, 0.5f * nextUnit(state) * s, std::sin(a) * s};
+        particles_.push_back({thrown_.origin, v, 0.0f, thrown_.size * (0.6f + 0.8f * nextUnit(state))});
     }
+    thrown_.count = 0;
 }
 
 Color ParticleEffect::colorAt(const Particle& p) const {
@@ -52,7 +80,7 @@ void ParticleEffect::awake() {
 }
 
 void ParticleEffect::update() {
-    if (particles_.empty()) return;
+    if (!isPlaying()) return;
     float dt = engine().time().deltaTime;
     float slow = std::max(0.0f, 1.0f - drag * dt);
     age_ += dt;
@@ -71,6 +99,7 @@ void ParticleEffect::update() {
 }
 
 void ParticleEffect::catchUp() const {
+    throwOut();
     auto replay = [this](const Step& step) {
         for (Particle& p : particles_) {
             for (int k = 0; k < step.frames; ++k) {

@@ -39,8 +39,9 @@ public:
         particles_.clear();
         behind_.clear();
         newest_ = {};
+        thrown_ = {};
     }
-    [[nodiscard]] bool isPlaying() const { return !particles_.empty(); }
+    [[nodiscard]] bool isPlaying() const { return !particles_.empty() || thrown_.count > 0; }
     [[nodiscard]] int timesPlayed() const { return timesPlayed_; }
     // Where the particles are after every frame so far.
     [[nodiscard]] const std::vector<Particle>& particles() const;
@@ -65,8 +66,20 @@ private:
     };
     static constexpr std::size_t kMostBehind = 32;
     void catchUp() const;
+    // The burst of the last play() as it was asked for. Its particles are worked out when someone first
+    // looks (or frames have to be moved through), from the same draws of the generator they would have
+    // had then: a burst no one draws costs no particles at all.
+    struct Throw {
+        Vec3 origin;
+        float speed = 0.0f;
+        float size = 0.0f;
+        std::uint32_t seed = 0;  // the generator's state when play() was called
+        int count = 0;           // 0: nothing left to throw
+    };
+    void throwOut() const;
 
     mutable std::vector<Particle> particles_;
+    mutable Throw thrown_;
     // The older kinds of frame in order, and the newest kind kept here: in the usual run of like frames an
     // update touches nothing but the effect itself.
     mutable std::vector<Step> behind_;

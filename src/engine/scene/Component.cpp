@@ -112,6 +112,7 @@ void Component::runDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
     ++GameObject::structureVersion_;
+    if (marksBody_ && gameObject_) gameObject_->restampBodies();
     if (awoken_) onDestroy();
 }
 

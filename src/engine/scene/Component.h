@@ -98,6 +98,8 @@ protected:
 
     // Lets an engine subclass (colliders) learn that it left the active-and-enabled state.
     virtual void engineOnActiveChanged(bool /*active*/) {}
+    // For the engine's rigid body: attaching or destroying one changes the body stamps below its object.
+    void markAsBody() { marksBody_ = true; }
 
 private:
     friend class GameObject;
@@ -127,6 +129,7 @@ private:
     bool destroyRequested_ = false;
     bool destroyed_ = false;
     bool inConstruction_ = true;                             // fields still being read: no hooks yet
+    bool marksBody_ = false;                                 // a rigid body (markAsBody)
     std::size_t engineSlot_ = static_cast<std::size_t>(-1);  // index in the engine's component list
     std::uint64_t engineSerial_ = 0;    // the engine's count of components when this one joined; 0 not yet
     mutable std::uint32_t typeId_ = 0;  // 0 until first asked

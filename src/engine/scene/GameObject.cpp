@@ -171,14 +171,27 @@ std::unique_ptr<GameObject> GameObject::detachFromOwner() {
     parent_ = nullptr;
     scene_ = nullptr;
     ++structureVersion_;
+    restampBodies();
     transform_.changed();
     return self;
+}
+
+void GameObject::restampBodies() {
+    const std::uint64_t stamp = ++lastBodyStamp_;
+    std::vector<GameObject*> stack{this};
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        g->bodyStamp_ = stamp;
+        for (const auto& ch : g->children_) stack.push_back(ch.get());
+    }
 }
 
 void GameObject::adopt(std::unique_ptr<GameObject> child) {
     child->parent_ = this;
     child->scene_ = nullptr;
     ++structureVersion_;
+    child->restampBodies();
     child->transform_.changed();
     children_.push_back(std::move(child));
 }
@@ -214,6 +227,7 @@ Component& GameObject::attachComponent(std::unique_ptr<Component> component, boo
     c.gameObject_ = this;
     components_.push_back(std::move(component));
     ++structureVersion_;
+    if (c.marksBody_) restampBodies();
     Engine::current().rememberComponent(c);
     if (runHooks) {
         c.inConstruction_ = false;

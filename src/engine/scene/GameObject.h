@@ -205,6 +205,9 @@ public:
     // disabled or destroyed. What caches of the tree ("which components lie above this object", "what
     // the canvases hold") compare with.
     [[nodiscard]] static std::uint64_t structureVersion() { return structureVersion_; }
+    // Changes whenever this object or one above it gets a new parent or loses one, or a rigid body is
+    // attached to or destroyed on one of them: what "is there a rigid body here or above" depends on.
+    [[nodiscard]] std::uint64_t bodyStamp() const { return bodyStamp_; }
 
 private:
     friend class Engine;
@@ -214,6 +217,8 @@ private:
 
     void refreshComponentsActiveState();
     std::unique_ptr<GameObject> detachFromOwner();
+    // Gives this object and everything below it a new body stamp.
+    void restampBodies();
 
     std::string name_;
     std::string tag_ = "Untagged";
@@ -225,8 +230,10 @@ private:
     Scene* scene_ = nullptr;  // set on roots; children ask their root
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<std::unique_ptr<GameObject>> children_;
+    std::uint64_t bodyStamp_ = 1;
 
     static inline std::uint64_t structureVersion_ = 1;
+    static inline std::uint64_t lastBodyStamp_ = 1;
 };
 
 template <class T>

@@ -208,21 +208,27 @@ private:
 }  // namespace
 
 BuiltObjects buildObjects(const nlohmann::json& objects, const std::string& file, const ComponentRegistry& registry) {
-    BuiltObjects out;
-    Builder builder(file, registry);
-    FileObjects index;
     if (!objects.is_array()) {
         log::error(file + ": expected a list of objects");
+        BuiltObjects out;
         out.errors = 1;
         return out;
     }
-    if (refuseTooDeep(entriesOf(objects), file)) {
+    return buildObjects(entriesOf(objects), file, registry);
+}
+
+BuiltObjects buildObjects(const std::vector<const nlohmann::json*>& objects, const std::string& file,
+                          const ComponentRegistry& registry) {
+    BuiltObjects out;
+    Builder builder(file, registry);
+    FileObjects index;
+    if (refuseTooDeep(objects, file)) {
         out.errors = 1;
         out.refused = true;
         return out;
     }
-    for (const auto& o : objects)
-        if (auto g = builder.build(o, "")) {
+    for (const nlohmann::json* o : objects)
+        if (auto g = builder.build(*o, "")) {
             index.addTop(g.get());
             out.tops.push_back(std::move(g));
         }
@@ -231,20 +237,20 @@ BuiltObjects buildObjects(const nlohmann::json& objects, const std::string& file
     return out;
 }
 
-const nlohmann::json* topObjectsOf(const nlohmann::json& file, nlohmann::json& scratch, const std::string& fileName) {
+TopObjects findTopObjects(const nlohmann::json& file, const std::string& fileName) {
     // Checked before anything is copied: copying a document follows its nesting on the call stack.
-    auto list = [&](const nlohmann::json& objects) -> const nlohmann::json* {
-        return refuseTooDeep(entriesOf(objects), fileName) ? nullptr : &objects;
+    auto list = [&](const nlohmann::json& objects) -> TopObjects {
+        if (refuseTooDeep(entriesOf(objects), fileName)) return {};
+        return {&objects, nullptr};
     };
-    auto single = [&](const nlohmann::json& object) -> const nlohmann::json* {
-        if (refuseTooDeep({&object}, fileName)) return nullptr;
+    auto single = [&](const nlohmann::json& object) -> TopObjects {
+        if (refuseTooDeep({&object}, fileName)) return {};
         if (nestsDeeperThan(object, kMaxValueNesting)) {
             log::error(fileName + ": values nested deeper than " + std::to_string(kMaxValueNesting) +
                        " levels; the file is refused");
-            return nullptr;
+            return {};
         }
-        scratch = nlohmann::json::array({object});
-        return &scratch;
+        return {nullptr, &object};
     };
     if (file.is_array()) return list(file);
     if (file.is_object()) {
@@ -253,7 +259,15 @@ const nlohmann::json* topObjectsOf(const nlohmann::json& file, nlohmann::json& s
         if (file.contains("name")) return single(file);
     }
     log::error(fileName + ": holds no \"objects\" list and no \"object\"");
-    return nullptr;
+    return {};
+}
+
+const nlohmann::json* topObjectsOf(const nlohmann::json& file, nlohmann::json& scratch, const std::string& fileName) {
+    const TopObjects tops = findTopObjects(file, fileName);
+    if (tops.list) return tops.list;
+    if (!tops.single) return nullptr;
+    scratch = nlohmann::json::array({*tops.single});
+    return &scratch;
 }
 
 }  // namespace engine

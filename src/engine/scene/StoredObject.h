@@ -28,11 +28,23 @@ struct BuiltObjects {
 // the file.
 [[nodiscard]] BuiltObjects buildObjects(const nlohmann::json& objects, const std::string& file,
                                         const ComponentRegistry& registry);
+// The same for top-level objects given one by one (a stored object's one "object", not copied into a list).
+[[nodiscard]] BuiltObjects buildObjects(const std::vector<const nlohmann::json*>& objects, const std::string& file,
+                                        const ComponentRegistry& registry);
 
 // The list of top-level objects of a file: a scene's "objects", a stored object's "object", or a bare
 // object or list. nullptr (with a log line) when the file has none, nests its objects deeper than
 // kMaxObjectNesting, or (for a single object, which is copied) nests any value absurdly deep.
 [[nodiscard]] const nlohmann::json* topObjectsOf(const nlohmann::json& file, nlohmann::json& scratch,
                                                  const std::string& fileName);
+
+// Where topObjectsOf finds the top-level objects, without copying anything: the file's list (`list`), or
+// its one object (`single`). Both null, after the same checks and log lines, when topObjectsOf gives null.
+struct TopObjects {
+    const nlohmann::json* list = nullptr;
+    const nlohmann::json* single = nullptr;
+    [[nodiscard]] bool found() const { return list || single; }
+};
+[[nodiscard]] TopObjects findTopObjects(const nlohmann::json& file, const std::string& fileName);
 
 }  // namespace engine

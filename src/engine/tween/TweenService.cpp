@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/io/Log.h"
@@ -27,19 +28,42 @@ Vec3 mix(const Vec3& a, const Vec3& b, float t) {
     return {mix(a.x, b.x, t), mix(a.y, b.y, t), mix(a.z, b.z, t)};
 }
 
-// Turns from a toward b along the shorter way. Unlike slerp, t may leave [0, 1] so the Back curves can
-// swing a rotation past its end.
-Quat mix(const Quat& a, const Quat& b, float t) {
-    if (t == 0.0f) return a;
-    if (t == 1.0f) return b;
+// The turn from one rotation to another along the shorter way, worked out once for a tween's two ends.
+struct Turn {
+    Quat d;
+    float sinHalf = 0.0f;  // below 1e-7: no turn at all
+    float angle = 0.0f;
+};
+Turn turnBetween(const Quat& a, const Quat& b) {
+    Turn turn;
     Quat d = (a.conjugate() * b).normalized();
     if (d.w < 0.0f) d = {-d.x, -d.y, -d.z, -d.w};
-    float sinHalf = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (sinHalf < 1e-7f) return a;
-    float angle = 2.0f * std::atan2(sinHalf, d.w);
-    float h = angle * t * 0.5f;
-    float s = std::sin(h) / sinHalf;
+    turn.d = d;
+    turn.sinHalf = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (turn.sinHalf >= 1e-7f) turn.angle = 2.0f * std::atan2(turn.sinHalf, d.w);
+    return turn;
+}
+
+// Turns from a toward b along the shorter way. Unlike slerp, t may leave [0, 1] so the Back curves can
+// swing a rotation past its end.
+Quat mix(const Quat& a, const Quat& b, const Turn& turn, float t) {
+    if (t == 0.0f) return a;
+    if (t == 1.0f) return b;
+    if (turn.sinHalf < 1e-7f) return a;
+    const Quat& d = turn.d;
+    float h = turn.angle * t * 0.5f;
+    float s = std::sin(h) / turn.sinHalf;
     return (a * Quat{d.x * s, d.y * s, d.z * s, std::cos(h)}).normalized();
+}
+
+// The default curve, worked out where the bulk of a frame's tweens are updated rather than through a call:
+// the very sums of evaluateEase(Ease::OutQuad, t), ends and clamping included.
+static_assert(kDefaultEase == Ease::OutQuad, "defaultEase() works out the default curve");
+inline float defaultEase(float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    if (t == 0.0f) return 0.0f;
+    if (t == 1.0f) return 1.0f;
+    return t * (2.0f - t);
 }
 
 // Which loop a position falls in and how far into it (0..1). The very end of a finite tween is the end
@@ -98,6 +122,15 @@ struct ChannelValues {
     T start{};
     T end{};
 };
+// A rotation's ends do not change once it has started, so the turn between them is kept, made on first use.
+template <>
+struct ChannelValues<Quat> {
+    std::function<void(const Quat&)> set;
+    Quat start{};
+    Quat end{};
+    Turn turn;
+    bool turnKnown = false;
+};
 
 template <class T>
 struct ChannelPool {
@@ -135,7 +168,15 @@ void callBoxed(const unsigned char* bytes, float value) {
 template <class T>
 void setChannel(void* values, float eased) {
     ChannelValues<T>& v = *static_cast<ChannelValues<T>*>(values);
-    if (v.set) v.set(mix(v.start, v.end, eased));
+    if constexpr (std::is_same_v<T, Quat>) {
+        if (!v.turnKnown && eased != 0.0f && eased != 1.0f) {
+            v.turn = turnBetween(v.start, v.end);
+            v.turnKnown = true;
+        }
+        if (v.set) v.set(mix(v.start, v.end, v.turn, eased));
+    } else {
+        if (v.set) v.set(mix(v.start, v.end, eased));
+    }
 }
 
 template <class T>
@@ -226,6 +267,18 @@ struct TweenService::Storage {
     std::vector<Hot*> order;               // top-level tweens in creation order
     std::vector<std::uint32_t> graveyard;  // retired slots to be freed once no update is running
     bool orderStale = false;               // order may hold a dead tween or a sequence's child
+    // The tweens filed under each target (by the target's key): those given it, and the sequences holding
+    // such a tween. An entry may have gone stale (the tween ended, or its target changed); killTarget()
+    // checks each one, and the lists are swept once stale entries could outnumber the live tweens.
+    std::unordered_map<std::uint64_t, std::vector<TweenHandle>> byTarget;
+    std::size_t filed = 0;        // entries in byTarget
+    std::uint64_t fileCount = 0;  // entries ever filed: tells killTarget() that a callback filed more
+
+    void file(ObjectId target, TweenHandle handle) {
+        byTarget[target.key()].push_back(handle);
+        ++filed;
+        ++fileCount;
+    }
 
     template <class T>
     ChannelPool<T>& pool() {
@@ -503,18 +556,49 @@ void TweenService::kill(TweenHandle handle, bool complete) {
 
 int TweenService::killTarget(ObjectId target, bool complete) {
     if (!target.valid()) return 0;
-    int killed = 0;
     Storage& st = *store_;
+    const auto filedUnder = st.byTarget.find(target.key());
+    if (filedUnder == st.byTarget.end()) return 0;
+    // Killed in slot order, as a walk over every slot would; slots past today's last are left alone.
     const std::uint32_t count = st.hot.size();
-    for (std::uint32_t i = 0; i < count; ++i) {
+    auto hits = [&st, target](std::uint32_t i) {
         const Hot& r = st.hot[i];
-        if (r.dead || r.child) continue;
-        bool hit = st.cold[i].target == target;
+        if (r.dead || r.child) return false;
+        if (st.cold[i].target == target) return true;
         for (const SequenceEntry& e : st.cold[i].entries)
-            if (e.kind == SequenceEntry::Kind::Child && st.cold[e.child].target == target) hit = true;
-        if (!hit) continue;
+            if (e.kind == SequenceEntry::Kind::Child && st.cold[e.child].target == target) return true;
+        return false;
+    };
+    // The candidates after slot `from`, in order, gathered from the list filed under the target.
+    std::vector<std::uint32_t> candidates;
+    auto gather = [&](std::int64_t from) {
+        candidates.clear();
+        const auto it = st.byTarget.find(target.key());
+        if (it == st.byTarget.end()) return;
+        for (const TweenHandle h : it->second)
+            if (static_cast<std::int64_t>(h.index) > from && h.index < count && lookup(h))
+                candidates.push_back(h.index);
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    };
+    gather(-1);
+    int killed = 0;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        const std::uint32_t i = candidates[k];
+        if (!hits(i)) continue;
+        const std::uint64_t filedBefore = st.fileCount;
         kill({i, st.cold[i].generation}, complete);
         ++killed;
+        // A completion callback may have made more tweens of this target in free slots further on.
+        if (st.fileCount != filedBefore) {
+            gather(i);
+            k = static_cast<std::size_t>(-1);
+        }
+    }
+    // What was filed under the target and has ended goes from its list now.
+    if (const auto it = st.byTarget.find(target.key()); it != st.byTarget.end()) {
+        st.filed -= pruneTargetList(it->first, it->second);
+        if (it->second.empty()) st.byTarget.erase(it);
     }
     return killed;
 }
@@ -569,7 +653,41 @@ void TweenService::setIgnoreTimeScale(TweenHandle handle, bool ignore) {
 void TweenService::setTarget(TweenHandle handle, ObjectId target) {
     if (Hot* r = lookup(handle)) {
         r->hasTarget = target.valid();
-        store_->cold[handle.index].target = target;
+        Cold& c = store_->cold[handle.index];
+        c.target = target;
+        if (!target.valid()) return;
+        sweepTargets();
+        store_->file(target, handle);
+        // A sequence holding this tween is killed with the target too.
+        if (r->child && lookup(c.parent)) store_->file(target, c.parent);
+    }
+}
+
+bool TweenService::filedRightly(TweenHandle handle, std::uint64_t key) const {
+    if (!lookup(handle)) return false;
+    const Cold& c = store_->cold[handle.index];
+    if (c.target.key() == key) return true;
+    for (const SequenceEntry& e : c.entries)
+        if (e.kind == SequenceEntry::Kind::Child && store_->cold[e.child].target.key() == key) return true;
+    return false;
+}
+
+std::size_t TweenService::pruneTargetList(std::uint64_t key, std::vector<TweenHandle>& list) const {
+    const std::size_t before = list.size();
+    std::sort(list.begin(), list.end(), [](TweenHandle a, TweenHandle b) {
+        return a.index != b.index ? a.index < b.index : a.generation < b.generation;
+    });
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    std::erase_if(list, [this, key](TweenHandle h) { return !filedRightly(h, key); });
+    return before - list.size();
+}
+
+void TweenService::sweepTargets() {
+    Storage& st = *store_;
+    if (st.filed < 4 * static_cast<std::size_t>(st.hot.size()) + 64) return;
+    for (auto it = st.byTarget.begin(); it != st.byTarget.end();) {
+        st.filed -= pruneTargetList(it->first, it->second);
+        it = it->second.empty() ? st.byTarget.erase(it) : std::next(it);
     }
 }
 
@@ -600,6 +718,10 @@ void TweenService::sequenceAdd(TweenHandle sequence, TweenHandle child, bool joi
     c->child = true;
     store_->orderStale = true;
     store_->cold[child.index].parent = sequence;
+    if (c->hasTarget) {
+        sweepTargets();
+        store_->file(store_->cold[child.index].target, sequence);
+    }
     SequenceEntry e;
     e.kind = SequenceEntry::Kind::Child;
     e.child = child.index;
@@ -677,7 +799,9 @@ void TweenService::update(float scaledDt, float unscaledDt) {
                 t = into;
                 backward = r.loopType == LoopType::Yoyo && (loop % 2) == 1;
             }
-            const float eased = evaluateEase(r.ease, static_cast<float>(backward ? 1.0 - t : t), r.overshoot);
+            const float progress = static_cast<float>(backward ? 1.0 - t : t);
+            const float eased =
+                r.ease == kDefaultEase ? defaultEase(progress) : evaluateEase(r.ease, progress, r.overshoot);
             // The setter is the one callback on this path.
             r.evaluating = true;
             r.floats.set(r.floats.bytes, mix(r.floats.start, r.floats.end, eased));
@@ -760,6 +884,7 @@ void TweenService::begin(std::uint32_t i) {
             v.start = get();
         else
             v.start = v.end;
+        if constexpr (requires { v.turnKnown; }) v.turnKnown = false;
     });
 }
 

@@ -194,6 +194,11 @@ private:
     std::uint32_t attachChannel(std::uint32_t index);
     void retire(std::uint32_t index);
     void compact();
+    // Drops the ended tweens from the lists by target once they could be more than the live ones.
+    void sweepTargets();
+    // Whether `handle` still belongs in the list filed under `key`; the list kept to those, once each.
+    [[nodiscard]] bool filedRightly(TweenHandle handle, std::uint64_t key) const;
+    std::size_t pruneTargetList(std::uint64_t key, std::vector<TweenHandle>& list) const;
     void step(std::uint32_t index, double dt);
     void begin(std::uint32_t index);
     void render(std::uint32_t index, double position);

@@ -1,6 +1,7 @@
 #include "game/flight/PathMover.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/Engine.h"
 #include "engine/render/SpriteRenderer.h"
@@ -126,7 +127,16 @@ void PathMover::placePathTip() {
     const Vec3 from = line->points.size() >= 2 ? line->points[line->points.size() - 2].position : here;
     Vec3 along = end->position - from;
     along.y = 0.0f;
-    if (along.sqrMagnitude() > 1e-6f) tip->transform().setRotation(Quat::lookRotation(along.normalized(), Vec3::up()));
+    if (along.sqrMagnitude() > 1e-6f) {
+        // Compared by their bits, so a -0 is not taken for a 0 (Vec3 has no padding).
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+        if (!tipTurnKnown_ || std::memcmp(&along, &tipAlong_, sizeof along) != 0) {
+            tipTurn_ = Quat::lookRotation(along.normalized(), Vec3::up());
+            tipAlong_ = along;
+            tipTurnKnown_ = true;
+        }
+        tip->transform().setRotation(tipTurn_);
+    }
     if (auto* sprite = tip->getComponent<engine::SpriteRenderer>()) sprite->color = end->color;
 }
 

@@ -70,4 +70,9 @@ protected:
 private:
     void showQueueOnLine();
     void placePathTip();
+
+    // The tip's last turn and the stretch it was worked out from: the line's end stays put for many frames.
+    engine::Vec3 tipAlong_{};
+    engine::Quat tipTurn_{};
+    bool tipTurnKnown_ = false;
 };

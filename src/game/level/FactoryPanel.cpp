@@ -22,10 +22,10 @@ std::string FactoryPanel::templateOf(std::string_view name) const {
             engine::log::error("FactoryPanel: no window template '" + path + "'");
             continue;
         }
-        nlohmann::json scratch;
-        const nlohmann::json* tops = engine::topObjectsOf(*file, scratch, path);
-        if (!tops || !tops->is_array() || tops->empty()) continue;
-        const nlohmann::json& top = tops->front();
+        const engine::TopObjects tops = engine::findTopObjects(*file, path);
+        if (tops.list && (!tops.list->is_array() || tops.list->empty())) continue;
+        if (!tops.found()) continue;
+        const nlohmann::json& top = tops.single ? *tops.single : tops.list->front();
         if (top.is_object() && top.value("name", std::string()) == name) return path;
     }
     return {};

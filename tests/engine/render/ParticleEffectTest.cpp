@@ -179,3 +179,29 @@ TEST_F(ParticleEffectTest, UnevenFramesReplayToTheBitHoweverSeldomTheyAreRead) {
     }
     EXPECT_NE(unwatched.particles()[0].position.x, origin.x) << "the particles moved";
 }
+
+// Each burst of an effect is thrown from where its generator left off: the second burst is the same
+// whether or not anyone looked at the first.
+TEST_F(ParticleEffectTest, TheNextBurstIsTheSameWhetherOrNotTheLastOneWasSeen) {
+    ParticleEffect& seen = burst({1, 0, 2});
+    const std::uint32_t index = seen.objectId().index;  // the generator's seed comes from it
+    const std::vector<ParticleEffect::Particle> first = seen.particles();
+    seen.play();
+    const std::vector<ParticleEffect::Particle> second = seen.particles();
+    ASSERT_EQ(second.size(), 12u);
+    EXPECT_NE(second[0].velocity.x, first[0].velocity.x) << "the generator went on";
+    engine.destroyImmediate(&seen.gameObject());
+
+    // The freed identifiers are taken again, so this effect starts from the same seed.
+    ParticleEffect& unseen = burst({1, 0, 2});
+    ASSERT_EQ(unseen.objectId().index, index);
+    unseen.play();
+    const std::vector<ParticleEffect::Particle>& again = unseen.particles();
+    ASSERT_EQ(again.size(), second.size());
+    for (std::size_t i = 0; i < again.size(); ++i) {
+        EXPECT_EQ(again[i].velocity.x, second[i].velocity.x) << "particle " << i;
+        EXPECT_EQ(again[i].velocity.y, second[i].velocity.y) << "particle " << i;
+        EXPECT_EQ(again[i].velocity.z, second[i].velocity.z) << "particle " << i;
+        EXPECT_EQ(again[i].size, second[i].size) << "particle " << i;
+    }
+}

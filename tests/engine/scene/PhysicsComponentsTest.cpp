@@ -137,3 +137,31 @@ TEST_F(PhysicsComponentsTest, ExplosionPushesOnlyDynamicBodies) {
     EXPECT_GT(a.transform().position().x, 0.0f);
     EXPECT_NEAR(body.velocity().y, 0.0f, 1e-6f);
 }
+
+// Whether a collider is static follows the rigid bodies on its object and above it as they come and go,
+// and its moves to another parent; other changes to the scene leave the answer as it was.
+TEST_F(PhysicsComponentsTest, StaticFollowsTheBodiesAboveTheColliderAsTheyComeAndGo) {
+    GameObject& carrier = engine.createObject("carrier");
+    GameObject& plain = engine.createObject("plain");
+    GameObject& child = engine.createObject("child", &plain);
+    auto& collider = child.addComponent<SphereCollider>();
+    frames(1);
+    EXPECT_TRUE(collider.cachedIsStatic());
+
+    auto& body = plain.addComponent<Rigidbody>();
+    EXPECT_FALSE(collider.cachedIsStatic()) << "a body attached above it";
+    engine.createObject("unrelated").addComponent<Probe>();
+    EXPECT_FALSE(collider.cachedIsStatic());
+    engine.destroy(&body);
+    frames(1);
+    EXPECT_TRUE(collider.cachedIsStatic()) << "the body above it was destroyed";
+
+    carrier.addComponent<Rigidbody>().setKinematic(true);
+    EXPECT_TRUE(collider.cachedIsStatic()) << "a body elsewhere";
+    child.setParent(&carrier);
+    EXPECT_FALSE(collider.cachedIsStatic()) << "moved under a body";
+    child.setParent(nullptr);
+    EXPECT_TRUE(collider.cachedIsStatic()) << "moved out again";
+    child.addComponent<Rigidbody>();
+    EXPECT_FALSE(collider.cachedIsStatic()) << "a body on its own object";
+}

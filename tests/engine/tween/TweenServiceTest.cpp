@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -417,4 +418,72 @@ TEST_F(TweenServiceTest, ASetterInTheRecordMayKillItsOwnTweenAndAnEmptySetterIsS
     EXPECT_EQ(completions, 10) << "only the tween with the empty setter completed";
     EXPECT_FALSE(self.isActive());
     EXPECT_FALSE(empty.isActive());
+}
+
+// Which tweens a target's kill takes is decided by what they are when it is asked: a target given after
+// the tween joined a sequence, a target given again, a slot reused by a tween of another target.
+TEST_F(TweenServiceTest, KillTargetGoesByTheTargetsTheTweensHaveNow) {
+    Node button, panel;
+    float a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
+    Sequence seq = tweens.sequence();
+    Tween child = floatTween(a, 1.0f, 1.0f);
+    seq.append(child).play();
+    child.setTarget(button.objectId());  // after it joined
+    Tween moved = floatTween(b, 1.0f, 1.0f).setTarget(button.objectId()).setTarget(panel.objectId());
+    Tween gone = floatTween(c, 1.0f, 1.0f).setTarget(button.objectId());
+    gone.kill();
+    run(1, 0.25f);  // the killed one's slot is free again
+    Tween reused = floatTween(d, 1.0f, 1.0f).setTarget(panel.objectId());
+
+    EXPECT_EQ(tweens.killTarget(button.objectId()), 1);
+    EXPECT_FALSE(seq.isActive());
+    EXPECT_TRUE(moved.isActive());
+    EXPECT_TRUE(reused.isActive());
+    EXPECT_EQ(tweens.killTarget(button.objectId()), 0);
+    EXPECT_EQ(tweens.killTarget(panel.objectId()), 2);
+    EXPECT_FALSE(moved.isActive() || reused.isActive());
+}
+
+// A kill that completes jumps each of the target's tweens to its end and runs its callback once, also for
+// tweens in reused slots.
+TEST_F(TweenServiceTest, KillTargetCompletingEndsEveryTweenOfTheTargetOnce) {
+    Node button;
+    float filler[3] = {};
+    for (float& f : filler) floatTween(f, 1.0f, 0.1f);
+    run(1, 0.2f);  // three slots free again
+    std::vector<float> values(5, 0.0f);
+    for (int i = 0; i < 5; ++i) {
+        floatTween(values[i], 1.0f, 1.0f).setTarget(button.objectId()).onComplete([this, i] {
+            events.push_back("done " + std::to_string(i));
+        });
+    }
+    EXPECT_EQ(tweens.killTarget(button.objectId(), true), 5);
+    EXPECT_EQ(values, std::vector<float>(5, 1.0f));
+    std::sort(events.begin(), events.end());
+    EXPECT_EQ(events, (std::vector<std::string>{"done 0", "done 1", "done 2", "done 3", "done 4"}));
+    EXPECT_EQ(tweens.killTarget(button.objectId(), true), 0);
+    EXPECT_EQ(events.size(), 5u);
+}
+
+// A float tween on the default curve sets, frame by frame, exactly the value the curve gives at its
+// progress: the same sums whichever way the service works them out.
+TEST_F(TweenServiceTest, DefaultCurveTweenSetsExactlyTheCurvesValues) {
+    float boxed = 0.0f, inline_ = 0.0f;
+    const float from = 0.25f, to = 3.5f;
+    const float duration = 2.0f;
+    tweens.fromTo(std::function<void(float)>([&boxed](float v) { boxed = v; }), from, to, duration);
+    tweens.fromTo([p = &inline_](float v) { *p = v; }, from, to, duration);
+    const float dt = 1.0f / 60.0f;
+    double position = 0.0;
+    tweens.update(dt, dt);  // both start on the first update
+    position += static_cast<double>(dt);
+    for (int frame = 0; frame < 110; ++frame) {
+        tweens.update(dt, dt);
+        position += static_cast<double>(dt);
+        const float e = evaluateEase(Ease::OutQuad, static_cast<float>(position / static_cast<double>(duration)));
+        const float want = from * (1.0f - e) + to * e;
+        ASSERT_EQ(boxed, want) << "frame " << frame;
+        ASSERT_EQ(inline_, want) << "frame " << frame;
+    }
+    EXPECT_EQ(kDefaultEase, Ease::OutQuad);
 }
