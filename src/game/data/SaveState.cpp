@@ -185,7 +185,7 @@ bool SaveState::Exists(const std::string& identifier) const noexcept {
     }
 }
 
-void SaveState::store(const std::string& identifier, std::string serialized, bool encode) {
+void SaveState::store(const std::string& identifier, const std::string& serialized, bool encode) {
     const std::filesystem::path path = pathOf(identifier);
     if (!encode) {
         replaceFile(path, serialized);

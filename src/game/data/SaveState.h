@@ -106,7 +106,7 @@ public:
     [[nodiscard]] const std::filesystem::path& dataDirectory() const { return dataDirectory_; }
 
 private:
-    void store(const std::string& identifier, std::string serialized, bool encode);
+    void store(const std::string& identifier, const std::string& serialized, bool encode);
     // The serializer's bytes of the stored record, or a failure with a log-ready message.
     std::string readStored(const std::string& identifier, bool encode, SaveFailure& failure, std::string& message);
 
