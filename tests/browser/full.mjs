@@ -4,9 +4,10 @@
 // A new player answers the consent window and plays the ten levels. Every path is drawn with real touch
 // events through the page's input: the test hook lends the simulator's planner (kestrelTest.plan()),
 // which says which airplane needs a path most, where to press on it and the way to draw, clear of the
-// obstacles and of the other airplanes; the finger presses there and then passes one point of that way
-// a frame, asking where that point is on the page at that frame (the camera shakes on a crash), and is
-// lifted over the landing zone. The game runs on meanwhile, as it does for a player.
+// obstacles and of the other airplanes; the finger presses there and then passes the corners of that way,
+// one a frame (the airplane flies straight between drawn points), asking where the next corner is on
+// the page meanwhile (the camera shakes on a crash), and is lifted over the landing zone. The game runs
+// on meanwhile, as it does for a player.
 //
 // A lost level ("LooseLevel") is played again from its start window ("NoThanks"), up to kTries times.
 // After every level won the page is reloaded once the profile is in IndexedDB: the returning player's
