@@ -3,16 +3,24 @@
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 
+#include <cmath>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
+#include "app/sim/Autopilot.h"
+#include "app/sim/Pointer.h"
+#include "app/sim/TrafficPlanner.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/UiButton.h"
 #include "engine/ui/UiGraphic.h"
 #include "engine/ui/UiRect.h"
+#include "frontend/AdScreen.h"
 #include "game/core/GameManager.h"
 #include "game/data/DatabaseManagerMobile.h"
 #include "game/data/SaveState.h"
@@ -41,18 +49,46 @@ EM_JS(void, kestrel_define_test_hook, (), {
             for (const b of s.buttons) Object.assign(b, page(b));
             if (s.runway) s.runway = page(s.runway);
             if (s.touchDown) s.touchDown = page(s.touchDown);
+            if (s.ad) s.ad.close = page(s.ad.close);
             return s;
         },
         saved: () => JSON.parse(UTF8ToString(Module._kestrel_test_saved())),
+        plan: lastDrawn => {
+            const r = JSON.parse(UTF8ToString(Module._kestrel_test_plan(lastDrawn ? 1 : 0)));
+            if (r.plan) {
+                r.plan.press = page(r.plan.press);
+                for (const step of r.plan.steps) if (step.at) step.at = page(step.at);
+            }
+            return r;
+        },
+        over: (x, z, height) => {
+            const r = JSON.parse(UTF8ToString(Module._kestrel_test_over(x, z, height)));
+            if (r.at) r.at = page(r.at);
+            return r;
+        },
     };
 });
 // clang-format on
 
 namespace {
 
+// The simulator's planner, lent to the test: it reads the scene and plans, and its pointer is asked
+// where things are on the screen, never pressed.
+struct Planning {
+    explicit Planning(engine::Engine& engine) : pointer(engine), traffic(engine, kSeed) {}
+    static constexpr std::uint32_t kSeed = 1;
+    sim::Pointer pointer;
+    sim::TrafficPlanner traffic;
+    // The last way handed out, until the test asks for the next one (saying whether it was drawn).
+    engine::Ref<engine::GameObject> planned;
+    std::optional<sim::TrafficPlanner::Record> pending;
+};
+
 struct Hook {
     engine::Engine* engine = nullptr;
     const web::FrameBench* bench = nullptr;
+    frontend::AdScreen* ads = nullptr;
+    std::unique_ptr<Planning> planning;
     std::string text;
 };
 
@@ -107,6 +143,108 @@ nlohmann::json savedProfile(GameManager* hub) {
     return *loaded.record;
 }
 
+const char* kindName(frontend::AdPresentation::Kind kind) {
+    switch (kind) {
+        case frontend::AdPresentation::Kind::Rewarded:
+            return "rewarded";
+        case frontend::AdPresentation::Kind::AppOpen:
+            return "appOpen";
+        case frontend::AdPresentation::Kind::Interstitial:
+            break;
+    }
+    return "interstitial";
+}
+
+// The full-screen ad on screen, and where its close button is (or will be, once its countdown has run).
+std::optional<nlohmann::json> adShown(const engine::Engine& engine) {
+    frontend::AdScreen* ads = hook().ads;
+    const std::optional<frontend::AdPresentation> shown = ads ? ads->presentation() : std::nullopt;
+    if (!shown) return std::nullopt;
+    const frontend::AdLayout layout = frontend::layoutAd(*shown, engine.screenWidth(), engine.screenHeight());
+    return nlohmann::json{{"kind", kindName(shown->kind)},
+                          {"canClose", shown->canClose},
+                          {"secondsLeft", shown->secondsLeft},
+                          {"close", point(layout.corner.center())}};
+}
+
+// Whether a press at `screen` would go to a banner rather than the game (with a finger's width to spare).
+bool onBanner(const engine::Engine& engine, engine::Vec2 screen) {
+    constexpr float kSpare = 6.0f;
+    frontend::AdScreen* ads = hook().ads;
+    if (!ads) return false;
+    for (const frontend::AdBanner& banner : ads->banners()) {
+        const engine::UiBox strip = frontend::bannerBox(banner, engine.screenWidth(), engine.screenHeight());
+        const engine::UiBox spared{{strip.min.x - kSpare, strip.min.y - kSpare},
+                                   {strip.max.x + kSpare, strip.max.y + kSpare}};
+        if (spared.contains(screen)) return true;
+    }
+    return false;
+}
+
+// The points of `way` for the finger to pass, one a frame: its corners only, for the airplane flies
+// straight from one drawn point to the next and a touch event takes a few frames to reach the page here.
+// A corner too close to the last one put down would not become a drawn point and is left out (as the
+// autopilot's finger leaves it out); the finger still ends where the way ends, over the landing zone.
+std::vector<engine::Vec3> cornerSteps(const std::vector<engine::Vec3>& way) {
+    std::vector<engine::Vec3> out;
+    if (way.empty()) return out;
+    const auto apart = [](const engine::Vec3& a, const engine::Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
+    out.push_back(way.front());
+    for (std::size_t i = 1; i + 1 < way.size(); ++i)
+        if (apart(out.back(), way[i]) >= sim::Autopilot::kFingerStep) out.push_back(way[i]);
+    if (way.size() > 1) out.push_back(way.back());
+    return out;
+}
+
+// The way for the airplane that needs one most, as the autopilot would choose it: where to press (on the
+// airplane, where a press takes hold of it and no banner or button is), and the points the finger passes,
+// one a frame, the first being the press, as world points and where they are on the screen now. When
+// `lastDrawn`, the way handed out before was drawn, and the planner counts on its airplane flying it. The
+// planner forgets its ways when the level is not in play (it ended, or a window is up).
+nlohmann::json planText(engine::Engine& engine, bool lastDrawn) {
+    Hook& h = hook();
+    if (!h.planning) h.planning = std::make_unique<Planning>(engine);
+    Planning& p = *h.planning;
+    if (engine::GameObject* root = p.planned.get(); root && p.pending && lastDrawn) p.traffic.drawn(*root, *p.pending);
+    p.planned = nullptr;
+    p.pending.reset();
+    nlohmann::json out{{"plan", nullptr}};
+    const Board* board = engine.findObjectOfType<Board>();
+    if (board) {
+        out["status"] = static_cast<int>(board->levelStatus);
+        out["landed"] = board->countPosadka;
+        out["lost"] = board->countDeath;
+    }
+    if (!board || board->levelStatus != LevelStatus::PLAY || waitingWindow(engine)) {
+        p.traffic.reset();
+        return out;
+    }
+    const double now = engine.time().time;
+    p.traffic.forgetTheGone();
+    for (Airplane* plane : p.traffic.byUrgency(now)) {
+        PathMover* mover = plane->airplane.get();
+        if (!mover) continue;
+        engine::GameObject& root = mover->gameObject();
+        const std::optional<engine::Vec2> press = p.pointer.pressPointOn(root);
+        if (!press || onBanner(engine, *press)) continue;
+        const std::optional<sim::TrafficPlanner::Way> way = p.traffic.wayFor(*plane, now);
+        if (!way) continue;
+        nlohmann::json steps = nlohmann::json::array();
+        for (const engine::Vec3& step : cornerSteps(way->points)) {
+            const std::optional<engine::Vec2> at = p.pointer.screenOverSpot(step.x, step.z, way->height);
+            steps.push_back({{"x", step.x}, {"z", step.z}, {"at", at ? point(*at) : nlohmann::json()}});
+        }
+        p.planned = &root;
+        p.pending = way->record;
+        out["plan"] = {{"airplane", root.objectId().index},
+                       {"press", point(*press)},
+                       {"height", way->height},
+                       {"steps", std::move(steps)}};
+        break;
+    }
+    return out;
+}
+
 std::string stateText(const engine::Engine& engine) {
     nlohmann::json s;
     GameManager* hub = GameManager::InstanceIfAlive();
@@ -156,6 +294,7 @@ std::string stateText(const engine::Engine& engine) {
         addButtons(window->gameObject(), s["buttons"], s["texts"]);
     }
     if (const web::FrameBench* bench = hook().bench) s["bench"] = bench->report();
+    if (std::optional<nlohmann::json> ad = adShown(engine)) s["ad"] = std::move(*ad);
     return s.dump();
 }
 
@@ -174,11 +313,38 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kestrel_test_saved() {
     return h.text.c_str();
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kestrel_test_plan(int lastDrawn) {
+    Hook& h = hook();
+    h.text = h.engine ? planText(*h.engine, lastDrawn != 0).dump() : std::string("{\"plan\":null}");
+    return h.text.c_str();
+}
+
+// Where the world point (x, z) of a way planned at `height` is on the screen now, whether a path is
+// being drawn and how many points it has, and the level's state.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kestrel_test_over(float x, float z, float height) {
+    Hook& h = hook();
+    nlohmann::json out{{"at", nullptr}};
+    if (h.engine) {
+        if (const PathInput* input = h.engine->findObjectOfType<PathInput>()) {
+            out["drawing"] = input->ClickBiplane;
+            out["points"] = input->points.size();
+        }
+        if (const Board* board = h.engine->findObjectOfType<Board>())
+            out["status"] = static_cast<int>(board->levelStatus);
+        if (h.planning)
+            if (const std::optional<engine::Vec2> at = h.planning->pointer.screenOverSpot(x, z, height))
+                out["at"] = point(*at);
+    }
+    h.text = out.dump();
+    return h.text.c_str();
+}
+
 namespace web {
 
-void installTestHook(engine::Engine& engine, const FrameBench* bench) {
+void installTestHook(engine::Engine& engine, const FrameBench* bench, frontend::AdScreen* ads) {
     hook().engine = &engine;
     hook().bench = bench;
+    hook().ads = ads;
     kestrel_define_test_hook();
 }
 

@@ -204,7 +204,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kestrel_data_ready() {
         engine::log::error("kestrel: no first scene under " + std::string(kResourceRoot) + "/scenes");
         return;
     }
-    web::installTestHook(*p.engine, p.bench.get());
+    web::installTestHook(*p.engine, p.bench.get(), p.adScreen.get());
     kestrel_page_started();
     emscripten_set_main_loop(frame, 0, false);
 }

@@ -12,6 +12,8 @@
 //    a new player without writing over the profile it could not read.
 // 4. A new player who came through the partner's link (?referrer=src%3Dofferwall%26player_id%3DW1, a
 //    new browser context, so new IndexedDB): the saved profile holds the attribution.
+// With KESTREL_WEB_FULL=1 (or "only", alone), the whole game by touch from the splash to "NoMoreLevels",
+//    reloaded after every level won (full.mjs; screenshots and summary.json in SHOTS_DIR/full).
 // 5. With KESTREL_BENCH=1 (scripts/web-test sets it), ?bench=level10: the frame times of level 10 with
 //    its whole wave in the air (mean and 99th percentile), printed and kept in SHOTS_DIR/bench.json;
 //    with KESTREL_BENCH_PROFILE=1 also a CPU profile of those frames.
@@ -22,11 +24,15 @@
 import puppeteer from "puppeteer-core";
 import { mkdir, writeFile } from "node:fs/promises";
 import { serve } from "./serve.mjs";
+import { playAllLevels } from "./full.mjs";
 
 const [site = "build/web/site", shots = "build/web/browser-test"] = process.argv.slice(2);
 // KESTREL_BENCH=1 adds the benchmark; KESTREL_BENCH=only runs it alone.
 const bench = ["1", "only"].includes(process.env.KESTREL_BENCH);
 const benchOnly = process.env.KESTREL_BENCH === "only";
+// KESTREL_WEB_FULL=1 adds the whole game's play-through; KESTREL_WEB_FULL=only runs it alone.
+const full = ["1", "only"].includes(process.env.KESTREL_WEB_FULL);
+const fullOnly = process.env.KESTREL_WEB_FULL === "only";
 await mkdir(shots, { recursive: true });
 const server = await serve(site, 0);
 const url = `http://127.0.0.1:${server.address().port}/`;
@@ -238,7 +244,9 @@ async function playLevel(page, seconds, shotOfLanding) {
 }
 
 try {
-  if (!benchOnly) await playThrough();
+  if (!benchOnly && !fullOnly) await playThrough();
+  if (full)
+    await playAllLevels({ browser, openPage, started, state, saved, savedOnceUp, waitFor, tapButton, check, sleep, nextFrame, levelOf, shots });
   await benchmark();
   check(errors.length === 0, `no script errors${errors.length ? ": " + errors.join(" | ") : ""}`);
 } catch (e) {
