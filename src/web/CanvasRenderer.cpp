@@ -15,7 +15,6 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/UiEventSystem.h"
 #include "engine/ui/UiGraphic.h"
-#include "frontend/HashFold.h"
 #include "frontend/HexColor.h"
 #include "frontend/WorldPictures.h"
 
@@ -25,7 +24,7 @@
 EM_JS(void, kestrel_canvas_install, (), {
     const k = Module.kestrel;
     k.main = k.ctx;
-    const paint = k.paint = {pictures: k.pictures, rasters: new Map(), rasterPixels: 0, sprites: new Map(),
+    const paint = k.paint = {pictures: k.pictures, rasters: new Map(), rasterPixels: 0, sprites: new Map(), texts: new Map(),
                              missing: false, resets: -1};
     paint.picture = name => {
         let picture = paint.pictures.get(name);
@@ -63,7 +62,23 @@ EM_JS(void, kestrel_canvas_install, (), {
     // The picture drawn once at about the size (w x h device pixels) it is shown, multiplied by a colour
     // (a pressed button's shade, a tinted sprite) as the desktop's texture colour does, then kept: the
     // browser rasterises an SVG each time it is drawn, a kept picture is only copied. Sizes go up to a
-    // multiple of 4 pixels, so a picture that grows or shrinks is not drawn anew every frame.
+    // multiple of 4 pixels, so a picture that grows or shrinks is not drawn anew every frame; and such
+    // sizes are made smaller from the picture rasterised once at the power of two above (an SVG drawn at
+    // a new size is the slow part).
+    paint.master = (picture, name, w, h) => {
+        const side = Math.min(4096, Math.max(64, 2 ** Math.ceil(Math.log2(Math.max(w, h, 1)))));
+        const key = name + "@" + side;
+        let kept = paint.rasters.get(key);
+        if (kept === undefined) {
+            const f = side / Math.max(w, h, 1), mw = Math.max(1, Math.ceil(w * f)), mh = Math.max(1, Math.ceil(h * f));
+            const surface = paint.surface(mw, mh);
+            surface.getContext("2d").drawImage(picture, 0, 0, mw, mh);
+            kept = paint.freeze(surface);
+            paint.rasters.set(key, kept);
+            paint.rasterPixels += mw * mh;
+        }
+        return kept;
+    };
     paint.raster = (picture, name, w, h, r, g, b) => {
         const step = v => Math.min(4096, Math.max(4, Math.ceil(v / 4) * 4));
         const tw = step(w), th = step(h);
@@ -75,15 +90,17 @@ EM_JS(void, kestrel_canvas_install, (), {
                 paint.forget(paint.rasters);
                 paint.rasterPixels = 0;
             }
+            const master = paint.master(picture, name, tw, th);
             const surface = paint.surface(tw, th);
             const t = surface.getContext("2d");
-            t.drawImage(picture, 0, 0, tw, th);
+            t.imageSmoothingQuality = "high";
+            t.drawImage(master, 0, 0, tw, th);
             if (tinted) {
                 t.globalCompositeOperation = "multiply";
                 t.fillStyle = k.rgba(r, g, b, 1);
                 t.fillRect(0, 0, tw, th);
                 t.globalCompositeOperation = "destination-in";
-                t.drawImage(picture, 0, 0, tw, th);
+                t.drawImage(master, 0, 0, tw, th);
             }
             kept = paint.freeze(surface);
             paint.rasters.set(key, kept);
@@ -357,16 +374,29 @@ EM_JS(void, kestrel_canvas_triangles, (const float* xy, const float* rgba, const
     if (style !== null) ctx.fill();
 });
 // Soft round dots (an explosion's particles, all of one colour) or soft rings (the collision halos), as
-// the desktop's: `xyr` holds each one's centre and radius.
+// the desktop's: `xyr` holds each one's centre and radius. The dots' shading is one radial gradient on a
+// circle of radius 1, carried to each dot by the transform; the ring's, of one colour always, is a kept
+// picture.
 EM_JS(void, kestrel_canvas_discs, (const float* xyr, int count, float r, float g, float b, float a, int ring), {
-    const k = Module.kestrel, ctx = k.ctx, paint = k.paint;
-    const sprite = ring ? paint.sprite("ring", 128, r, g, b, paint.halo) : paint.sprite("dot", 64, r, g, b, paint.dot);
-    paint.turn(ctx, 0, 0, 0, 0, 0, 0);
-    ctx.globalAlpha = a;
+    const k = Module.kestrel, ctx = k.ctx, paint = k.paint, s = k.scale;
     const d = HEAPF32.subarray(xyr >> 2, (xyr >> 2) + 3 * count);
+    ctx.globalAlpha = a;
+    if (ring) {
+        const sprite = paint.sprite("ring", 128, r, g, b, paint.halo);
+        paint.turn(ctx, 0, 0, 0, 0, 0, 0);
+        for (let i = 0; i < count; ++i) {
+            const radius = d[3 * i + 2];
+            ctx.drawImage(sprite, d[3 * i] - radius, d[3 * i + 1] - radius, 2 * radius, 2 * radius);
+        }
+        return;
+    }
+    const shade = ctx.createRadialGradient(0, 0, 0, 0, 0, 1);
+    for (let i = 0; i <= 16; ++i) shade.addColorStop(i / 16, k.rgba(r, g, b, paint.dot(i / 16)));
+    ctx.fillStyle = shade;
     for (let i = 0; i < count; ++i) {
-        const radius = d[3 * i + 2];
-        ctx.drawImage(sprite, d[3 * i] - radius, d[3 * i + 1] - radius, 2 * radius, 2 * radius);
+        const radius = d[3 * i + 2] * s;
+        ctx.setTransform(radius, 0, 0, radius, d[3 * i] * s + k.ox, d[3 * i + 1] * s + k.oy);
+        ctx.fillRect(-1, -1, 2, 2);
     }
 });
 // A text in the box (x, y, w, h); `align` 0..8 in the order TopLeft, Top, ..., BottomRight. A turned text is
@@ -389,32 +419,42 @@ EM_JS(void, kestrel_canvas_text, (const char* text, float x, float y, float w, f
     ctx.fillStyle = k.rgba(r, g, b, a);
     ctx.textAlign = ["left", "center", "right"][column];
     ctx.textBaseline = "alphabetic";
-    // Words wrap at the box's width, as the desktop's texts do.
-    const lines = [];
-    let widest = 0;
-    for (const paragraph of UTF8ToString(text).split("\n")) {
-        let line = "", lineWidth = 0;
-        for (const word of paragraph.split(" ")) {
-            const tried = line ? line + " " + word : word;
-            const width = ctx.measureText(tried).width;
-            if (line && width > w) {
-                lines.push(line);
-                widest = Math.max(widest, lineWidth);
-                line = word;
-                lineWidth = ctx.measureText(word).width;
-            } else {
-                line = tried;
-                lineWidth = width;
+    // Words wrap at the box's width, as the desktop's texts do. A text's lines are measured once for its
+    // font and width, then kept (a few hundred of them).
+    const source = UTF8ToString(text);
+    const key = font + "|" + w + "|" + source;
+    let layout = k.paint.texts.get(key);
+    if (layout === undefined) {
+        const lines = [];
+        let widest = 0;
+        for (const paragraph of source.split("\n")) {
+            let line = "", lineWidth = 0;
+            for (const word of paragraph.split(" ")) {
+                const tried = line ? line + " " + word : word;
+                const width = ctx.measureText(tried).width;
+                if (line && width > w) {
+                    lines.push(line);
+                    widest = Math.max(widest, lineWidth);
+                    line = word;
+                    lineWidth = ctx.measureText(word).width;
+                } else {
+                    line = tried;
+                    lineWidth = width;
+                }
             }
+            lines.push(line);
+            widest = Math.max(widest, lineWidth);
         }
-        lines.push(line);
-        widest = Math.max(widest, lineWidth);
+        // Laid out as the desktop's: lines a font's height apart (its ascent and descent).
+        const metrics = ctx.measureText("Hg");
+        const ascent = metrics.fontBoundingBoxAscent || size * 0.928;
+        const lineHeight = ascent + (metrics.fontBoundingBoxDescent || size * 0.236);
+        if (k.paint.texts.size >= 512) k.paint.texts.clear();
+        layout = {lines, widest, ascent, lineHeight};
+        k.paint.texts.set(key, layout);
     }
-    // Laid out as the desktop's: lines a font's height apart (its ascent and descent), the block placed in
-    // the box by the alignment's row.
-    const metrics = ctx.measureText("Hg");
-    const ascent = metrics.fontBoundingBoxAscent || size * 0.928;
-    const lineHeight = ascent + (metrics.fontBoundingBoxDescent || size * 0.236);
+    const {lines, widest, ascent, lineHeight} = layout;
+    // The block placed in the box by the alignment's row.
     const block = lines.length * lineHeight;
     const top = row === 0 ? y : row === 1 ? y + (h - block) / 2 : y + h - block;
     const left = column === 0 ? x : column === 1 ? x + w / 2 : x + w;
@@ -456,14 +496,35 @@ bool isBold(std::string_view font) {
     return font.find("Bold") != std::string_view::npos;
 }
 
-void foldColor(frontend::HashFold& fold, const Color& c) {
-    fold.number(c.r);
-    fold.number(c.g);
-    fold.number(c.b);
-    fold.number(c.a);
+bool sameColor(const Color& a, const Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// Within a 32nd of a pixel: what the page's float arithmetic makes of one place seen from a camera that
+// moved.
+bool near(float a, float b) {
+    return std::fabs(a - b) <= 1.0f / 32.0f;
 }
 
 }  // namespace
+
+bool CanvasRenderer::alike(const PlacedPicture& a, const PlacedPicture& b) {
+    if (a.visible != b.visible) return false;
+    if (!a.visible) return true;
+    return a.file == b.file && a.mirrored == b.mirrored && sameColor(a.color, b.color) && near(a.x, b.x) &&
+           near(a.y, b.y) && near(a.w, b.w) && near(a.h, b.h) && std::fabs(a.angle - b.angle) <= 1e-4f;
+}
+
+bool CanvasRenderer::alike(const LayerLook& a, const LayerLook& b) {
+    if (a.width != b.width || a.height != b.height || !sameColor(a.base, b.base) || a.sky != b.sky ||
+        a.pictures.size() != b.pictures.size())
+        return false;
+    for (std::size_t i = 0; i < a.pictures.size(); ++i)
+        if (!alike(a.pictures[i], b.pictures[i])) return false;
+    return true;
+}
+
+namespace {}  // namespace
 
 CanvasRenderer::CanvasRenderer(engine::Resources& resources) : resources_(resources) {
     kestrel_canvas_install();
@@ -557,48 +618,39 @@ std::size_t CanvasRenderer::drawStillLayer(engine::Engine& engine, std::size_t c
     const std::string* skyFile = !sky.empty() && sky[0] != '#' ? &pictureFile(sky) : nullptr;
     if (skyFile && skyFile->empty()) skyFile = nullptr;
 
-    // What the layer shows, folded into its signature: the field's pictures where they stand from the
-    // world's origin on the page (the camera moving the whole field, as its shake does, changes nothing),
-    // to 1/64 of a pixel.
+    // What the layer shows: the field's pictures where they stand from the world's origin on the page
+    // (the camera moving the whole field, as its shake does, changes nothing).
     const Vec3 origin = engine::Camera::main() ? toPage(Vec3{0, 0, 0}) : Vec3{0, 0, 1};
-    const auto fine = [](float v) { return static_cast<std::uint64_t>(std::llround(static_cast<double>(v) * 64.0)); };
-    frontend::HashFold fold;
-    fold.number(width_);
-    fold.number(height_);
-    foldColor(fold, base);
-    fold.bytes(skyFile ? skyFile->data() : "", skyFile ? skyFile->size() : 0);
+    look_.width = width_;
+    look_.height = height_;
+    look_.base = base;
+    look_.sky = skyFile;
+    look_.pictures.clear();
     // A picture that moved, turned, changed or pulsed in the last kRestlessFrames frames (the landing
     // zone's glow) is not still: the layer ends before it, and it is drawn with what moves.
     still_.clear();
     restless_.resize(count, 0);
-    lastPictures_.resize(count, 0);
+    lastPictures_.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         const PlacedPicture p = place(items_[i].picture);
-        frontend::HashFold one;
-        one.number(static_cast<std::uint64_t>(p.visible));
-        if (p.visible) {
-            for (float v : {p.x - origin.x, p.y - origin.y, p.w, p.h, p.angle * 1000.0f}) one.number(fine(v));
-            one.number(static_cast<std::uint64_t>(p.mirrored));
-            if (p.file) one.bytes(p.file->data(), p.file->size());
-            one.number(static_cast<std::uint64_t>(p.file ? 1 : 0));
-            foldColor(one, p.color);
-        }
-        if (one.value() != lastPictures_[i])
+        PlacedPicture seen = p;
+        seen.x -= origin.x, seen.y -= origin.y, seen.px -= origin.x, seen.py -= origin.y;
+        if (!alike(seen, lastPictures_[i]))
             restless_[i] = kRestlessFrames;
         else if (restless_[i] > 0)
             --restless_[i];
-        lastPictures_[i] = one.value();
+        lastPictures_[i] = seen;
         if (still_.size() == i && restless_[i] == 0) {
             still_.push_back(p);
-            fold.number(one.value());
+            look_.pictures.push_back(seen);
         }
     }
-    const std::uint64_t signature = fold.value();
-    const bool seenBefore = signature == lastStillSignature_;
-    lastStillSignature_ = signature;
+    const bool seenBefore = alike(look_, lastLook_);
+    std::swap(lastLook_, look_);
+    const LayerLook& look = lastLook_;
 
     const float dx = origin.x - stillOrigin_.x, dy = origin.y - stillOrigin_.y;
-    if (stillValid_ && signature == stillSignature_ && std::fabs(dx) <= kStillMargin && std::fabs(dy) <= kStillMargin) {
+    if (stillValid_ && alike(look, keptLook_) && std::fabs(dx) <= kStillMargin && std::fabs(dy) <= kStillMargin) {
         if (dx != 0.0f || dy != 0.0f) {
             // The field moved as a whole: the sky where it stands, the field's layer moved over it; all of
             // the page is drawn over.
@@ -649,7 +701,7 @@ std::size_t CanvasRenderer::drawStillLayer(engine::Engine& engine, std::size_t c
     // A picture still being decoded is missing from the layer: it is drawn again until it is whole.
     if (kestrel_canvas_layers_done() != 0) {
         stillValid_ = true;
-        stillSignature_ = signature;
+        keptLook_ = look;
         stillOrigin_ = origin;
     }
     kestrel_canvas_put_still(nullptr, -1);

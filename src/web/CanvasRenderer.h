@@ -83,6 +83,18 @@ private:
         engine::Color color;
     };
 
+    // What the still layer shows: the page's size, the sky and the still pictures, placed from where the
+    // world's origin stands on the page.
+    struct LayerLook {
+        float width = 0, height = 0;
+        engine::Color base;
+        const std::string* sky = nullptr;
+        std::vector<PlacedPicture> pictures;
+    };
+    // The same to the eye: alike files, colours and turns, places within a 32nd of a pixel.
+    [[nodiscard]] static bool alike(const PlacedPicture& a, const PlacedPicture& b);
+    [[nodiscard]] static bool alike(const LayerLook& a, const LayerLook& b);
+
     void collectWorld(engine::Engine& engine);
     [[nodiscard]] static bool isStill(const Item& item);
     [[nodiscard]] PlacedPicture place(const frontend::WorldPicture& picture);
@@ -117,19 +129,20 @@ private:
     std::vector<PlacedPicture> still_;
     // Per picture under the paths: what it looked like last frame, and how many frames it is to stay out
     // of the still layer since it last changed.
-    std::vector<std::uint64_t> lastPictures_;
+    std::vector<PlacedPicture> lastPictures_;
     std::vector<int> restless_;
     // What this frame and the last one drew over the still layer on the page's canvas.
     frontend::DamageGrid damage_;
     frontend::DamageGrid drawnOver_;
-    // Whether the kept layer is whole, the signature of what it shows, and the last frame's signature.
+    // Whether the kept layer is whole, what it shows, and what the last frame's still layer showed.
     bool stillValid_ = false;
-    std::uint64_t stillSignature_ = 0;
+    LayerLook keptLook_;
+    LayerLook lastLook_;
+    LayerLook look_;
     // Where the world's origin stood on the page when the kept layer was drawn; whether this frame put
     // the field's layer back moved from there.
     engine::Vec3 stillOrigin_{};
     bool moved_ = false;
-    std::uint64_t lastStillSignature_ = 0;
     // Scratch for the page's calls.
     std::vector<float> rects_;
     std::vector<float> xy_;
