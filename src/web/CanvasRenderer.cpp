@@ -24,7 +24,7 @@
 EM_JS(void, kestrel_canvas_install, (), {
     const k = Module.kestrel;
     k.main = k.ctx;
-    const paint = k.paint = {pictures: k.pictures, rasters: new Map(), rasterPixels: 0, sprites: new Map(), texts: new Map(),
+    const paint = k.paint = {pictures: k.pictures, rasters: new Map(), rasterPixels: 0, sprites: new Map(), texts: new Map(), 
                              missing: false, resets: -1};
     paint.picture = name => {
         let picture = paint.pictures.get(name);
@@ -165,16 +165,15 @@ EM_JS(void, kestrel_canvas_install, (), {
         ctx.fill("evenodd");
     };
     // A disc whose alpha follows `alphaAt(distance from the centre, 0..1)` in the colour (r, g, b): the
-    // desktop's generated dot and ring, drawn once per colour (to 1/64 of each channel) into a kept
-    // picture `size` pixels across and scaled to each disc (the shading is smooth, so scaling shows
-    // nothing).
+    // desktop's generated dot and ring, drawn once per colour (to a 32nd of each channel: an explosion's
+    // colour runs through a few dozen of them as it fades) into a kept picture `size` pixels across.
     paint.sprite = (kind, size, r, g, b, alphaAt) => {
-        const level = v => Math.round(Math.min(Math.max(v, 0), 1) * 63) / 63;
+        const level = v => Math.round(Math.min(Math.max(v, 0), 1) * 31) / 31;
         r = level(r), g = level(g), b = level(b);
         const key = kind + "/" + k.rgba(r, g, b, 1);
         let kept = paint.sprites.get(key);
         if (kept === undefined) {
-            if (paint.sprites.size >= 256) paint.forget(paint.sprites);
+            if (paint.sprites.size >= 1024) paint.forget(paint.sprites);
             const half = size / 2;
             const surface = paint.surface(size, size);
             const t = surface.getContext("2d");
@@ -374,29 +373,17 @@ EM_JS(void, kestrel_canvas_triangles, (const float* xy, const float* rgba, const
     if (style !== null) ctx.fill();
 });
 // Soft round dots (an explosion's particles, all of one colour) or soft rings (the collision halos), as
-// the desktop's: `xyr` holds each one's centre and radius. The dots' shading is one radial gradient on a
-// circle of radius 1, carried to each dot by the transform; the ring's, of one colour always, is a kept
-// picture.
+// the desktop's: `xyr` holds each one's centre and radius. The shading is a kept picture 64 (a dot) or 128
+// (the ring) pixels across, scaled to each disc (the shading is smooth, so scaling shows nothing).
 EM_JS(void, kestrel_canvas_discs, (const float* xyr, int count, float r, float g, float b, float a, int ring), {
-    const k = Module.kestrel, ctx = k.ctx, paint = k.paint, s = k.scale;
+    const k = Module.kestrel, ctx = k.ctx, paint = k.paint;
     const d = HEAPF32.subarray(xyr >> 2, (xyr >> 2) + 3 * count);
+    const sprite = ring ? paint.sprite("ring", 128, r, g, b, paint.halo) : paint.sprite("dot", 64, r, g, b, paint.dot);
+    paint.turn(ctx, 0, 0, 0, 0, 0, 0);
     ctx.globalAlpha = a;
-    if (ring) {
-        const sprite = paint.sprite("ring", 128, r, g, b, paint.halo);
-        paint.turn(ctx, 0, 0, 0, 0, 0, 0);
-        for (let i = 0; i < count; ++i) {
-            const radius = d[3 * i + 2];
-            ctx.drawImage(sprite, d[3 * i] - radius, d[3 * i + 1] - radius, 2 * radius, 2 * radius);
-        }
-        return;
-    }
-    const shade = ctx.createRadialGradient(0, 0, 0, 0, 0, 1);
-    for (let i = 0; i <= 16; ++i) shade.addColorStop(i / 16, k.rgba(r, g, b, paint.dot(i / 16)));
-    ctx.fillStyle = shade;
     for (let i = 0; i < count; ++i) {
-        const radius = d[3 * i + 2] * s;
-        ctx.setTransform(radius, 0, 0, radius, d[3 * i] * s + k.ox, d[3 * i + 1] * s + k.oy);
-        ctx.fillRect(-1, -1, 2, 2);
+        const radius = d[3 * i + 2];
+        ctx.drawImage(sprite, d[3 * i] - radius, d[3 * i + 1] - radius, 2 * radius, 2 * radius);
     }
 });
 // A text in the box (x, y, w, h); `align` 0..8 in the order TopLeft, Top, ..., BottomRight. A turned text is
