@@ -458,6 +458,10 @@ async function benchmark() {
       for (const [name, n] of top) console.log(`profile: ${((100 * n) / total).toFixed(1)}% ${name}`);
     }
     const r = s.bench;
+    // Exactly the level's own wave in the air at every measured frame: the benchmark's replacements
+    // alone bring airplanes, the level's own spawning does not add to them.
+    check(r.wave > 0 && Math.abs(r.airplanes - r.wave) < 1e-9,
+          `the field holds exactly the level's wave (${r.airplanes} airplanes on average, wave ${r.wave})`);
     if (check(r.done, `level 10 measured with its wave in the air (${r.frames} frames)`)) {
       console.log(
         `bench: level 10, ${r.airplanes.toFixed(1)} airplanes in the air, ${r.frames} frames: ` +
