@@ -18,11 +18,14 @@
 #include "frontend/HexColor.h"
 #include "frontend/WorldPictures.h"
 
-// The page's side: one 2D context, pictures cached by file, drawn in game-area pixels (y down).
+// The page's side: one 2D context, pictures cached by file, drawn in game-area pixels (y down). Every
+// call sets the state it draws with (transform, alpha, fill), so none saves and restores it.
 // clang-format off
 EM_JS(void, kestrel_canvas_install, (), {
     const k = Module.kestrel;
-    const paint = k.paint = {pictures: k.pictures, tints: new Map()};
+    k.main = k.ctx;
+    const paint = k.paint = {pictures: k.pictures, rasters: new Map(), rasterPixels: 0, sprites: new Map(), texts: new Map(), 
+                             missing: false, resets: -1};
     paint.picture = name => {
         let picture = paint.pictures.get(name);
         if (picture === undefined) {
@@ -38,27 +41,92 @@ EM_JS(void, kestrel_canvas_install, (), {
         }
         return picture.complete && picture.naturalWidth > 0 ? picture : null;
     };
-    // The picture multiplied by a colour (a pressed button's shade, a tinted sprite), as the desktop's
-    // texture colour does: drawn once at about the size it is shown, then kept.
-    paint.tinted = (picture, name, w, h, r, g, b) => {
-        const tw = Math.max(8, Math.ceil(w / 8) * 8), th = Math.max(8, Math.ceil(h / 8) * 8);
-        const key = name + "@" + tw + "x" + th + "/" + [r, g, b].map(v => Math.round(v * 255)).join(",");
-        let canvas = paint.tints.get(key);
-        if (canvas === undefined) {
-            if (paint.tints.size >= 256) paint.tints.clear();
-            canvas = document.createElement("canvas");
-            canvas.width = tw;
-            canvas.height = th;
-            const t = canvas.getContext("2d");
-            t.drawImage(picture, 0, 0, tw, th);
-            t.globalCompositeOperation = "multiply";
-            t.fillStyle = k.rgba(r, g, b, 1);
-            t.fillRect(0, 0, tw, th);
-            t.globalCompositeOperation = "destination-in";
-            t.drawImage(picture, 0, 0, tw, th);
-            paint.tints.set(key, canvas);
-        }
+    // A surface to draw into, and what is drawn on it made a picture of its own: an ImageBitmap where the
+    // browser has OffscreenCanvas (the page's canvas copies one without taking a snapshot of a canvas at
+    // every draw), else the canvas itself.
+    paint.surface = (w, h) => {
+        if (typeof OffscreenCanvas !== "undefined") return new OffscreenCanvas(w, h);
+        const canvas = document.createElement("canvas");
+        canvas.width = w;
+        canvas.height = h;
         return canvas;
+    };
+    paint.freeze = surface => (surface.transferToImageBitmap ? surface.transferToImageBitmap() : surface);
+    paint.drop = picture => {
+        if (picture && picture.close) picture.close();
+    };
+    paint.forget = map => {
+        for (const picture of map.values()) paint.drop(picture);
+        map.clear();
+    };
+    // The picture drawn once at about the size (w x h device pixels) it is shown, multiplied by a colour
+    // (a pressed button's shade, a tinted sprite) as the desktop's texture colour does, then kept: the
+    // browser rasterises an SVG each time it is drawn, a kept picture is only copied. Sizes go up to a
+    // multiple of 4 pixels, so a picture that grows or shrinks is not drawn anew every frame; and such
+    // sizes are made smaller from the picture rasterised once at the power of two above (an SVG drawn at
+    // a new size is the slow part).
+    paint.master = (picture, name, w, h) => {
+        const side = Math.min(4096, Math.max(64, 2 ** Math.ceil(Math.log2(Math.max(w, h, 1)))));
+        const key = name + "@" + side;
+        let kept = paint.rasters.get(key);
+        if (kept === undefined) {
+            const f = side / Math.max(w, h, 1), mw = Math.max(1, Math.ceil(w * f)), mh = Math.max(1, Math.ceil(h * f));
+            const surface = paint.surface(mw, mh);
+            surface.getContext("2d").drawImage(picture, 0, 0, mw, mh);
+            kept = paint.freeze(surface);
+            paint.rasters.set(key, kept);
+            paint.rasterPixels += mw * mh;
+        }
+        return kept;
+    };
+    paint.raster = (picture, name, w, h, r, g, b) => {
+        const step = v => Math.min(4096, Math.max(4, Math.ceil(v / 4) * 4));
+        const tw = step(w), th = step(h);
+        const tinted = r < 0.999 || g < 0.999 || b < 0.999;
+        const key = name + "@" + tw + "x" + th + (tinted ? "/" + [r, g, b].map(v => Math.round(v * 255)).join(",") : "");
+        let kept = paint.rasters.get(key);
+        if (kept === undefined) {
+            if (paint.rasters.size >= 512 || paint.rasterPixels > 24e6) {
+                paint.forget(paint.rasters);
+                paint.rasterPixels = 0;
+            }
+            const master = paint.master(picture, name, tw, th);
+            const surface = paint.surface(tw, th);
+            const t = surface.getContext("2d");
+            t.imageSmoothingQuality = "high";
+            t.drawImage(master, 0, 0, tw, th);
+            if (tinted) {
+                t.globalCompositeOperation = "multiply";
+                t.fillStyle = k.rgba(r, g, b, 1);
+                t.fillRect(0, 0, tw, th);
+                t.globalCompositeOperation = "destination-in";
+                t.drawImage(master, 0, 0, tw, th);
+            }
+            kept = paint.freeze(surface);
+            paint.rasters.set(key, kept);
+            paint.rasterPixels += tw * th;
+        }
+        return kept;
+    };
+    // The context's transform: game-area pixels scaled to the canvas, turned by `angle` about (px, py),
+    // and, with `mirror`, flipped top to bottom about the middle of the band y..y+h.
+    // The context's transform: game-area pixels scaled to the canvas (and moved by the layer's margin,
+    // k.ox and k.oy), turned by `angle` about (px, py), and, with `mirror`, flipped top to bottom about the
+    // middle of the band y..y+h.
+    paint.turn = (ctx, angle, px, py, mirror, y, h) => {
+        const s = k.scale;
+        if (angle === 0 && !mirror) {
+            ctx.setTransform(s, 0, 0, s, k.ox, k.oy);
+            return;
+        }
+        const c = Math.cos(angle) * s, n = Math.sin(angle) * s;
+        const e = px * s - c * px + n * py + k.ox, f = py * s - n * px - c * py + k.oy;
+        if (!mirror) {
+            ctx.setTransform(c, n, -n, c, e, f);
+            return;
+        }
+        const m = 2 * y + h;
+        ctx.setTransform(c, n, n, -c, e - n * m, f + c * m);
     };
     // The part (sx, sy, sw, sh; 0..1) of a picture over (x, y, w, h), in the colour (r, g, b) at alpha a. No
     // file: the box in the colour. A picture the browser has not decoded yet: nothing, for now.
@@ -70,14 +138,13 @@ EM_JS(void, kestrel_canvas_install, (), {
             return;
         }
         const picture = paint.picture(name);
-        if (!picture) return;
-        let source = picture, iw = picture.naturalWidth, ih = picture.naturalHeight;
-        if (r < 0.999 || g < 0.999 || b < 0.999) {
-            source = paint.tinted(picture, name, (w / Math.max(sw, 1e-3)) * k.scale, (h / Math.max(sh, 1e-3)) * k.scale,
-                                  r, g, b);
-            iw = source.width;
-            ih = source.height;
+        if (!picture) {
+            paint.missing = true;
+            return;
         }
+        const source = paint.raster(picture, name, (w / Math.max(sw, 1e-3)) * k.scale,
+                                    (h / Math.max(sh, 1e-3)) * k.scale, r, g, b);
+        const iw = source.width, ih = source.height;
         ctx.drawImage(source, sx * iw, sy * ih, Math.max(1e-3, sw * iw), Math.max(1e-3, sh * ih), x, y, w, h);
     };
     // A rounded rectangle as a sub-path, clockwise on the page.
@@ -97,52 +164,129 @@ EM_JS(void, kestrel_canvas_install, (), {
         paint.rounded(ctx, x - from, y - from, w + 2 * from, h + 2 * from, radius + from);
         ctx.fill("evenodd");
     };
-    // A disc whose alpha follows `alphaAt(distance from the centre, 0..1)`: the desktop's generated dot
-    // and ring.
-    paint.shaded = (x, y, radius, r, g, b, a, alphaAt) => {
-        const ctx = k.ctx;
-        const shade = ctx.createRadialGradient(x, y, 0, x, y, radius);
-        for (let i = 0; i <= 16; ++i) shade.addColorStop(i / 16, k.rgba(r, g, b, a * alphaAt(i / 16)));
-        ctx.fillStyle = shade;
-        ctx.beginPath();
-        ctx.arc(x, y, radius, 0, 2 * Math.PI);
-        ctx.fill();
+    // A disc whose alpha follows `alphaAt(distance from the centre, 0..1)` in the colour (r, g, b): the
+    // desktop's generated dot and ring, drawn once per colour (to a 32nd of each channel: an explosion's
+    // colour runs through a few dozen of them as it fades) into a kept picture `size` pixels across.
+    paint.sprite = (kind, size, r, g, b, alphaAt) => {
+        const level = v => Math.round(Math.min(Math.max(v, 0), 1) * 31) / 31;
+        r = level(r), g = level(g), b = level(b);
+        const key = kind + "/" + k.rgba(r, g, b, 1);
+        let kept = paint.sprites.get(key);
+        if (kept === undefined) {
+            if (paint.sprites.size >= 1024) paint.forget(paint.sprites);
+            const half = size / 2;
+            const surface = paint.surface(size, size);
+            const t = surface.getContext("2d");
+            const shade = t.createRadialGradient(half, half, 0, half, half, half);
+            for (let i = 0; i <= 16; ++i) shade.addColorStop(i / 16, k.rgba(r, g, b, alphaAt(i / 16)));
+            t.fillStyle = shade;
+            t.beginPath();
+            t.arc(half, half, half, 0, 2 * Math.PI);
+            t.fill();
+            kept = paint.freeze(surface);
+            paint.sprites.set(key, kept);
+        }
+        return kept;
     };
+    paint.dot = d => (d >= 1 ? 0 : (1 - d * d) * (1 - d * d));
+    paint.halo = d => Math.exp(-((d - 0.78) / 0.2) * ((d - 0.78) / 0.2) * 2.5);
+    // The kept layers, each a picture: the sky (the page canvas' size), the field's still pictures alone
+    // (as much larger as its margin on every side), and the two together (the still layer).
+    paint.layers = {sky: null, field: null, still: null};
+    paint.keep = (name, picture) => {
+        paint.drop(paint.layers[name]);
+        paint.layers[name] = picture;
+    };
+    paint.margin = 0;
+    k.ox = k.oy = 0;
 });
-EM_JS(void, kestrel_canvas_begin, (float width, float height), {
-    const k = Module.kestrel;
-    k.ctx.setTransform(k.scale, 0, 0, k.scale, 0, 0);
-    k.ctx.clearRect(0, 0, width, height);
+// The frame begins: 1 when the page's canvas was resized (and so cleared) since the last frame.
+EM_JS(int, kestrel_canvas_begin, (), {
+    const k = Module.kestrel, paint = k.paint;
+    k.ctx = k.main;
+    k.ox = k.oy = 0;
     k.ctx.globalAlpha = 1;
+    const resets = k.resets || 0;
+    if (paint.resets === resets) return 0;
+    paint.resets = resets;
+    return 1;
+});
+// Drawing goes to a kept layer: the sky (1), or the field's still pictures (2), drawn as in the page's
+// canvas moved by `margin` game-area pixels on every side.
+EM_JS(void, kestrel_canvas_layer, (int which, float margin), {
+    const k = Module.kestrel, paint = k.paint, c = k.main.canvas;
+    if (which === 1) {
+        paint.drawing = paint.surface(c.width, c.height);
+        k.ox = k.oy = 0;
+    } else {
+        paint.keep("sky", paint.freeze(paint.drawing));
+        paint.margin = Math.round(margin * k.scale);
+        paint.drawing = paint.surface(c.width + 2 * paint.margin, c.height + 2 * paint.margin);
+        k.ox = k.oy = paint.margin;
+    }
+    k.ctx = paint.drawing.getContext("2d");
+    if (which === 1) paint.missing = false;
+});
+// Back on the page's canvas after both layers were drawn: the still layer made of them. 1 when every
+// picture of them was drawn (none was still being decoded).
+EM_JS(int, kestrel_canvas_layers_done, (), {
+    const k = Module.kestrel, paint = k.paint, c = k.main.canvas;
+    k.ox = k.oy = 0;
+    k.ctx = k.main;
+    paint.keep("field", paint.freeze(paint.drawing));
+    const still = paint.surface(c.width, c.height), t = still.getContext("2d");
+    t.drawImage(paint.layers.sky, 0, 0);
+    t.drawImage(paint.layers.field, -paint.margin, -paint.margin);
+    paint.keep("still", paint.freeze(still));
+    paint.drawing = null;
+    return paint.missing ? 0 : 1;
+});
+// The kept still layer copied onto the page's canvas: the whole of it (count < 0) or the rectangles
+// (x, y, w, h; game-area pixels), widened to whole pixels of the canvas.
+EM_JS(void, kestrel_canvas_put_still, (const float* rects, int count), {
+    const k = Module.kestrel, ctx = k.main, still = k.paint.layers.still, s = k.scale;
+    if (!still) return;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    if (count < 0) {
+        ctx.drawImage(still, 0, 0);
+        return;
+    }
+    const r = HEAPF32.subarray(rects >> 2, (rects >> 2) + 4 * count);
+    const W = still.width, H = still.height;
+    for (let i = 0; i < count; ++i) {
+        const x0 = Math.max(0, Math.floor(r[4 * i] * s)), y0 = Math.max(0, Math.floor(r[4 * i + 1] * s));
+        const x1 = Math.min(W, Math.ceil((r[4 * i] + r[4 * i + 2]) * s));
+        const y1 = Math.min(H, Math.ceil((r[4 * i + 1] + r[4 * i + 3]) * s));
+        if (x1 > x0 && y1 > y0) ctx.drawImage(still, x0, y0, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
+    }
+});
+// The kept layers with the field moved by (dx, dy) game-area pixels (the camera shaking), to the nearest
+// pixel of the canvas: the sky where it stands, the field over it.
+EM_JS(void, kestrel_canvas_put_moved, (float dx, float dy), {
+    const k = Module.kestrel, ctx = k.main, paint = k.paint, s = k.scale;
+    if (!paint.layers.sky || !paint.layers.field) return;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.drawImage(paint.layers.sky, 0, 0);
+    ctx.drawImage(paint.layers.field, Math.round(dx * s) - paint.margin, Math.round(dy * s) - paint.margin);
 });
 EM_JS(void, kestrel_canvas_rect, (float x, float y, float w, float h, float angle, float px, float py, float r,
                                   float g, float b, float a), {
-    const ctx = Module.kestrel.ctx;
-    ctx.save();
-    ctx.translate(px, py);
-    ctx.rotate(angle);
-    ctx.translate(-px, -py);
-    ctx.fillStyle = Module.kestrel.rgba(r, g, b, a);
+    const k = Module.kestrel, ctx = k.ctx;
+    k.paint.turn(ctx, angle, px, py, 0, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.fillStyle = k.rgba(r, g, b, a);
     ctx.fillRect(x, y, w, h);
-    ctx.restore();
 });
 // A picture over (x, y, w, h) turned about (px, py); `sx..sh` the part of it shown (0..1); `mirror`: flipped
 // top to bottom; (r, g, b) the colour it is multiplied by (and the box's colour when there is no file).
 EM_JS(void, kestrel_canvas_picture, (const char* file, float x, float y, float w, float h, float angle, float px,
                                      float py, float sx, float sy, float sw, float sh, int mirror, float r, float g,
                                      float b, float a), {
-    const k = Module.kestrel;
-    const ctx = k.ctx;
-    ctx.save();
-    ctx.translate(px, py);
-    ctx.rotate(angle);
-    ctx.translate(-px, -py);
-    if (mirror) {
-        ctx.translate(0, 2 * y + h);
-        ctx.scale(1, -1);
-    }
+    const k = Module.kestrel, ctx = k.ctx;
+    k.paint.turn(ctx, angle, px, py, mirror, y, h);
     k.paint.image(ctx, UTF8ToString(file), sx, sy, sw, sh, x, y, w, h, r, g, b, a);
-    ctx.restore();
 });
 // The part of a picture (or of the box's colour, without a file) swept clockwise from 12 o'clock through
 // `fill` of a turn about the box's centre.
@@ -154,6 +298,7 @@ EM_JS(void, kestrel_canvas_radial, (const char* file, float x, float y, float w,
     if (!(end > 0)) return;
     const cx = x + w / 2, cy = y + h / 2, reach = Math.hypot(w, h);
     ctx.save();
+    k.paint.turn(ctx, 0, 0, 0, 0, 0, 0);
     ctx.beginPath();
     ctx.moveTo(cx, cy);
     for (let i = 0; i <= 64; ++i) {
@@ -172,10 +317,8 @@ EM_JS(void, kestrel_canvas_panel, (float x, float y, float w, float h, float ang
                                    float b, float a, float br, float bg, float bb, float ba), {
     const k = Module.kestrel;
     const ctx = k.ctx, paint = k.paint;
-    ctx.save();
-    ctx.translate(px, py);
-    ctx.rotate(angle);
-    ctx.translate(-px, -py);
+    paint.turn(ctx, angle, px, py, 0, 0, 0);
+    ctx.globalAlpha = 1;
     if (reach > 0 && shadowAlpha > 0) {
         const drop = reach * 0.45, spread = reach - drop, top = y + drop;
         ctx.fillStyle = k.rgba(0, 0, 0, shadowAlpha);
@@ -198,13 +341,14 @@ EM_JS(void, kestrel_canvas_panel, (float x, float y, float w, float h, float ang
     ctx.beginPath();
     paint.rounded(ctx, x + border, y + border, w - 2 * border, h - 2 * border, Math.max(0, radius - border));
     ctx.fill();
-    ctx.restore();
 });
 // Triangles of a ribbon: `xy` pairs, `rgba` per vertex (the colour of each triangle's first vertex). The
 // triangles of one colour are filled as one shape, all wound the same way, so no seam shows between two
 // that share an edge.
 EM_JS(void, kestrel_canvas_triangles, (const float* xy, const float* rgba, const unsigned* indices, int count), {
-    const ctx = Module.kestrel.ctx;
+    const k = Module.kestrel, ctx = k.ctx;
+    k.paint.turn(ctx, 0, 0, 0, 0, 0, 0);
+    ctx.globalAlpha = 1;
     const p = HEAPF32.subarray(xy >> 2, (xy >> 2) + 0x7fffffff);
     const c = HEAPF32.subarray(rgba >> 2, (rgba >> 2) + 0x7fffffff);
     const idx = HEAPU32.subarray(indices >> 2, (indices >> 2) + count);
@@ -212,7 +356,7 @@ EM_JS(void, kestrel_canvas_triangles, (const float* xy, const float* rgba, const
     for (let i = 0; i + 2 < count; i += 3) {
         const a = idx[i];
         let b = idx[i + 1], d = idx[i + 2];
-        const colour = Module.kestrel.rgba(c[a * 4], c[a * 4 + 1], c[a * 4 + 2], c[a * 4 + 3]);
+        const colour = k.rgba(c[a * 4], c[a * 4 + 1], c[a * 4 + 2], c[a * 4 + 3]);
         if (colour !== style) {
             if (style !== null) ctx.fill();
             ctx.fillStyle = style = colour;
@@ -228,52 +372,84 @@ EM_JS(void, kestrel_canvas_triangles, (const float* xy, const float* rgba, const
     }
     if (style !== null) ctx.fill();
 });
-// A soft round dot (an explosion's particle) or a soft ring (the collision halo), as the desktop's.
-EM_JS(void, kestrel_canvas_disc, (float x, float y, float radius, float r, float g, float b, float a, int ring), {
-    const dot = d => (d >= 1 ? 0 : (1 - d * d) * (1 - d * d));
-    const halo = d => Math.exp(-((d - 0.78) / 0.2) * ((d - 0.78) / 0.2) * 2.5);
-    Module.kestrel.paint.shaded(x, y, radius, r, g, b, a, ring ? halo : dot);
+// Soft round dots (an explosion's particles, all of one colour) or soft rings (the collision halos), as
+// the desktop's: `xyr` holds each one's centre and radius. The shading is a kept picture 64 (a dot) or 128
+// (the ring) pixels across, scaled to each disc (the shading is smooth, so scaling shows nothing).
+EM_JS(void, kestrel_canvas_discs, (const float* xyr, int count, float r, float g, float b, float a, int ring), {
+    const k = Module.kestrel, ctx = k.ctx, paint = k.paint;
+    const d = HEAPF32.subarray(xyr >> 2, (xyr >> 2) + 3 * count);
+    const sprite = ring ? paint.sprite("ring", 128, r, g, b, paint.halo) : paint.sprite("dot", 64, r, g, b, paint.dot);
+    paint.turn(ctx, 0, 0, 0, 0, 0, 0);
+    ctx.globalAlpha = a;
+    for (let i = 0; i < count; ++i) {
+        const radius = d[3 * i + 2];
+        ctx.drawImage(sprite, d[3 * i] - radius, d[3 * i + 1] - radius, 2 * radius, 2 * radius);
+    }
 });
 // A text in the box (x, y, w, h); `align` 0..8 in the order TopLeft, Top, ..., BottomRight. A turned text is
-// turned about (px, py) and centred in its box.
+// turned about (px, py) and centred in its box. `bounds` receives what it covers before the turn (left,
+// top, right, bottom).
 EM_JS(void, kestrel_canvas_text, (const char* text, float x, float y, float w, float h, float size, int align,
-                                  int bold, float r, float g, float b, float a, float angle, float px, float py), {
-    const ctx = Module.kestrel.ctx;
+                                  int bold, float r, float g, float b, float a, float angle, float px, float py,
+                                  float* bounds), {
+    const k = Module.kestrel, ctx = k.ctx;
     if (angle !== 0) align = 4;
     const column = align % 3, row = Math.floor(align / 3);
-    ctx.save();
-    ctx.translate(px, py);
-    ctx.rotate(angle);
-    ctx.translate(-px, -py);
-    ctx.font = (bold ? "bold " : "") + size + "px \"DejaVu Sans\", Verdana, sans-serif";
-    ctx.fillStyle = Module.kestrel.rgba(r, g, b, a);
+    k.paint.turn(ctx, angle, px, py, 0, 0, 0);
+    ctx.globalAlpha = 1;
+    const font = (bold ? "bold " : "") + size + "px \"DejaVu Sans\", Verdana, sans-serif";
+    if (ctx.kestrelFont !== font || ctx.kestrelResets !== k.resets) {
+        ctx.font = font;
+        ctx.kestrelFont = font;
+        ctx.kestrelResets = k.resets;
+    }
+    ctx.fillStyle = k.rgba(r, g, b, a);
     ctx.textAlign = ["left", "center", "right"][column];
     ctx.textBaseline = "alphabetic";
-    // Words wrap at the box's width, as the desktop's texts do.
-    const lines = [];
-    for (const paragraph of UTF8ToString(text).split("\n")) {
-        let line = "";
-        for (const word of paragraph.split(" ")) {
-            const tried = line ? line + " " + word : word;
-            if (line && ctx.measureText(tried).width > w) {
-                lines.push(line);
-                line = word;
-            } else {
-                line = tried;
+    // Words wrap at the box's width, as the desktop's texts do. A text's lines are measured once for its
+    // font and width, then kept (a few hundred of them).
+    const source = UTF8ToString(text);
+    const key = font + "|" + w + "|" + source;
+    let layout = k.paint.texts.get(key);
+    if (layout === undefined) {
+        const lines = [];
+        let widest = 0;
+        for (const paragraph of source.split("\n")) {
+            let line = "", lineWidth = 0;
+            for (const word of paragraph.split(" ")) {
+                const tried = line ? line + " " + word : word;
+                const width = ctx.measureText(tried).width;
+                if (line && width > w) {
+                    lines.push(line);
+                    widest = Math.max(widest, lineWidth);
+                    line = word;
+                    lineWidth = ctx.measureText(word).width;
+                } else {
+                    line = tried;
+                    lineWidth = width;
+                }
             }
+            lines.push(line);
+            widest = Math.max(widest, lineWidth);
         }
-        lines.push(line);
+        // Laid out as the desktop's: lines a font's height apart (its ascent and descent).
+        const metrics = ctx.measureText("Hg");
+        const ascent = metrics.fontBoundingBoxAscent || size * 0.928;
+        const lineHeight = ascent + (metrics.fontBoundingBoxDescent || size * 0.236);
+        if (k.paint.texts.size >= 512) k.paint.texts.clear();
+        layout = {lines, widest, ascent, lineHeight};
+        k.paint.texts.set(key, layout);
     }
-    // Laid out as the desktop's: lines a font's height apart (its ascent and descent), the block placed in
-    // the box by the alignment's row.
-    const metrics = ctx.measureText("Hg");
-    const ascent = metrics.fontBoundingBoxAscent || size * 0.928;
-    const lineHeight = ascent + (metrics.fontBoundingBoxDescent || size * 0.236);
+    const {lines, widest, ascent, lineHeight} = layout;
+    // The block placed in the box by the alignment's row.
     const block = lines.length * lineHeight;
     const top = row === 0 ? y : row === 1 ? y + (h - block) / 2 : y + h - block;
     const left = column === 0 ? x : column === 1 ? x + w / 2 : x + w;
     lines.forEach((line, i) => ctx.fillText(line, left, top + ascent + i * lineHeight));
-    ctx.restore();
+    // Glyphs may reach a little past their advance and the font's box.
+    const over = size * 0.25;
+    const from = column === 0 ? left : column === 1 ? left - widest / 2 : left - widest;
+    HEAPF32.set([from - over, top - over, from + widest + over, top + block + over], bounds >> 2);
 });
 // clang-format on
 
@@ -307,7 +483,35 @@ bool isBold(std::string_view font) {
     return font.find("Bold") != std::string_view::npos;
 }
 
+bool sameColor(const Color& a, const Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// Within a 32nd of a pixel: what the page's float arithmetic makes of one place seen from a camera that
+// moved.
+bool near(float a, float b) {
+    return std::fabs(a - b) <= 1.0f / 32.0f;
+}
+
 }  // namespace
+
+bool CanvasRenderer::alike(const PlacedPicture& a, const PlacedPicture& b) {
+    if (a.visible != b.visible) return false;
+    if (!a.visible) return true;
+    return a.file == b.file && a.mirrored == b.mirrored && sameColor(a.color, b.color) && near(a.x, b.x) &&
+           near(a.y, b.y) && near(a.w, b.w) && near(a.h, b.h) && std::fabs(a.angle - b.angle) <= 1e-4f;
+}
+
+bool CanvasRenderer::alike(const LayerLook& a, const LayerLook& b) {
+    if (a.width != b.width || a.height != b.height || !sameColor(a.base, b.base) || a.sky != b.sky ||
+        a.pictures.size() != b.pictures.size())
+        return false;
+    for (std::size_t i = 0; i < a.pictures.size(); ++i)
+        if (!alike(a.pictures[i], b.pictures[i])) return false;
+    return true;
+}
+
+namespace {}  // namespace
 
 CanvasRenderer::CanvasRenderer(engine::Resources& resources) : resources_(resources) {
     kestrel_canvas_install();
@@ -326,122 +530,262 @@ Vec3 CanvasRenderer::toPage(const Vec3& world) const {
     return {(clip.x / w + 1.0f) * 0.5f * width_, height_ - (clip.y / w + 1.0f) * 0.5f * height_, clip.w};
 }
 
+void CanvasRenderer::markTurned(float x, float y, float w, float h, float angle, float px, float py) {
+    if (angle == 0.0f) {
+        damage_.add(x, y, x + w, y + h);
+        return;
+    }
+    const float c = std::cos(angle), s = std::sin(angle);
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const auto& [cx, cy] : {std::pair{x, y}, std::pair{x + w, y}, std::pair{x, y + h}, std::pair{x + w, y + h}}) {
+        const float tx = px + c * (cx - px) - s * (cy - py), ty = py + s * (cx - px) + c * (cy - py);
+        x0 = std::min(x0, tx), y0 = std::min(y0, ty), x1 = std::max(x1, tx), y1 = std::max(y1, ty);
+    }
+    damage_.add(x0, y0, x1, y1);
+}
+
 void CanvasRenderer::render(engine::Engine& engine) {
     width_ = engine.screenWidth();
     height_ = engine.screenHeight();
-    kestrel_canvas_begin(width_, height_);
+    const bool resized = kestrel_canvas_begin() != 0;
+    if (resized) stillValid_ = false;
+    collectWorld(engine);
+    std::size_t still = 0;
+    while (still < items_.size() && isStill(items_[still])) ++still;
+    // What the last frame drew over the layer; from here on every draw notes what it covers, so that the
+    // next frame puts the still layer back there only.
+    std::swap(drawnOver_, damage_);
+    still = drawStillLayer(engine, still);
+    damage_.reset(static_cast<int>(std::ceil(width_)), static_cast<int>(std::ceil(height_)));
+    if (moved_) damage_.everything();
+    moved_ = false;
+    drawWorld(engine, still);
+    for (const engine::UiDrawItem& item : engine::collectDrawItems(engine)) drawUiItem(item);
+    if (overlay_) overlay_(*this, engine);
+}
 
+// ---- the still layer ----
+
+bool CanvasRenderer::isStill(const Item& item) {
+    return item.kind == Kind::Picture && !item.picture.airplane && item.order < frontend::order::kPath;
+}
+
+CanvasRenderer::PlacedPicture CanvasRenderer::place(const frontend::WorldPicture& p) {
+    PlacedPicture out;
+    const Vec3 c = toPage(p.center);
+    if (c.z <= 0) return out;
+    const Vec3 r = toPage(p.center + p.right * (p.size.x * 0.5f));
+    const Vec3 u = toPage(p.center + p.forward * (p.size.y * 0.5f));
+    const float hw = std::hypot(r.x - c.x, r.y - c.y), hh = std::hypot(u.x - c.x, u.y - c.y);
+    if (hw < 0.25f || hh < 0.25f || p.color.a <= 0) return out;
+    out.visible = true;
+    out.x = c.x - hw, out.y = c.y - hh, out.w = hw * 2, out.h = hh * 2;
+    out.px = c.x, out.py = c.y;
+    // The picture's top is the object's forward: it turns with the right vector on the page.
+    out.angle = std::atan2(r.y - c.y, r.x - c.x);
+    const float upX = -std::sin(out.angle), upY = std::cos(out.angle);  // the page's "down" after turning
+    out.mirrored = upX * (c.x - u.x) + upY * (c.y - u.y) < 0;
+    out.file = p.sprite.empty() ? nullptr : &pictureFile(p.sprite);
+    out.color = p.color;
+    return out;
+}
+
+void CanvasRenderer::drawPlaced(const PlacedPicture& p) {
+    static const std::string none;
+    const std::string& file = p.file ? *p.file : none;
+    kestrel_canvas_picture(file.c_str(), p.x, p.y, p.w, p.h, p.angle, p.px, p.py, 0, 0, 1, 1, p.mirrored ? 1 : 0,
+                           p.color.r, p.color.g, p.color.b, p.color.a);
+}
+
+std::size_t CanvasRenderer::drawStillLayer(engine::Engine& engine, std::size_t count) {
     const std::string& sky = engine.sky();
     Color base = kDefaultGround;
     if (auto* cam = engine::Camera::main(); cam && sky.empty()) base = cam->background;
     if (auto c = frontend::parseHexColor(sky)) base = *c;
-    kestrel_canvas_rect(0, 0, width_, height_, 0, 0, 0, base.r, base.g, base.b, 1.0f);
-    if (!sky.empty() && sky[0] != '#') {
-        const std::string& file = pictureFile(sky);
-        if (!file.empty())
-            kestrel_canvas_picture(file.c_str(), 0, 0, width_, height_, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1);
+    const std::string* skyFile = !sky.empty() && sky[0] != '#' ? &pictureFile(sky) : nullptr;
+    if (skyFile && skyFile->empty()) skyFile = nullptr;
+
+    // What the layer shows: the field's pictures where they stand from the world's origin on the page
+    // (the camera moving the whole field, as its shake does, changes nothing).
+    const Vec3 origin = engine::Camera::main() ? toPage(Vec3{0, 0, 0}) : Vec3{0, 0, 1};
+    look_.width = width_;
+    look_.height = height_;
+    look_.base = base;
+    look_.sky = skyFile;
+    look_.pictures.clear();
+    // A picture that moved, turned, changed or pulsed in the last kRestlessFrames frames (the landing
+    // zone's glow) is not still: the layer ends before it, and it is drawn with what moves.
+    still_.clear();
+    restless_.resize(count, 0);
+    lastPictures_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const PlacedPicture p = place(items_[i].picture);
+        PlacedPicture seen = p;
+        seen.x -= origin.x, seen.y -= origin.y, seen.px -= origin.x, seen.py -= origin.y;
+        if (!alike(seen, lastPictures_[i]))
+            restless_[i] = kRestlessFrames;
+        else if (restless_[i] > 0)
+            --restless_[i];
+        lastPictures_[i] = seen;
+        if (still_.size() == i && restless_[i] == 0) {
+            still_.push_back(p);
+            look_.pictures.push_back(seen);
+        }
     }
-    drawWorld(engine);
-    for (const engine::UiDrawItem& item : engine::collectDrawItems(engine)) drawUiItem(item);
-    if (overlay_) overlay_(*this, engine);
+    const bool seenBefore = alike(look_, lastLook_);
+    std::swap(lastLook_, look_);
+    const LayerLook& look = lastLook_;
+
+    const float dx = origin.x - stillOrigin_.x, dy = origin.y - stillOrigin_.y;
+    if (stillValid_ && alike(look, keptLook_) && std::fabs(dx) <= kStillMargin && std::fabs(dy) <= kStillMargin) {
+        if (dx != 0.0f || dy != 0.0f) {
+            // The field moved as a whole: the sky where it stands, the field's layer moved over it; all of
+            // the page is drawn over.
+            kestrel_canvas_put_moved(dx, dy);
+            moved_ = true;
+            return still_.size();
+        }
+        // The page's canvas still holds the layer everywhere but where the last frame drew over it.
+        if (drawnOver_.known() && drawnOver_.width() == static_cast<int>(std::ceil(width_)) &&
+            drawnOver_.height() == static_cast<int>(std::ceil(height_))) {
+            rects_.clear();
+            drawnOver_.forEachRun([this](int x, int y, int n) {
+                const std::size_t k = rects_.size();
+                // Rows of one run of tiles come one after another: one rectangle for them.
+                if (k >= 4 && rects_[k - 4] == static_cast<float>(x) && rects_[k - 2] == static_cast<float>(n) &&
+                    rects_[k - 3] + rects_[k - 1] == static_cast<float>(y)) {
+                    rects_[k - 1] += 1.0f;
+                    return;
+                }
+                rects_.insert(rects_.end(),
+                              {static_cast<float>(x), static_cast<float>(y), static_cast<float>(n), 1.0f});
+            });
+            kestrel_canvas_put_still(rects_.data(), static_cast<int>(rects_.size() / 4));
+        } else {
+            kestrel_canvas_put_still(nullptr, -1);
+        }
+        return still_.size();
+    }
+    stillValid_ = false;
+    const auto drawSky = [&] {
+        kestrel_canvas_rect(0, 0, width_, height_, 0, 0, 0, base.r, base.g, base.b, 1.0f);
+        if (skyFile)
+            kestrel_canvas_picture(skyFile->c_str(), 0, 0, width_, height_, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1);
+    };
+    // Kept once it is seen twice running: a layer that changes from frame to frame (the pictures settling
+    // at their size) would only cost a copy more.
+    if (!seenBefore) {
+        drawSky();
+        for (const PlacedPicture& p : still_)
+            if (p.visible) drawPlaced(p);
+        return still_.size();
+    }
+    kestrel_canvas_layer(1, 0);
+    drawSky();
+    kestrel_canvas_layer(2, kStillMargin);
+    for (const PlacedPicture& p : still_)
+        if (p.visible) drawPlaced(p);
+    // A picture still being decoded is missing from the layer: it is drawn again until it is whole.
+    if (kestrel_canvas_layers_done() != 0) {
+        stillValid_ = true;
+        keptLook_ = look;
+        stillOrigin_ = origin;
+    }
+    kestrel_canvas_put_still(nullptr, -1);
+    return still_.size();
 }
 
 // ---- drawing helpers, in engine screen pixels ----
 
 void CanvasRenderer::fillRect(const UiBox& box, const Color& color) {
     if (color.a <= 0 || box.width() <= 0 || box.height() <= 0) return;
-    kestrel_canvas_rect(box.min.x, height_ - box.max.y, box.width(), box.height(), 0, 0, 0, color.r, color.g, color.b,
-                        color.a);
+    const float y = height_ - box.max.y;
+    kestrel_canvas_rect(box.min.x, y, box.width(), box.height(), 0, 0, 0, color.r, color.g, color.b, color.a);
+    markTurned(box.min.x, y, box.width(), box.height(), 0, 0, 0);
 }
 
 void CanvasRenderer::drawPicture(std::string_view path, const UiBox& box, const Color& color) {
     if (color.a <= 0 || box.width() <= 0 || box.height() <= 0) return;
     const std::string& file = path.empty() ? std::string() : pictureFile(path);
-    kestrel_canvas_picture(file.c_str(), box.min.x, height_ - box.max.y, box.width(), box.height(), 0, 0, 0, 0, 0, 1, 1,
-                           0, color.r, color.g, color.b, color.a);
+    const float y = height_ - box.max.y;
+    kestrel_canvas_picture(file.c_str(), box.min.x, y, box.width(), box.height(), 0, 0, 0, 0, 0, 1, 1, 0, color.r,
+                           color.g, color.b, color.a);
+    markTurned(box.min.x, y, box.width(), box.height(), 0, 0, 0);
 }
 
 void CanvasRenderer::drawPictureRadial(std::string_view path, const UiBox& box, float fill, const Color& color) {
     if (color.a <= 0 || box.width() <= 0 || box.height() <= 0) return;
     const std::string& file = path.empty() ? std::string() : pictureFile(path);
-    kestrel_canvas_radial(file.c_str(), box.min.x, height_ - box.max.y, box.width(), box.height(), fill, color.r,
-                          color.g, color.b, color.a);
+    const float y = height_ - box.max.y;
+    kestrel_canvas_radial(file.c_str(), box.min.x, y, box.width(), box.height(), fill, color.r, color.g, color.b,
+                          color.a);
+    markTurned(box.min.x, y, box.width(), box.height(), 0, 0, 0);
 }
 
 void CanvasRenderer::drawText(std::string_view utf8, const UiBox& box, float pixelSize, const Color& color,
                               engine::UiText::Alignment alignment, std::string_view font) {
     if (utf8.empty() || color.a <= 0 || !(pixelSize >= 1.0f)) return;
     const std::string text(utf8);
+    float bounds[4] = {};
     kestrel_canvas_text(text.c_str(), box.min.x, height_ - box.max.y, box.width(), box.height(), pixelSize,
-                        static_cast<int>(alignment), isBold(font) ? 1 : 0, color.r, color.g, color.b, color.a, 0, 0, 0);
+                        static_cast<int>(alignment), isBold(font) ? 1 : 0, color.r, color.g, color.b, color.a, 0, 0, 0,
+                        bounds);
+    damage_.add(bounds[0], bounds[1], bounds[2], bounds[3]);
 }
 
-void CanvasRenderer::drawWorld(engine::Engine& engine) {
+// ---- the field ----
+
+void CanvasRenderer::collectWorld(engine::Engine& engine) {
+    items_.clear();
     engine::Camera* cam = engine::Camera::main();
     if (!cam) return;
     viewProjection_ = cam->viewProjection(width_, height_);
 
-    enum class Kind { Picture, Path, Explosion, Halo };
-    struct Item {
-        int order;
-        Kind kind;
-        frontend::WorldPicture picture;
-        const engine::PathLine* path = nullptr;
-        const engine::ParticleEffect* explosion = nullptr;
-    };
-    std::vector<Item> items;
-    std::vector<frontend::CollisionWarning::Plane> planes;
-    std::vector<std::size_t> planeItems;
+    planes_.clear();
+    planeItems_.clear();
     auto visit = [&](const engine::GameObject& object) {
         if (auto picture = frontend::pictureFor(object)) {
             if (picture->airplane) {
-                planes.push_back({object.objectId(), picture->center, frontend::touchRadius(object)});
-                planeItems.push_back(items.size());
+                planes_.push_back({object.objectId(), picture->center, frontend::touchRadius(object)});
+                planeItems_.push_back(items_.size());
             }
             const int order = picture->order;
-            items.push_back({order, Kind::Picture, std::move(*picture)});
+            items_.push_back({order, Kind::Picture, std::move(*picture)});
         }
         for (const auto& c : object.components()) {
             if (!c->isActiveAndEnabled() || c->isDestroyRequested()) continue;
             if (auto* line = dynamic_cast<const engine::PathLine*>(c.get()); line && !line->mesh().empty())
-                items.push_back({frontend::order::kPath, Kind::Path, {}, line});
+                items_.push_back({frontend::order::kPath, Kind::Path, {}, line});
             else if (auto* fx = dynamic_cast<const engine::ParticleEffect*>(c.get()); fx && fx->isPlaying())
-                items.push_back({frontend::order::kExplosion, Kind::Explosion, {}, nullptr, fx});
+                items_.push_back({frontend::order::kExplosion, Kind::Explosion, {}, nullptr, fx});
         }
     };
     for (engine::Scene* scene : {engine.activeScene(), engine.persistentScene()})
         if (scene)
             for (const auto& root : scene->roots()) forEachActive(*root, visit);
 
-    warning_.update(planes, engine.time().deltaTime);
-    for (std::size_t i = 0; i < planes.size(); ++i) {
-        if (!warning_.isWarned(planes[i].id)) continue;
-        Item halo{frontend::order::kHalo, Kind::Halo, items[planeItems[i]].picture};
-        items.push_back(std::move(halo));
+    warning_.update(planes_, engine.time().deltaTime);
+    for (std::size_t i = 0; i < planes_.size(); ++i) {
+        if (!warning_.isWarned(planes_[i].id)) continue;
+        Item halo{frontend::order::kHalo, Kind::Halo, items_[planeItems_[i]].picture};
+        items_.push_back(std::move(halo));
     }
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
+    std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
+}
 
+void CanvasRenderer::drawWorld(engine::Engine& engine, std::size_t from) {
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam) return;
     const Vec3 camRight = cam->transform().right();
     const float throb = 0.7f + 0.3f * std::sin(static_cast<float>(engine.time().realtimeSinceStartup) * 9.0f);
-    std::vector<float> xy;
-    std::vector<float> rgba;
-    for (const Item& item : items) {
+    for (std::size_t i = from; i < items_.size(); ++i) {
+        const Item& item = items_[i];
         switch (item.kind) {
             case Kind::Picture: {
-                const frontend::WorldPicture& p = item.picture;
-                const Vec3 c = toPage(p.center);
-                if (c.z <= 0) break;
-                const Vec3 r = toPage(p.center + p.right * (p.size.x * 0.5f));
-                const Vec3 u = toPage(p.center + p.forward * (p.size.y * 0.5f));
-                const float hw = std::hypot(r.x - c.x, r.y - c.y), hh = std::hypot(u.x - c.x, u.y - c.y);
-                if (hw < 0.25f || hh < 0.25f || p.color.a <= 0) break;
-                // The picture's top is the object's forward: it turns with the right vector on the page.
-                const float angle = std::atan2(r.y - c.y, r.x - c.x);
-                const float upX = -std::sin(angle), upY = std::cos(angle);  // the page's "down" after turning
-                const bool mirrored = upX * (c.x - u.x) + upY * (c.y - u.y) < 0;
-                const std::string& file = p.sprite.empty() ? std::string() : pictureFile(p.sprite);
-                kestrel_canvas_picture(file.c_str(), c.x - hw, c.y - hh, hw * 2, hh * 2, angle, c.x, c.y, 0, 0, 1, 1,
-                                       mirrored ? 1 : 0, p.color.r, p.color.g, p.color.b, p.color.a);
+                const PlacedPicture p = place(item.picture);
+                if (!p.visible) break;
+                drawPlaced(p);
+                markTurned(p.x, p.y, p.w, p.h, p.angle, p.px, p.py);
                 break;
             }
             case Kind::Halo: {
@@ -449,34 +793,47 @@ void CanvasRenderer::drawWorld(engine::Engine& engine) {
                 const Vec3 c = toPage(p.center);
                 const Vec3 r = toPage(p.center + p.right * (std::max(p.size.x, p.size.y) * 0.5f * kHaloScale));
                 if (c.z <= 0) break;
-                kestrel_canvas_disc(c.x, c.y, std::hypot(r.x - c.x, r.y - c.y), kHaloColor.r, kHaloColor.g,
-                                    kHaloColor.b, kHaloColor.a * throb, 1);
+                const float radius = std::hypot(r.x - c.x, r.y - c.y);
+                const float disc[3] = {c.x, c.y, radius};
+                kestrel_canvas_discs(disc, 1, kHaloColor.r, kHaloColor.g, kHaloColor.b, kHaloColor.a * throb, 1);
+                damage_.add(c.x - radius, c.y - radius, c.x + radius, c.y + radius);
                 break;
             }
             case Kind::Path: {
                 const auto& mesh = item.path->mesh();
-                xy.clear();
-                rgba.clear();
+                xy_.clear();
+                rgba_.clear();
+                float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
                 for (const engine::LineVertex& v : mesh.vertices()) {
                     const Vec3 s = toPage(v.position);
-                    xy.insert(xy.end(), {s.x, s.y});
-                    rgba.insert(rgba.end(), {v.color.r, v.color.g, v.color.b, v.color.a});
+                    xy_.insert(xy_.end(), {s.x, s.y});
+                    rgba_.insert(rgba_.end(), {v.color.r, v.color.g, v.color.b, v.color.a});
+                    x0 = std::min(x0, s.x), y0 = std::min(y0, s.y), x1 = std::max(x1, s.x), y1 = std::max(y1, s.y);
                 }
-                const std::vector<unsigned> indices(mesh.indices().begin(), mesh.indices().end());
-                kestrel_canvas_triangles(xy.data(), rgba.data(), indices.data(), static_cast<int>(indices.size()));
+                indices_.assign(mesh.indices().begin(), mesh.indices().end());
+                kestrel_canvas_triangles(xy_.data(), rgba_.data(), indices_.data(), static_cast<int>(indices_.size()));
+                if (!xy_.empty()) damage_.add(x0, y0, x1, y1);
                 break;
             }
-            case Kind::Explosion:
-                for (const auto& particle : item.explosion->particles()) {
+            case Kind::Explosion: {
+                // All the particles of a burst are of one age, so of one colour.
+                const auto& particles = item.explosion->particles();
+                if (particles.empty()) break;
+                const Color color = item.explosion->colorAt(particles.front());
+                if (color.a <= 0) break;
+                xy_.clear();
+                for (const auto& particle : particles) {
                     const Vec3 c = toPage(particle.position);
                     if (c.z <= 0) continue;
                     const Vec3 edge = toPage(particle.position + camRight * (particle.size * 0.5f));
-                    const Color color = item.explosion->colorAt(particle);
-                    if (color.a <= 0) continue;
-                    kestrel_canvas_disc(c.x, c.y, std::max(1.0f, std::hypot(edge.x - c.x, edge.y - c.y)), color.r,
-                                        color.g, color.b, color.a, 0);
+                    const float radius = std::max(1.0f, std::hypot(edge.x - c.x, edge.y - c.y));
+                    xy_.insert(xy_.end(), {c.x, c.y, radius});
+                    damage_.add(c.x - radius, c.y - radius, c.x + radius, c.y + radius);
                 }
+                kestrel_canvas_discs(xy_.data(), static_cast<int>(xy_.size() / 3), color.r, color.g, color.b, color.a,
+                                     0);
                 break;
+            }
         }
     }
 }
@@ -496,9 +853,11 @@ void CanvasRenderer::drawUiItem(const engine::UiDrawItem& item) {
         const engine::UiText& t = *item.text;
         const float size = t.fontSize * item.pixelScale.y;
         if (t.text.empty() || !(size >= 1.0f)) return;
+        float bounds[4] = {};
         kestrel_canvas_text(t.text.c_str(), box.min.x, height_ - box.max.y, box.width(), box.height(), size,
                             static_cast<int>(t.alignment), isBold(t.font) ? 1 : 0, color.r, color.g, color.b, color.a,
-                            angle, px, py);
+                            angle, px, py, bounds);
+        markTurned(bounds[0], bounds[1], bounds[2] - bounds[0], bounds[3] - bounds[1], angle, px, py);
         return;
     }
     std::string sprite;
@@ -539,6 +898,7 @@ void CanvasRenderer::drawUiItem(const engine::UiDrawItem& item) {
     }
     const float x = box.min.x, y = height_ - box.max.y;
     const std::string& file = sprite.empty() ? std::string() : pictureFile(sprite);
+    markTurned(x, y, box.width(), box.height(), angle, px, py);
     if (file.empty()) {
         kestrel_canvas_rect(x, y, box.width(), box.height(), angle, px, py, color.r, color.g, color.b, color.a);
         return;
@@ -561,8 +921,12 @@ void CanvasRenderer::drawFramedPanel(const engine::UiDrawItem& item, const Color
     const float reach = std::max(0.0f, image.shadowSize * scale);
     const Color edge = shaded(
         {image.borderColor.r, image.borderColor.g, image.borderColor.b, image.borderColor.a * shared}, item.pressed);
-    kestrel_canvas_panel(r.min.x, height_ - r.max.y, r.width(), r.height(), angle, px, py, radius, border, reach,
-                         kShadowAlpha * shared, fill.r, fill.g, fill.b, fill.a, edge.r, edge.g, edge.b, edge.a);
+    const float y = height_ - r.max.y;
+    kestrel_canvas_panel(r.min.x, y, r.width(), r.height(), angle, px, py, radius, border, reach, kShadowAlpha * shared,
+                         fill.r, fill.g, fill.b, fill.a, edge.r, edge.g, edge.b, edge.a);
+    // The shadow reaches `reach` past the panel, most of it below.
+    markTurned(r.min.x - reach, y - reach, r.width() + 2 * reach, r.height() + 2 * reach + reach * 0.45f, angle, px,
+               py);
 }
 
 }  // namespace web

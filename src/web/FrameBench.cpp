@@ -43,6 +43,11 @@ nlohmann::json figures(std::vector<double> values) {
     return {{"mean", mean}, {"p50", at(0.5)}, {"p99", at(0.99)}, {"max", values.back()}};
 }
 
+void stopSpawning(engine::Engine& engine, Board& board) {
+    engine.tweens().kill(board.delayAirplaneCreate);
+    board.delayAirplaneCreate = {};
+}
+
 }  // namespace
 
 std::int32_t FrameBench::requestedLevel() {
@@ -76,11 +81,15 @@ void FrameBench::beforeFrame(engine::Engine& engine) {
         // for that, and its landings are not let win it.
         board->currentLevel->count_start += kRoomForLosses;
     }
+    // The level's own spawning is stopped (the room above would let it go on bringing airplanes past the
+    // wave): from here the benchmark alone brings them, each one's next spawn cancelled as it comes.
+    stopSpawning(engine, *board);
     board->countPosadka = 0;
     const std::size_t before = board->airplanes.size();
     while (inTheAir(*board) < static_cast<std::size_t>(wave_)) {
         const std::size_t spawned = board->airplanes.size();
         board->createAirplane();
+        stopSpawning(engine, *board);
         if (board->airplanes.size() == spawned) break;
     }
     if (measuring_) replaced_ += static_cast<std::int32_t>(board->airplanes.size() - before);

@@ -466,11 +466,16 @@ async function benchmark() {
       for (const [name, n] of top) console.log(`profile: ${((100 * n) / total).toFixed(1)}% ${name}`);
     }
     const r = s.bench;
+    // Exactly the level's own wave in the air at every measured frame: the benchmark's replacements
+    // alone bring airplanes, the level's own spawning does not add to them.
+    check(r.wave > 0 && Math.abs(r.airplanes - r.wave) < 1e-9,
+          `the field holds exactly the level's wave (${r.airplanes} airplanes on average, wave ${r.wave})`);
     if (check(r.done, `level 10 measured with its wave in the air (${r.frames} frames)`)) {
       console.log(
         `bench: level 10, ${r.airplanes.toFixed(1)} airplanes in the air, ${r.frames} frames: ` +
-          `mean ${r.work.mean.toFixed(2)} ms, p99 ${r.work.p99.toFixed(2)} ms, longest ${r.work.max.toFixed(2)} ms ` +
-          `(browser's frame interval: mean ${r.interval.mean.toFixed(2)} ms, p99 ${r.interval.p99.toFixed(2)} ms)`,
+          `mean ${r.work.mean.toFixed(2)} ms, p50 ${r.work.p50.toFixed(2)} ms, p99 ${r.work.p99.toFixed(2)} ms, ` +
+          `longest ${r.work.max.toFixed(2)} ms, ${r.replaced} replaced (browser's frame interval: mean ` +
+          `${r.interval.mean.toFixed(2)} ms, p50 ${r.interval.p50.toFixed(2)} ms, p99 ${r.interval.p99.toFixed(2)} ms)`,
       );
     }
     await writeFile(`${shots}/bench.json`, JSON.stringify(r, null, 2) + "\n");
