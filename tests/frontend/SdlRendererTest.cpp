@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "FrontendTestSupport.h"
+#include "SurfacePixels.h"
 #include "engine/render/Camera.h"
 #include "engine/render/PathLine.h"
 #include "engine/render/SpriteRenderer.h"
@@ -314,14 +315,7 @@ TEST_F(StillLayer, TurnedPicturesAreDrawnAsSdlDrawsThem) {
         planes[1]->getComponent<engine::SpriteRenderer>()->color = {1, 1, 1, frame % 4 == 3 ? 0.6f : 1.0f};
         draw();
         reference->render(*engine);
-        SDL_Surface* a = renderer->surface();
-        SDL_Surface* b = reference->surface();
-        int differing = 0;
-        for (int y = 0; y < a->h; ++y)
-            for (int x = 0; x < a->w; ++x)
-                if (std::memcmp(static_cast<const Uint8*>(a->pixels) + y * a->pitch + x * 4,
-                                static_cast<const Uint8*>(b->pixels) + y * b->pitch + x * 4, 4) != 0)
-                    ++differing;
+        const int differing = fetest::differingPixels(renderer->surface(), reference->surface());
         EXPECT_EQ(differing, 0) << "frame " << frame << ": pixels that differ from SDL's own turned copies";
     }
 }
@@ -354,14 +348,7 @@ TEST_F(FlatShapes, FilledDirectlyAsSdlFillsThem) {
     for (int frame = 0; frame < 3; ++frame) {
         draw();
         reference->render(*engine);
-        SDL_Surface* a = renderer->surface();
-        SDL_Surface* b = reference->surface();
-        int differing = 0;
-        for (int y = 0; y < a->h; ++y)
-            for (int x = 0; x < a->w; ++x)
-                if (std::memcmp(static_cast<const Uint8*>(a->pixels) + y * a->pitch + x * 4,
-                                static_cast<const Uint8*>(b->pixels) + y * b->pitch + x * 4, 4) != 0)
-                    ++differing;
+        const int differing = fetest::differingPixels(renderer->surface(), reference->surface());
         EXPECT_EQ(differing, 0) << "frame " << frame << ": pixels that differ from SDL's own fill";
     }
     expectColor(pixel(45, 80), {41, 0, 178, 255}, 3, "the panel's face over its shadow over the red field");

@@ -6,35 +6,18 @@
 #include <random>
 #include <string>
 
+#include "SurfacePixels.h"
 #include "frontend/SdlHandles.h"
 #include "frontend/TriangleFill.h"
 
 namespace {
 
+using fetest::differingPixels;
+using fetest::paintBackdrop;
 using frontend::SurfacePtr;
 using frontend::TriangleFill;
 
 constexpr int kW = 61, kH = 47;
-
-// A busy backdrop, so that any difference in blending shows in some pixel.
-void paintBackdrop(SDL_Surface* s) {
-    for (int y = 0; y < s->h; ++y)
-        for (int x = 0; x < s->w; ++x) {
-            const auto v = static_cast<Uint32>(x * 37 + y * 11);
-            reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] =
-                (v * 7 & 0xFF) << 24 | (v & 0xFF) << 16 | (v * 3 & 0xFF) << 8 | (v * 5 & 0xFF);
-        }
-}
-
-int differingPixels(SDL_Surface* a, SDL_Surface* b) {
-    int n = 0;
-    for (int y = 0; y < a->h; ++y)
-        for (int x = 0; x < a->w; ++x)
-            if (std::memcmp(static_cast<Uint8*>(a->pixels) + y * a->pitch + x * 4,
-                            static_cast<Uint8*>(b->pixels) + y * b->pitch + x * 4, 4) != 0)
-                ++n;
-    return n;
-}
 
 struct Case {
     const char* name;

@@ -7,12 +7,15 @@
 #include <random>
 #include <string>
 
+#include "SurfacePixels.h"
 #include "frontend/SdlHandles.h"
 #include "frontend/TriangleFill.h"
 #include "frontend/TurnedCopy.h"
 
 namespace {
 
+using fetest::differingPixels;
+using fetest::paintBackdrop;
 using frontend::SurfacePtr;
 using frontend::TurnedCopy;
 
@@ -20,23 +23,6 @@ constexpr int kW = 97, kH = 83;
 
 Uint32& at(SDL_Surface* s, int x, int y) {
     return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x];
-}
-
-// A busy backdrop, so that any difference in blending shows in some pixel.
-void paintBackdrop(SDL_Surface* s) {
-    for (int y = 0; y < s->h; ++y)
-        for (int x = 0; x < s->w; ++x) {
-            const auto v = static_cast<Uint32>(x * 37 + y * 11);
-            at(s, x, y) = (v * 7 & 0xFF) << 24 | (v & 0xFF) << 16 | (v * 3 & 0xFF) << 8 | (v * 5 & 0xFF);
-        }
-}
-
-int differingPixels(SDL_Surface* a, SDL_Surface* b) {
-    int n = 0;
-    for (int y = 0; y < a->h; ++y)
-        for (int x = 0; x < a->w; ++x)
-            if (at(a, x, y) != at(b, x, y)) ++n;
-    return n;
 }
 
 // A picture whose every pixel differs from its neighbours, with clear, opaque and part-clear pixels, so a
