@@ -7,6 +7,10 @@
 
 namespace frontend {
 
+// Corners and places further out than this are left to SDL: the products of its integer arithmetic then
+// stay well inside an int, as SDL computes them.
+inline constexpr float kFarthestDrawn = 8192.0f;
+
 // A source pixel, premultiplied, with its alpha share `alphaOut` and the destination's share `keep`.
 inline Uint32 blendOver(Uint32 d, Uint32 srcPremultiplied, Uint32 alphaOut, Uint32 keep) {
     const Uint32 r = ((d >> 16 & 0xFF) * keep) >> 8;

@@ -17,10 +17,6 @@ namespace {
 
 // SDL keeps corners in fixed point with one bit below the pixel, so a pixel's centre has whole coordinates.
 constexpr int kFixedBits = 1;
-// Corners further out than this are left to SDL: the edge products then stay well inside an int, as SDL
-// computes them.
-constexpr float kFarthest = 8192.0f;
-
 struct Point {
     int x = 0, y = 0;
 };
@@ -119,7 +115,7 @@ bool TriangleFill::fill(const SDL_Vertex& v0, const SDL_Vertex& v1, const SDL_Ve
     Point d[3];
     for (int i = 0; i < 3; ++i) {
         const SDL_FPoint p = corners[i]->position;
-        if (!(std::fabs(p.x) <= kFarthest && std::fabs(p.y) <= kFarthest)) return false;
+        if (!(std::fabs(p.x) <= kFarthestDrawn && std::fabs(p.y) <= kFarthestDrawn)) return false;
         // SDL truncates towards zero, then moves by the viewport's corner.
         d[i] = {(static_cast<int>(p.x) + origin_.x) << kFixedBits, (static_cast<int>(p.y) + origin_.y) << kFixedBits};
     }

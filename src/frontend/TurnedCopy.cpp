@@ -10,10 +10,9 @@ namespace frontend {
 
 namespace {
 
-// Pictures larger than this, or placed further out, are left to SDL: the fixed-point steps below then
-// stay well inside an int.
+// Pictures larger than this, or placed further out than kFarthestDrawn, are left to SDL: the fixed-point steps below
+// then stay well inside an int.
 constexpr int kLargest = 4096;
-constexpr float kFarthest = 8192.0f;
 constexpr double kOne = 65536.0;  // 16.16 fixed point
 constexpr int kHalf = 1 << 15;
 constexpr double kPi = 3.14159265358979323846;
@@ -58,7 +57,7 @@ TurnedCopy::TurnedCopy(SDL_Surface* surface, const SDL_Rect& viewport) : surface
 bool TurnedCopy::copy(const SDL_Surface* picture, const SDL_FRect& dst, double angle, const SDL_FPoint* centre,
                       SDL_RendererFlip flip) {
     if (!picture || picture->format->format != SDL_PIXELFORMAT_ARGB8888 || !std::isfinite(angle)) return false;
-    if (!(std::fabs(dst.x) <= kFarthest && std::fabs(dst.y) <= kFarthest)) return false;
+    if (!(std::fabs(dst.x) <= kFarthestDrawn && std::fabs(dst.y) <= kFarthestDrawn)) return false;
     // SDL cuts the destination to whole pixels; a picture of another size is first scaled to it, nearest
     // pixel, stepping in 16.16 fixed point from half a step in.
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
@@ -78,7 +77,7 @@ bool TurnedCopy::copy(const SDL_Surface* picture, const SDL_FRect& dst, double a
     scaleSteps(columns_, picture->w, w);
     scaleSteps(rows_, picture->h, h);
     const float centreX = centre ? centre->x : dst.w / 2.0f, centreY = centre ? centre->y : dst.h / 2.0f;
-    if (!(std::fabs(centreX) <= kFarthest && std::fabs(centreY) <= kFarthest)) return false;
+    if (!(std::fabs(centreX) <= kFarthestDrawn && std::fabs(centreY) <= kFarthestDrawn)) return false;
     const double cx = centreX, cy = centreY;
     const double radians = angle * (kPi / 180.0);
     const double sn = std::sin(radians), cs = std::cos(radians);
