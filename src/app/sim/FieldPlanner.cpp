@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 #include "engine/core/Engine.h"
@@ -21,6 +22,13 @@ namespace {
 
 float flatDistance(const Vec3& a, const Vec3& b) {
     return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+// flatDistance(a, b) > limit, without the square root where one difference alone shows it: the distance is
+// never smaller than either.
+bool beyond(const Vec3& a, const Vec3& b, float limit) {
+    if (std::abs(a.x - b.x) > limit || std::abs(a.z - b.z) > limit) return true;
+    return flatDistance(a, b) > limit;
 }
 
 Vec3 flatten(const Vec3& v) {
@@ -113,6 +121,12 @@ public:
                           : both(toEnd[static_cast<std::size_t>(k)], fromStart[static_cast<std::size_t>(last)]);
             }
         }
+        // And the box round every airplane's, so that a look-up far from all of them is over at once.
+        everyone_.assign(static_cast<std::size_t>(steps_), none);
+        for (int k = 0; k < steps_; ++k)
+            for (std::size_t o = 0; o < count_; ++o)
+                everyone_[static_cast<std::size_t>(k)] =
+                    both(everyone_[static_cast<std::size_t>(k)], boxes_[static_cast<std::size_t>(k) * count_ + o]);
     }
     // The steps a look-up at `seconds` covers, with a window either side (the airplane's time at a node
     // is only known to a fraction of a second once the path is smoothed).
@@ -141,16 +155,19 @@ public:
         int bestK = 0;
         std::size_t bestO = 0;
         float bestX = 0.0f, bestZ = 0.0f;
+        // Every position in a box is at least this far in each direction, in the same float differences, so
+        // no square in it is smaller; and no airplane's box is nearer than the box round them all.
+        auto squareTo = [&p](const Box& box) {
+            const float boxX = std::max({0.0f, p.x - box.maxX, box.minX - p.x});
+            const float boxZ = std::max({0.0f, p.z - box.maxZ, box.minZ - p.z});
+            return static_cast<double>(boxX) * boxX + static_cast<double>(boxZ) * boxZ;
+        };
         for (int first = from; first <= to; first += kSpan) {
             const int end = std::min(to, first + kSpan - 1);
+            if (!(squareTo(everyone_[static_cast<std::size_t>(first)]) <= bestSquare)) continue;
             for (std::size_t o = 0; o < count_; ++o) {
-                // Every position in the box is at least this far in each direction, in the same float
-                // differences, so no square in it is smaller.
                 const Box& box = boxes_[static_cast<std::size_t>(first) * count_ + o];
-                const float boxX = std::max({0.0f, p.x - box.maxX, box.minX - p.x});
-                const float boxZ = std::max({0.0f, p.z - box.maxZ, box.minZ - p.z});
-                const double boxSquare = static_cast<double>(boxX) * boxX + static_cast<double>(boxZ) * boxZ;
-                if (!(boxSquare <= bestSquare)) continue;
+                if (!(squareTo(box) <= bestSquare)) continue;
                 for (int k = first; k <= end; ++k) {
                     const Flat& q = positions_[static_cast<std::size_t>(k) * count_ + o];
                     const float dx = p.x - q.x, dz = p.z - q.z;
@@ -180,7 +197,8 @@ private:
     std::size_t count_;
     int steps_;
     std::vector<Flat> positions_;
-    std::vector<Box> boxes_;  // by the span's first step, then airplane
+    std::vector<Box> boxes_;     // by the span's first step, then airplane
+    std::vector<Box> everyone_;  // by the span's first step
 };
 
 }  // namespace
@@ -347,6 +365,12 @@ FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings setti
         columns.emplace_back(column);
     }
     zoneColumns_ = solids(columns);
+    const std::size_t buckets =
+        static_cast<std::size_t>(obstacles_.columns) * static_cast<std::size_t>(obstacles_.rows);
+    anyNear_.assign(buckets, 0);
+    for (const Solids* kind : {&obstacles_, &borders_, &noLanding_, &zoneColumns_})
+        for (std::size_t b = 0; b < buckets; ++b)
+            if (kind->firsts[b + 1] > kind->firsts[b]) anyNear_[b] = 1;
     sceneryBits_ = sceneryBits();
     buildGrid(earlier);
     approaches_ = approaches();
@@ -426,11 +450,26 @@ void FieldPlanner::buildGrid(const FieldPlanner* earlier) {
     }
 }
 
+bool FieldPlanner::nothingNear(const Vec3& p) const {
+    const Solids& grid = obstacles_;  // every kind is bucketed over the same squares
+    const float x = (p.x - grid.minX) / Solids::kBucket;
+    const float z = (p.z - grid.minZ) / Solids::kBucket;
+    if (!(x >= 0.0f && z >= 0.0f && x < static_cast<float>(grid.columns) && z < static_cast<float>(grid.rows)))
+        return false;
+    return anyNear_[static_cast<std::size_t>(static_cast<int>(z)) * static_cast<std::size_t>(grid.columns) +
+                    static_cast<std::size_t>(static_cast<int>(x))] == 0;
+}
+
 bool FieldPlanner::segmentClear(const Vec3& a, const Vec3& b, bool allowNoLanding) const {
     const float length = flatDistance(a, b);
     const int steps = std::max(1, static_cast<int>(std::ceil(length / 0.2f)));
+    // The sphere tests below, where no shape is listed near the point, all answer no.
+    const float reach =
+        settings_.airplaneRadius + std::max({settings_.obstacleMargin * 0.8f, 0.2f, settings_.noLandingMargin * 0.6f});
+    const bool skipEmpty = reach <= Solids::kReach;
     for (int k = 0; k <= steps; ++k) {
         const Vec3 p = engine::lerp(a, b, static_cast<float>(k) / static_cast<float>(steps));
+        if (skipEmpty && nothingNear(p)) continue;
         if (hitsObstacle(p, settings_.obstacleMargin * 0.8f)) return false;
         if (overLandingZone(p, 0.2f)) return false;
         if (!allowNoLanding && inNoLanding(p, settings_.noLandingMargin * 0.6f)) return false;
@@ -588,6 +627,14 @@ struct FieldPlanner::SearchBuffers {
     };
 
     explicit SearchBuffers(std::size_t n) : g(n), dist(n), heuristic(n), parent(n), closed(n), open(n), nearest(n) {}
+    // Buffers for a grid of `n` nodes and a plan of its own: the traffic look-ups of an earlier plan are
+    // forgotten, the rest is set afresh by every search.
+    static SearchBuffers& forPlan(std::size_t n) {
+        thread_local std::unique_ptr<SearchBuffers> kept;
+        if (!kept || kept->g.size() != n) kept = std::make_unique<SearchBuffers>(n);
+        std::fill(kept->nearest.begin(), kept->nearest.end(), Near{});
+        return *kept;
+    }
     void reset() {
         std::fill(g.begin(), g.end(), std::numeric_limits<float>::infinity());
         std::fill(dist.begin(), dist.end(), 0.0f);
@@ -659,7 +706,7 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
             if (closed[at]) continue;
             const Vec3 p = flat(xs[static_cast<std::size_t>(ni)], zs[static_cast<std::size_t>(nj)]);
             const unsigned char kind = grid_[at];
-            if (kind == Blocked && next != to && flatDistance(p, start) > escape) continue;
+            if (kind == Blocked && next != to && beyond(p, start, escape)) continue;
             const float step = settings_.cell * ((d < 4) ? 1.0f : std::numbers::sqrt2_v<float>);
             float weight = step * (kind == NoLanding ? 3.0f : 1.0f);
             // The other airplanes only add to the weight: a node this step cannot improve on without them
@@ -755,7 +802,7 @@ std::optional<Plan> FieldPlanner::plan(const Vec3& startIn, const std::vector<Tr
         return a.cost < b.cost;
     };
     Traffic traffic(others);
-    SearchBuffers buffers(grid_.size());
+    SearchBuffers& buffers = SearchBuffers::forPlan(grid_.size());
     const std::size_t tries = std::min<std::size_t>(candidates.size(), 6);
     for (std::size_t c = 0; c < tries; ++c) {
         const Approach& ap = candidates[c];
