@@ -18,6 +18,8 @@ public:
     explicit HmacSha1(std::span<const std::uint8_t> key);
     // The MAC of `message` under the key; the object can be used again.
     [[nodiscard]] Sha1::Digest mac(std::span<const std::uint8_t> message) const;
+    // The MAC of a message of one digest's length, as chaining words in and out: the step PBKDF2 repeats.
+    [[nodiscard]] Sha1::State macOfDigest(const Sha1::State& message) const;
 
 private:
     // The hash states after the inner and the outer padded key, so each MAC costs two blocks fewer.

@@ -17,6 +17,9 @@ public:
     static constexpr std::size_t kDigestSize = 20;
     static constexpr std::size_t kBlockSize = 64;
     using Digest = std::array<std::uint8_t, kDigestSize>;
+    // The five chaining words, and a block as its sixteen big-endian words.
+    using State = std::array<std::uint32_t, 5>;
+    using Words = std::array<std::uint32_t, 16>;
 
     Sha1() { reset(); }
     void reset();
@@ -26,10 +29,16 @@ public:
 
     [[nodiscard]] static Digest of(std::span<const std::uint8_t> data);
 
+    // The chaining words after the whole blocks given so far; all there is when nothing is buffered.
+    [[nodiscard]] const State& state() const { return state_; }
+    [[nodiscard]] std::size_t buffered() const { return buffered_; }
+    // One round of the compression function over a block, for callers that lay out their own padding.
+    static void compress(State& state, const Words& block);
+
 private:
     void compress(const std::uint8_t* block);
 
-    std::array<std::uint32_t, 5> state_{};
+    State state_{};
     std::array<std::uint8_t, kBlockSize> buffer_{};
     std::size_t buffered_ = 0;
     std::uint64_t totalBytes_ = 0;
