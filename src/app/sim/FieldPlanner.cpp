@@ -437,12 +437,29 @@ void FieldPlanner::buildGrid(const FieldPlanner* earlier) {
                                                (inNoLanding(p, settings_.noLandingMargin) ? kInNoLanding : 0));
             }
     }
+    // A cell whose sphere misses the box round every zone's bounds is over none of them.
+    const float zoneRadius = settings_.airplaneRadius + 0.3f;
+    const float inf = std::numeric_limits<float>::infinity();
+    physics::Aabb zones{{inf, inf, inf}, {-inf, -inf, -inf}};
+    bool zonesOrdered = true;
+    for (const Solid& zone : zoneColumns_.all) {
+        const physics::Aabb& b = zone.bounds;
+        zonesOrdered = zonesOrdered && b.min.x <= b.max.x && b.min.z <= b.max.z;
+        zones.min.x = std::min(zones.min.x, b.min.x);
+        zones.min.z = std::min(zones.min.z, b.min.z);
+        zones.max.x = std::max(zones.max.x, b.max.x);
+        zones.max.z = std::max(zones.max.z, b.max.z);
+    }
+    auto mayBeOverZone = [&](const Vec3& p) {
+        return !zonesOrdered || !(p.x + zoneRadius < zones.min.x || p.x - zoneRadius > zones.max.x ||
+                                  p.z + zoneRadius < zones.min.z || p.z - zoneRadius > zones.max.z);
+    };
     grid_.assign(cells, Free);
     for (int j = 0; j < nz_; ++j) {
         for (int i = 0; i < nx_; ++i) {
             const std::size_t k =
                 static_cast<std::size_t>(j) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(i);
-            if ((scenery_[k] & kHitsObstacle) || overLandingZone(at(i, j), 0.3f))
+            if ((scenery_[k] & kHitsObstacle) || (mayBeOverZone(at(i, j)) && overLandingZone(at(i, j), 0.3f)))
                 grid_[k] = Blocked;
             else if (scenery_[k] & kInNoLanding)
                 grid_[k] = NoLanding;
@@ -741,20 +758,27 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
     return way;
 }
 
-std::vector<Vec3> FieldPlanner::smooth(const std::vector<Vec3>& way) const {
-    if (way.size() <= 2) return way;
+std::vector<Vec3> FieldPlanner::smooth(const std::vector<Vec3>& way, std::vector<unsigned char>& testedClear) const {
+    testedClear.clear();
+    if (way.size() <= 2) {
+        testedClear.assign(way.size() > 1 ? way.size() - 1 : 0, 0);
+        return way;
+    }
     std::vector<Vec3> out{way.front()};
     std::size_t anchor = 0;
     while (anchor + 1 < way.size()) {
         const bool anchorInNoLanding = inNoLanding(way[anchor], settings_.noLandingMargin * 0.6f);
         std::size_t furthest = anchor + 1;
+        unsigned char clear = 0;
         for (std::size_t k = way.size() - 1; k > anchor + 1; --k) {
             if (segmentClear(way[anchor], way[k], anchorInNoLanding || anchor == 0)) {
                 furthest = k;
+                clear = 1;
                 break;
             }
         }
         out.push_back(way[furthest]);
+        testedClear.push_back(clear);
         anchor = furthest;
     }
     return out;
@@ -816,7 +840,10 @@ std::optional<Plan> FieldPlanner::plan(const Vec3& startIn, const std::vector<Tr
         float cost = 0.0f;
         const std::optional<std::vector<Vec3>> raw = search(start, ap.before, traffic, buffers, cost);
         if (!raw) continue;
-        for (const std::vector<Vec3>& way : {smooth(*raw), *raw}) {
+        std::vector<unsigned char> smoothClear;
+        const std::vector<Vec3> smoothed = smooth(*raw, smoothClear);
+        for (const bool isSmoothed : {true, false}) {
+            const std::vector<Vec3>& way = isSmoothed ? smoothed : *raw;
             Plan p;
             p.drawn = way;
             // The drawn way ends right at the zone, after a straight approach long enough for the facing to
@@ -830,8 +857,10 @@ std::optional<Plan> FieldPlanner::plan(const Vec3& startIn, const std::vector<Tr
             p.closestApproach = closestApproach(p.flight, traffic);
             p.cost = p.flight.length() + cost * 0.01f;
             bool statically = true;
-            for (std::size_t k = 1; k < way.size() && statically; ++k)
-                statically = segmentClear(way[k - 1], way[k], true) || k == 1;
+            // A segment smoothing found clear (with or without the no-landing zones) is clear here; the
+            // first one, away from the airplane, always counts as clear.
+            for (std::size_t k = 2; k < way.size() && statically; ++k)
+                statically = (isSmoothed && smoothClear[k - 1]) || segmentClear(way[k - 1], way[k], true);
             p.clear = statically && p.closestApproach >= settings_.separation * 0.7f;
             if (!best || better(p, *best)) best = p;
             if (p.clear) break;  // the smoothed way is clear: the jagged one cannot be better

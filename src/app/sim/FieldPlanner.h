@@ -141,7 +141,10 @@ private:
                                                                   const Traffic& traffic, SearchBuffers& buffers,
                                                                   float& cost) const;
     [[nodiscard]] static float closestApproach(const Trajectory& flight, Traffic& traffic);
-    [[nodiscard]] std::vector<engine::Vec3> smooth(const std::vector<engine::Vec3>& way) const;
+    // The way with corners cut where a straight line is clear. `testedClear` gets, by segment of the result,
+    // whether that segment was found clear on the way (and so is clear of everything a way must avoid).
+    [[nodiscard]] std::vector<engine::Vec3> smooth(const std::vector<engine::Vec3>& way,
+                                                   std::vector<unsigned char>& testedClear) const;
     [[nodiscard]] engine::Vec3 flat(float x, float z) const { return {x, height_, z}; }
 
     FieldModel field_;
