@@ -1,7 +1,7 @@
 #pragma once
 // HMAC-SHA1 (RFC 2104) over our own SHA-1, and PBKDF2 (RFC 2898) with it as the pseudo-random function:
-// the key derivation of the browser build. The desktop build derives with OpenSSL (Pbkdf2.h); both
-// give the same keys, which the tests check on both.
+// the key derivation of every build (Pbkdf2.h). The tests check its keys against OpenSSL's where the
+// build has OpenSSL.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
-// SHA-1 (FIPS 180-4), our own, for the key derivation of the browser build, which has no OpenSSL. SHA-1
-// is broken for signatures; here it is only the PBKDF2 pseudo-random function of the save cipher, which
-// must stay what stored profiles were enciphered with.
+// SHA-1 (FIPS 180-4), our own, for the key derivation of the save cipher (on x86-64 processors with the
+// SHA instructions it uses them). SHA-1 is broken for signatures; here it is only the PBKDF2 pseudo-random function of
+// the save cipher, which must stay what stored profiles were enciphered with.
 //
 //   Sha1 h; h.update(bytes); h.update(more); Sha1::Digest d = h.finish();
 
@@ -34,6 +34,8 @@ public:
     [[nodiscard]] std::size_t buffered() const { return buffered_; }
     // One round of the compression function over a block, for callers that lay out their own padding.
     static void compress(State& state, const Words& block);
+    // The same in plain C++, whatever the processor offers (compress() uses its SHA instructions if any).
+    static void compressPortable(State& state, const Words& block);
 
 private:
     void compress(const std::uint8_t* block);
