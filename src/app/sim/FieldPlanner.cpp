@@ -642,34 +642,38 @@ struct FieldPlanner::SearchBuffers {
         Timetable::Steps steps;
         float distance = 0.0f;
     };
+    // All a search keeps of one node, together, as a step looks at all of it.
+    struct Node {
+        float g = std::numeric_limits<float>::infinity();
+        float dist = 0.0f;        // path length, for the airplane's time at the node
+        float heuristic = -1.0f;  // the distance to the goal, once worked out (negative: not yet)
+        int parent = -1;
+        // The last traffic look-up: for every search of the plan, as the traffic is the same.
+        Near nearest;
+        bool closed = false;
+    };
 
-    explicit SearchBuffers(std::size_t n) : g(n), dist(n), heuristic(n), parent(n), closed(n), open(n), nearest(n) {}
+    explicit SearchBuffers(std::size_t n) : nodes(n), open(n) {}
     // Buffers for a grid of `n` nodes and a plan of its own: the traffic look-ups of an earlier plan are
     // forgotten, the rest is set afresh by every search.
     static SearchBuffers& forPlan(std::size_t n) {
         thread_local std::unique_ptr<SearchBuffers> kept;
-        if (!kept || kept->g.size() != n) kept = std::make_unique<SearchBuffers>(n);
-        std::fill(kept->nearest.begin(), kept->nearest.end(), Near{});
+        if (!kept || kept->nodes.size() != n) kept = std::make_unique<SearchBuffers>(n);
+        for (Node& node : kept->nodes) node.nearest = Near{};
         return *kept;
     }
     void reset() {
-        std::fill(g.begin(), g.end(), std::numeric_limits<float>::infinity());
-        std::fill(dist.begin(), dist.end(), 0.0f);
-        std::fill(heuristic.begin(), heuristic.end(), -1.0f);
-        std::fill(parent.begin(), parent.end(), -1);
-        std::fill(closed.begin(), closed.end(), static_cast<unsigned char>(0));
+        for (Node& node : nodes) {
+            const Near kept = node.nearest;
+            node = Node{};
+            node.nearest = kept;
+        }
         open.clear();
     }
 
-    std::vector<float> g;
-    std::vector<float> dist;       // path length, for the airplane's time at the node
-    std::vector<float> heuristic;  // the distance to the goal, once worked out (negative: not yet)
-    std::vector<int> parent;
-    std::vector<unsigned char> closed;
+    std::vector<Node> nodes;
     OpenSet open;
     std::vector<float> xs, zs;
-    // By node, the last traffic look-up: for every search of the plan, as the traffic is the same.
-    std::vector<Near> nearest;
 };
 
 std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const Vec3& goal, const Traffic& traffic,
@@ -696,62 +700,67 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
     for (int i = 0; i < nx_; ++i) xs[static_cast<std::size_t>(i)] = position(i).x;
     for (int j = 0; j < nz_; ++j) zs[static_cast<std::size_t>(j)] = position(j * nx_).z;
     buffers.reset();
-    std::vector<float>& g = buffers.g;
-    std::vector<float>& dist = buffers.dist;
-    std::vector<float>& heuristic = buffers.heuristic;
-    std::vector<int>& parent = buffers.parent;
-    std::vector<unsigned char>& closed = buffers.closed;
+    std::vector<SearchBuffers::Node>& nodes = buffers.nodes;
     OpenSet& open = buffers.open;
-    g[static_cast<std::size_t>(from)] = 0.0f;
+    nodes[static_cast<std::size_t>(from)].g = 0.0f;
     open.push(from, flatDistance(start, goal));
     // An airplane that starts close to a border or an obstacle may leave its surroundings.
     const float escape = 2.0f;
     static constexpr int kDi[8] = {1, -1, 0, 0, 1, 1, -1, -1};
     static constexpr int kDj[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+    float stepOf[8];
+    int offsetOf[8];
+    for (int d = 0; d < 8; ++d) {
+        stepOf[d] = settings_.cell * ((d < 4) ? 1.0f : std::numbers::sqrt2_v<float>);
+        offsetOf[d] = kDj[d] * nx_ + kDi[d];
+    }
     while (!open.empty()) {
         const int node = open.pop();
-        closed[static_cast<std::size_t>(node)] = 1;
+        SearchBuffers::Node& here = nodes[static_cast<std::size_t>(node)];
+        here.closed = true;
         if (node == to) break;
         const int i = node % nx_, j = node / nx_;
-        const float gNode = g[static_cast<std::size_t>(node)];
-        const float distNode = dist[static_cast<std::size_t>(node)];
+        const bool inside = i > 0 && j > 0 && i < nx_ - 1 && j < nz_ - 1;
+        const float gNode = here.g;
+        const float distNode = here.dist;
         for (int d = 0; d < 8; ++d) {
             const int ni = i + kDi[d], nj = j + kDj[d];
-            if (ni < 0 || nj < 0 || ni >= nx_ || nj >= nz_) continue;
-            const int next = nj * nx_ + ni;
+            if (!inside && (ni < 0 || nj < 0 || ni >= nx_ || nj >= nz_)) continue;
+            const int next = node + offsetOf[d];
             const auto at = static_cast<std::size_t>(next);
-            if (closed[at]) continue;
+            SearchBuffers::Node& there = nodes[at];
+            if (there.closed) continue;
             const Vec3 p = flat(xs[static_cast<std::size_t>(ni)], zs[static_cast<std::size_t>(nj)]);
             const unsigned char kind = grid_[at];
             if (kind == Blocked && next != to && beyond(p, start, escape)) continue;
-            const float step = settings_.cell * ((d < 4) ? 1.0f : std::numbers::sqrt2_v<float>);
+            const float step = stepOf[d];
             float weight = step * (kind == NoLanding ? 3.0f : 1.0f);
             // The other airplanes only add to the weight: a node this step cannot improve on without them
             // it cannot improve on with them either.
-            if (!(gNode + weight < g[at])) continue;
+            if (!(gNode + weight < there.g)) continue;
             const float along = distNode + step;
             // The same node looked up over the same steps, in this search or an earlier one of this plan,
             // has the same answer.
             const Timetable::Steps steps = timetable.stepsAround(along / settings_.speed, 0.4f);
-            SearchBuffers::Near& known = buffers.nearest[at];
+            SearchBuffers::Near& known = there.nearest;
             if (known.steps.from != steps.from || known.steps.to != steps.to)
                 known = {steps, timetable.nearest(p, steps, settings_.separation)};
             const float near = known.distance;
             if (near < settings_.separation) weight += 25.0f * (settings_.separation - near);
             const float candidate = gNode + weight;
-            if (candidate < g[at]) {
-                g[at] = candidate;
-                dist[at] = along;
-                parent[at] = node;
-                if (heuristic[at] < 0.0f) heuristic[at] = flatDistance(p, goal);
-                open.push(next, candidate + heuristic[at]);
+            if (candidate < there.g) {
+                there.g = candidate;
+                there.dist = along;
+                there.parent = node;
+                if (there.heuristic < 0.0f) there.heuristic = flatDistance(p, goal);
+                open.push(next, candidate + there.heuristic);
             }
         }
     }
-    if (!closed[static_cast<std::size_t>(to)]) return std::nullopt;
-    cost = g[static_cast<std::size_t>(to)];
+    if (!nodes[static_cast<std::size_t>(to)].closed) return std::nullopt;
+    cost = nodes[static_cast<std::size_t>(to)].g;
     std::vector<Vec3> way;
-    for (int node = to; node != -1; node = parent[static_cast<std::size_t>(node)]) way.push_back(position(node));
+    for (int node = to; node != -1; node = nodes[static_cast<std::size_t>(node)].parent) way.push_back(position(node));
     std::reverse(way.begin(), way.end());
     way.front() = flat(start.x, start.z);
     way.back() = flat(goal.x, goal.z);
