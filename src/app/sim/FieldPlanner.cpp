@@ -641,6 +641,8 @@ struct FieldPlanner::SearchBuffers {
     struct Near {
         Timetable::Steps steps;
         float distance = 0.0f;
+        // A path length whose steps these are (NaN: none yet), so the same length needs no working out.
+        float along = std::numeric_limits<float>::quiet_NaN();
     };
     // All a search keeps of one node, together, as a step looks at all of it.
     struct Node {
@@ -741,10 +743,14 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
             const float along = distNode + step;
             // The same node looked up over the same steps, in this search or an earlier one of this plan,
             // has the same answer.
-            const Timetable::Steps steps = timetable.stepsAround(along / settings_.speed, 0.4f);
             SearchBuffers::Near& known = there.nearest;
-            if (known.steps.from != steps.from || known.steps.to != steps.to)
-                known = {steps, timetable.nearest(p, steps, settings_.separation)};
+            if (!(known.along == along)) {
+                const Timetable::Steps steps = timetable.stepsAround(along / settings_.speed, 0.4f);
+                if (known.steps.from != steps.from || known.steps.to != steps.to)
+                    known = {steps, timetable.nearest(p, steps, settings_.separation), along};
+                else
+                    known.along = along;
+            }
             const float near = known.distance;
             if (near < settings_.separation) weight += 25.0f * (settings_.separation - near);
             const float candidate = gNode + weight;
