@@ -484,12 +484,17 @@ bool FieldPlanner::segmentClear(const Vec3& a, const Vec3& b, bool allowNoLandin
     const float reach =
         settings_.airplaneRadius + std::max({settings_.obstacleMargin * 0.8f, 0.2f, settings_.noLandingMargin * 0.6f});
     const bool skipEmpty = reach <= Solids::kReach;
-    for (int k = 0; k <= steps; ++k) {
-        const Vec3 p = engine::lerp(a, b, static_cast<float>(k) / static_cast<float>(steps));
-        if (skipEmpty && nothingNear(p)) continue;
-        if (hitsObstacle(p, settings_.obstacleMargin * 0.8f)) return false;
-        if (overLandingZone(p, 0.2f)) return false;
-        if (!allowNoLanding && inNoLanding(p, settings_.noLandingMargin * 0.6f)) return false;
+    // Every sample must pass, so the order they are tried in does not matter: every eighth first, as what
+    // blocks a line mostly covers several samples in a row and is found sooner that way.
+    constexpr int kStride = 8;
+    for (int first = 0; first < kStride; ++first) {
+        for (int k = first; k <= steps; k += kStride) {
+            const Vec3 p = engine::lerp(a, b, static_cast<float>(k) / static_cast<float>(steps));
+            if (skipEmpty && nothingNear(p)) continue;
+            if (hitsObstacle(p, settings_.obstacleMargin * 0.8f)) return false;
+            if (overLandingZone(p, 0.2f)) return false;
+            if (!allowNoLanding && inNoLanding(p, settings_.noLandingMargin * 0.6f)) return false;
+        }
     }
     return true;
 }
