@@ -429,9 +429,13 @@ void FieldPlanner::buildGrid(const FieldPlanner* earlier) {
         scenery_ = earlier->scenery_;
     } else {
         scenery_.assign(cells, 0);
+        // Cells with no shape listed near them touch none (the tests reach no further than the buckets do).
+        const bool skipEmpty =
+            settings_.airplaneRadius + std::max(settings_.obstacleMargin, settings_.noLandingMargin) <= Solids::kReach;
         for (int j = 0; j < nz_; ++j)
             for (int i = 0; i < nx_; ++i) {
                 const Vec3 p = at(i, j);
+                if (skipEmpty && nothingNear(p)) continue;
                 scenery_[static_cast<std::size_t>(j) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(i)] =
                     static_cast<unsigned char>((hitsObstacle(p, settings_.obstacleMargin) ? kHitsObstacle : 0) |
                                                (inNoLanding(p, settings_.noLandingMargin) ? kInNoLanding : 0));
