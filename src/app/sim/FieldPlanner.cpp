@@ -648,7 +648,8 @@ private:
 // The search's per-node state, kept between the searches of one plan.
 struct FieldPlanner::SearchBuffers {
     struct Near {
-        Timetable::Steps steps;
+        // The steps looked up (a timetable has far fewer than 32,768), none yet at first.
+        std::int16_t from = -1, to = -1;
         float distance = 0.0f;
         // A path length whose steps these are (NaN: none yet), so the same length needs no working out.
         float along = std::numeric_limits<float>::quiet_NaN();
@@ -682,6 +683,8 @@ struct FieldPlanner::SearchBuffers {
         open.clear();
     }
 
+    static_assert(sizeof(Node) <= 32, "a node's state fits half a cache line");
+    static_assert(Timetable::kHorizon / Timetable::kStep < 32767.0f, "a step fits a Near");
     std::vector<Node> nodes;
     OpenSet open;
     std::vector<float> xs, zs;
@@ -755,8 +758,9 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
             SearchBuffers::Near& known = there.nearest;
             if (!(known.along == along)) {
                 const Timetable::Steps steps = timetable.stepsAround(along / settings_.speed, 0.4f);
-                if (known.steps.from != steps.from || known.steps.to != steps.to)
-                    known = {steps, timetable.nearest(p, steps, settings_.separation), along};
+                if (known.from != steps.from || known.to != steps.to)
+                    known = {static_cast<std::int16_t>(steps.from), static_cast<std::int16_t>(steps.to),
+                             timetable.nearest(p, steps, settings_.separation), along};
                 else
                     known.along = along;
             }
