@@ -182,6 +182,33 @@ TEST_F(FieldPlannerTest, APlannerBuiltAfterAnotherPlansAsOneBuiltAfresh) {
     }
 }
 
+// What a plan works out about the other airplanes is its own: plans made in between, with other
+// traffic or none, leave the next plan of the same case exactly as it was.
+TEST_F(FieldPlannerTest, APlanDependsOnlyOnItsOwnTraffic) {
+    const sim::FieldPlanner planner(model, 0.0f);
+    const Vec3 start{0, 0, 20};
+    sim::Trajectory headOn;
+    headOn.points = {{0, 0, -4}, {0, 0, 24}};
+    sim::Trajectory across;
+    across.points = {{-12, 0, 10}, {12, 0, 4}};
+    across.holdsAtEnd = true;
+    const std::vector<std::vector<sim::Trajectory>> traffics = {{headOn}, {across}, {headOn, across}, {}};
+    std::vector<std::optional<sim::Plan>> first;
+    for (const auto& traffic : traffics) first.push_back(planner.plan(start, traffic));
+    ASSERT_TRUE(first[0] && first[1]);
+    auto sameWay = [](const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](const Vec3& p, const Vec3& q) { return p == q; });
+    };
+    ASSERT_FALSE(sameWay(first[0]->drawn, first[1]->drawn)) << "the case must have the traffic change the way";
+    for (std::size_t round = 0; round < 2; ++round)
+        for (std::size_t k = 0; k < traffics.size(); ++k) {
+            const std::size_t t = round == 0 ? traffics.size() - 1 - k : k;
+            SCOPED_TRACE("traffic " + std::to_string(t) + ", round " + std::to_string(round));
+            expectSamePlan(planner.plan(start, traffics[t]), first[t]);
+        }
+}
+
 TEST(FingerStepsTest, StepsAreFarEnoughApartToBeDrawnAndKeepEveryCorner) {
     const std::vector<Vec3> way = {{0, 0, 0}, {10, 0, 0}, {10, 0, 3}, {10, 0, 3.5f}, {4, 0, 9}};
     const std::vector<Vec3> steps = sim::fingerSteps(way, 2.2f);

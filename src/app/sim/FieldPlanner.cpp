@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 #include "engine/core/Engine.h"
@@ -21,6 +22,13 @@ namespace {
 
 float flatDistance(const Vec3& a, const Vec3& b) {
     return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+// flatDistance(a, b) > limit, without the square root where one difference alone shows it: the distance is
+// never smaller than either.
+bool beyond(const Vec3& a, const Vec3& b, float limit) {
+    if (std::abs(a.x - b.x) > limit || std::abs(a.z - b.z) > limit) return true;
+    return flatDistance(a, b) > limit;
 }
 
 Vec3 flatten(const Vec3& v) {
@@ -113,6 +121,12 @@ public:
                           : both(toEnd[static_cast<std::size_t>(k)], fromStart[static_cast<std::size_t>(last)]);
             }
         }
+        // And the box round every airplane's, so that a look-up far from all of them is over at once.
+        everyone_.assign(static_cast<std::size_t>(steps_), none);
+        for (int k = 0; k < steps_; ++k)
+            for (std::size_t o = 0; o < count_; ++o)
+                everyone_[static_cast<std::size_t>(k)] =
+                    both(everyone_[static_cast<std::size_t>(k)], boxes_[static_cast<std::size_t>(k) * count_ + o]);
     }
     // The steps a look-up at `seconds` covers, with a window either side (the airplane's time at a node
     // is only known to a fraction of a second once the path is smoothed).
@@ -141,16 +155,19 @@ public:
         int bestK = 0;
         std::size_t bestO = 0;
         float bestX = 0.0f, bestZ = 0.0f;
+        // Every position in a box is at least this far in each direction, in the same float differences, so
+        // no square in it is smaller; and no airplane's box is nearer than the box round them all.
+        auto squareTo = [&p](const Box& box) {
+            const float boxX = std::max({0.0f, p.x - box.maxX, box.minX - p.x});
+            const float boxZ = std::max({0.0f, p.z - box.maxZ, box.minZ - p.z});
+            return static_cast<double>(boxX) * boxX + static_cast<double>(boxZ) * boxZ;
+        };
         for (int first = from; first <= to; first += kSpan) {
             const int end = std::min(to, first + kSpan - 1);
+            if (!(squareTo(everyone_[static_cast<std::size_t>(first)]) <= bestSquare)) continue;
             for (std::size_t o = 0; o < count_; ++o) {
-                // Every position in the box is at least this far in each direction, in the same float
-                // differences, so no square in it is smaller.
                 const Box& box = boxes_[static_cast<std::size_t>(first) * count_ + o];
-                const float boxX = std::max({0.0f, p.x - box.maxX, box.minX - p.x});
-                const float boxZ = std::max({0.0f, p.z - box.maxZ, box.minZ - p.z});
-                const double boxSquare = static_cast<double>(boxX) * boxX + static_cast<double>(boxZ) * boxZ;
-                if (!(boxSquare <= bestSquare)) continue;
+                if (!(squareTo(box) <= bestSquare)) continue;
                 for (int k = first; k <= end; ++k) {
                     const Flat& q = positions_[static_cast<std::size_t>(k) * count_ + o];
                     const float dx = p.x - q.x, dz = p.z - q.z;
@@ -180,7 +197,8 @@ private:
     std::size_t count_;
     int steps_;
     std::vector<Flat> positions_;
-    std::vector<Box> boxes_;  // by the span's first step, then airplane
+    std::vector<Box> boxes_;     // by the span's first step, then airplane
+    std::vector<Box> everyone_;  // by the span's first step
 };
 
 }  // namespace
@@ -347,6 +365,12 @@ FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings setti
         columns.emplace_back(column);
     }
     zoneColumns_ = solids(columns);
+    const std::size_t buckets =
+        static_cast<std::size_t>(obstacles_.columns) * static_cast<std::size_t>(obstacles_.rows);
+    anyNear_.assign(buckets, 0);
+    for (const Solids* kind : {&obstacles_, &borders_, &noLanding_, &zoneColumns_})
+        for (std::size_t b = 0; b < buckets; ++b)
+            if (kind->firsts[b + 1] > kind->firsts[b]) anyNear_[b] = 1;
     sceneryBits_ = sceneryBits();
     buildGrid(earlier);
     approaches_ = approaches();
@@ -405,20 +429,41 @@ void FieldPlanner::buildGrid(const FieldPlanner* earlier) {
         scenery_ = earlier->scenery_;
     } else {
         scenery_.assign(cells, 0);
+        // Cells with no shape listed near them touch none (the tests reach no further than the buckets do).
+        const bool skipEmpty =
+            settings_.airplaneRadius + std::max(settings_.obstacleMargin, settings_.noLandingMargin) <= Solids::kReach;
         for (int j = 0; j < nz_; ++j)
             for (int i = 0; i < nx_; ++i) {
                 const Vec3 p = at(i, j);
+                if (skipEmpty && nothingNear(p)) continue;
                 scenery_[static_cast<std::size_t>(j) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(i)] =
                     static_cast<unsigned char>((hitsObstacle(p, settings_.obstacleMargin) ? kHitsObstacle : 0) |
                                                (inNoLanding(p, settings_.noLandingMargin) ? kInNoLanding : 0));
             }
     }
+    // A cell whose sphere misses the box round every zone's bounds is over none of them.
+    const float zoneRadius = settings_.airplaneRadius + 0.3f;
+    const float inf = std::numeric_limits<float>::infinity();
+    physics::Aabb zones{{inf, inf, inf}, {-inf, -inf, -inf}};
+    bool zonesOrdered = true;
+    for (const Solid& zone : zoneColumns_.all) {
+        const physics::Aabb& b = zone.bounds;
+        zonesOrdered = zonesOrdered && b.min.x <= b.max.x && b.min.z <= b.max.z;
+        zones.min.x = std::min(zones.min.x, b.min.x);
+        zones.min.z = std::min(zones.min.z, b.min.z);
+        zones.max.x = std::max(zones.max.x, b.max.x);
+        zones.max.z = std::max(zones.max.z, b.max.z);
+    }
+    auto mayBeOverZone = [&](const Vec3& p) {
+        return !zonesOrdered || !(p.x + zoneRadius < zones.min.x || p.x - zoneRadius > zones.max.x ||
+                                  p.z + zoneRadius < zones.min.z || p.z - zoneRadius > zones.max.z);
+    };
     grid_.assign(cells, Free);
     for (int j = 0; j < nz_; ++j) {
         for (int i = 0; i < nx_; ++i) {
             const std::size_t k =
                 static_cast<std::size_t>(j) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(i);
-            if ((scenery_[k] & kHitsObstacle) || overLandingZone(at(i, j), 0.3f))
+            if ((scenery_[k] & kHitsObstacle) || (mayBeOverZone(at(i, j)) && overLandingZone(at(i, j), 0.3f)))
                 grid_[k] = Blocked;
             else if (scenery_[k] & kInNoLanding)
                 grid_[k] = NoLanding;
@@ -426,14 +471,34 @@ void FieldPlanner::buildGrid(const FieldPlanner* earlier) {
     }
 }
 
+bool FieldPlanner::nothingNear(const Vec3& p) const {
+    const Solids& grid = obstacles_;  // every kind is bucketed over the same squares
+    const float x = (p.x - grid.minX) / Solids::kBucket;
+    const float z = (p.z - grid.minZ) / Solids::kBucket;
+    if (!(x >= 0.0f && z >= 0.0f && x < static_cast<float>(grid.columns) && z < static_cast<float>(grid.rows)))
+        return false;
+    return anyNear_[static_cast<std::size_t>(static_cast<int>(z)) * static_cast<std::size_t>(grid.columns) +
+                    static_cast<std::size_t>(static_cast<int>(x))] == 0;
+}
+
 bool FieldPlanner::segmentClear(const Vec3& a, const Vec3& b, bool allowNoLanding) const {
     const float length = flatDistance(a, b);
     const int steps = std::max(1, static_cast<int>(std::ceil(length / 0.2f)));
-    for (int k = 0; k <= steps; ++k) {
-        const Vec3 p = engine::lerp(a, b, static_cast<float>(k) / static_cast<float>(steps));
-        if (hitsObstacle(p, settings_.obstacleMargin * 0.8f)) return false;
-        if (overLandingZone(p, 0.2f)) return false;
-        if (!allowNoLanding && inNoLanding(p, settings_.noLandingMargin * 0.6f)) return false;
+    // The sphere tests below, where no shape is listed near the point, all answer no.
+    const float reach =
+        settings_.airplaneRadius + std::max({settings_.obstacleMargin * 0.8f, 0.2f, settings_.noLandingMargin * 0.6f});
+    const bool skipEmpty = reach <= Solids::kReach;
+    // Every sample must pass, so the order they are tried in does not matter: every eighth first, as what
+    // blocks a line mostly covers several samples in a row and is found sooner that way.
+    constexpr int kStride = 8;
+    for (int first = 0; first < kStride; ++first) {
+        for (int k = first; k <= steps; k += kStride) {
+            const Vec3 p = engine::lerp(a, b, static_cast<float>(k) / static_cast<float>(steps));
+            if (skipEmpty && nothingNear(p)) continue;
+            if (hitsObstacle(p, settings_.obstacleMargin * 0.8f)) return false;
+            if (overLandingZone(p, 0.2f)) return false;
+            if (!allowNoLanding && inNoLanding(p, settings_.noLandingMargin * 0.6f)) return false;
+        }
     }
     return true;
 }
@@ -583,29 +648,46 @@ private:
 // The search's per-node state, kept between the searches of one plan.
 struct FieldPlanner::SearchBuffers {
     struct Near {
-        Timetable::Steps steps;
+        // The steps looked up (a timetable has far fewer than 32,768), none yet at first.
+        std::int16_t from = -1, to = -1;
         float distance = 0.0f;
+        // A path length whose steps these are (NaN: none yet), so the same length needs no working out.
+        float along = std::numeric_limits<float>::quiet_NaN();
+    };
+    // All a search keeps of one node, together, as a step looks at all of it.
+    struct Node {
+        float g = std::numeric_limits<float>::infinity();
+        float dist = 0.0f;        // path length, for the airplane's time at the node
+        float heuristic = -1.0f;  // the distance to the goal, once worked out (negative: not yet)
+        int parent = -1;
+        // The last traffic look-up: for every search of the plan, as the traffic is the same.
+        Near nearest;
+        bool closed = false;
     };
 
-    explicit SearchBuffers(std::size_t n) : g(n), dist(n), heuristic(n), parent(n), closed(n), open(n), nearest(n) {}
+    explicit SearchBuffers(std::size_t n) : nodes(n), open(n) {}
+    // Buffers for a grid of `n` nodes and a plan of its own: the traffic look-ups of an earlier plan are
+    // forgotten, the rest is set afresh by every search.
+    static SearchBuffers& forPlan(std::size_t n) {
+        thread_local std::unique_ptr<SearchBuffers> kept;
+        if (!kept || kept->nodes.size() != n) kept = std::make_unique<SearchBuffers>(n);
+        for (Node& node : kept->nodes) node.nearest = Near{};
+        return *kept;
+    }
     void reset() {
-        std::fill(g.begin(), g.end(), std::numeric_limits<float>::infinity());
-        std::fill(dist.begin(), dist.end(), 0.0f);
-        std::fill(heuristic.begin(), heuristic.end(), -1.0f);
-        std::fill(parent.begin(), parent.end(), -1);
-        std::fill(closed.begin(), closed.end(), static_cast<unsigned char>(0));
+        for (Node& node : nodes) {
+            const Near kept = node.nearest;
+            node = Node{};
+            node.nearest = kept;
+        }
         open.clear();
     }
 
-    std::vector<float> g;
-    std::vector<float> dist;       // path length, for the airplane's time at the node
-    std::vector<float> heuristic;  // the distance to the goal, once worked out (negative: not yet)
-    std::vector<int> parent;
-    std::vector<unsigned char> closed;
+    static_assert(sizeof(Node) <= 32, "a node's state fits half a cache line");
+    static_assert(Timetable::kHorizon / Timetable::kStep < 32767.0f, "a step fits a Near");
+    std::vector<Node> nodes;
     OpenSet open;
     std::vector<float> xs, zs;
-    // By node, the last traffic look-up: for every search of the plan, as the traffic is the same.
-    std::vector<Near> nearest;
 };
 
 std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const Vec3& goal, const Traffic& traffic,
@@ -632,82 +714,99 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
     for (int i = 0; i < nx_; ++i) xs[static_cast<std::size_t>(i)] = position(i).x;
     for (int j = 0; j < nz_; ++j) zs[static_cast<std::size_t>(j)] = position(j * nx_).z;
     buffers.reset();
-    std::vector<float>& g = buffers.g;
-    std::vector<float>& dist = buffers.dist;
-    std::vector<float>& heuristic = buffers.heuristic;
-    std::vector<int>& parent = buffers.parent;
-    std::vector<unsigned char>& closed = buffers.closed;
+    std::vector<SearchBuffers::Node>& nodes = buffers.nodes;
     OpenSet& open = buffers.open;
-    g[static_cast<std::size_t>(from)] = 0.0f;
+    nodes[static_cast<std::size_t>(from)].g = 0.0f;
     open.push(from, flatDistance(start, goal));
     // An airplane that starts close to a border or an obstacle may leave its surroundings.
     const float escape = 2.0f;
     static constexpr int kDi[8] = {1, -1, 0, 0, 1, 1, -1, -1};
     static constexpr int kDj[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+    float stepOf[8];
+    int offsetOf[8];
+    for (int d = 0; d < 8; ++d) {
+        stepOf[d] = settings_.cell * ((d < 4) ? 1.0f : std::numbers::sqrt2_v<float>);
+        offsetOf[d] = kDj[d] * nx_ + kDi[d];
+    }
     while (!open.empty()) {
         const int node = open.pop();
-        closed[static_cast<std::size_t>(node)] = 1;
+        SearchBuffers::Node& here = nodes[static_cast<std::size_t>(node)];
+        here.closed = true;
         if (node == to) break;
         const int i = node % nx_, j = node / nx_;
-        const float gNode = g[static_cast<std::size_t>(node)];
-        const float distNode = dist[static_cast<std::size_t>(node)];
+        const bool inside = i > 0 && j > 0 && i < nx_ - 1 && j < nz_ - 1;
+        const float gNode = here.g;
+        const float distNode = here.dist;
         for (int d = 0; d < 8; ++d) {
             const int ni = i + kDi[d], nj = j + kDj[d];
-            if (ni < 0 || nj < 0 || ni >= nx_ || nj >= nz_) continue;
-            const int next = nj * nx_ + ni;
+            if (!inside && (ni < 0 || nj < 0 || ni >= nx_ || nj >= nz_)) continue;
+            const int next = node + offsetOf[d];
             const auto at = static_cast<std::size_t>(next);
-            if (closed[at]) continue;
+            SearchBuffers::Node& there = nodes[at];
+            if (there.closed) continue;
             const Vec3 p = flat(xs[static_cast<std::size_t>(ni)], zs[static_cast<std::size_t>(nj)]);
             const unsigned char kind = grid_[at];
-            if (kind == Blocked && next != to && flatDistance(p, start) > escape) continue;
-            const float step = settings_.cell * ((d < 4) ? 1.0f : std::numbers::sqrt2_v<float>);
+            if (kind == Blocked && next != to && beyond(p, start, escape)) continue;
+            const float step = stepOf[d];
             float weight = step * (kind == NoLanding ? 3.0f : 1.0f);
             // The other airplanes only add to the weight: a node this step cannot improve on without them
             // it cannot improve on with them either.
-            if (!(gNode + weight < g[at])) continue;
+            if (!(gNode + weight < there.g)) continue;
             const float along = distNode + step;
             // The same node looked up over the same steps, in this search or an earlier one of this plan,
             // has the same answer.
-            const Timetable::Steps steps = timetable.stepsAround(along / settings_.speed, 0.4f);
-            SearchBuffers::Near& known = buffers.nearest[at];
-            if (known.steps.from != steps.from || known.steps.to != steps.to)
-                known = {steps, timetable.nearest(p, steps, settings_.separation)};
+            SearchBuffers::Near& known = there.nearest;
+            if (!(known.along == along)) {
+                const Timetable::Steps steps = timetable.stepsAround(along / settings_.speed, 0.4f);
+                if (known.from != steps.from || known.to != steps.to)
+                    known = {static_cast<std::int16_t>(steps.from), static_cast<std::int16_t>(steps.to),
+                             timetable.nearest(p, steps, settings_.separation), along};
+                else
+                    known.along = along;
+            }
             const float near = known.distance;
             if (near < settings_.separation) weight += 25.0f * (settings_.separation - near);
             const float candidate = gNode + weight;
-            if (candidate < g[at]) {
-                g[at] = candidate;
-                dist[at] = along;
-                parent[at] = node;
-                if (heuristic[at] < 0.0f) heuristic[at] = flatDistance(p, goal);
-                open.push(next, candidate + heuristic[at]);
+            if (candidate < there.g) {
+                there.g = candidate;
+                there.dist = along;
+                there.parent = node;
+                if (there.heuristic < 0.0f) there.heuristic = flatDistance(p, goal);
+                open.push(next, candidate + there.heuristic);
             }
         }
     }
-    if (!closed[static_cast<std::size_t>(to)]) return std::nullopt;
-    cost = g[static_cast<std::size_t>(to)];
+    if (!nodes[static_cast<std::size_t>(to)].closed) return std::nullopt;
+    cost = nodes[static_cast<std::size_t>(to)].g;
     std::vector<Vec3> way;
-    for (int node = to; node != -1; node = parent[static_cast<std::size_t>(node)]) way.push_back(position(node));
+    for (int node = to; node != -1; node = nodes[static_cast<std::size_t>(node)].parent) way.push_back(position(node));
     std::reverse(way.begin(), way.end());
     way.front() = flat(start.x, start.z);
     way.back() = flat(goal.x, goal.z);
     return way;
 }
 
-std::vector<Vec3> FieldPlanner::smooth(const std::vector<Vec3>& way) const {
-    if (way.size() <= 2) return way;
+std::vector<Vec3> FieldPlanner::smooth(const std::vector<Vec3>& way, std::vector<unsigned char>& testedClear) const {
+    testedClear.clear();
+    if (way.size() <= 2) {
+        testedClear.assign(way.size() > 1 ? way.size() - 1 : 0, 0);
+        return way;
+    }
     std::vector<Vec3> out{way.front()};
     std::size_t anchor = 0;
     while (anchor + 1 < way.size()) {
         const bool anchorInNoLanding = inNoLanding(way[anchor], settings_.noLandingMargin * 0.6f);
         std::size_t furthest = anchor + 1;
+        unsigned char clear = 0;
         for (std::size_t k = way.size() - 1; k > anchor + 1; --k) {
             if (segmentClear(way[anchor], way[k], anchorInNoLanding || anchor == 0)) {
                 furthest = k;
+                clear = 1;
                 break;
             }
         }
         out.push_back(way[furthest]);
+        testedClear.push_back(clear);
         anchor = furthest;
     }
     return out;
@@ -755,7 +854,7 @@ std::optional<Plan> FieldPlanner::plan(const Vec3& startIn, const std::vector<Tr
         return a.cost < b.cost;
     };
     Traffic traffic(others);
-    SearchBuffers buffers(grid_.size());
+    SearchBuffers& buffers = SearchBuffers::forPlan(grid_.size());
     const std::size_t tries = std::min<std::size_t>(candidates.size(), 6);
     for (std::size_t c = 0; c < tries; ++c) {
         const Approach& ap = candidates[c];
@@ -769,7 +868,10 @@ std::optional<Plan> FieldPlanner::plan(const Vec3& startIn, const std::vector<Tr
         float cost = 0.0f;
         const std::optional<std::vector<Vec3>> raw = search(start, ap.before, traffic, buffers, cost);
         if (!raw) continue;
-        for (const std::vector<Vec3>& way : {smooth(*raw), *raw}) {
+        std::vector<unsigned char> smoothClear;
+        const std::vector<Vec3> smoothed = smooth(*raw, smoothClear);
+        for (const bool isSmoothed : {true, false}) {
+            const std::vector<Vec3>& way = isSmoothed ? smoothed : *raw;
             Plan p;
             p.drawn = way;
             // The drawn way ends right at the zone, after a straight approach long enough for the facing to
@@ -783,8 +885,10 @@ std::optional<Plan> FieldPlanner::plan(const Vec3& startIn, const std::vector<Tr
             p.closestApproach = closestApproach(p.flight, traffic);
             p.cost = p.flight.length() + cost * 0.01f;
             bool statically = true;
-            for (std::size_t k = 1; k < way.size() && statically; ++k)
-                statically = segmentClear(way[k - 1], way[k], true) || k == 1;
+            // A segment smoothing found clear (with or without the no-landing zones) is clear here; the
+            // first one, away from the airplane, always counts as clear.
+            for (std::size_t k = 2; k < way.size() && statically; ++k)
+                statically = (isSmoothed && smoothClear[k - 1]) || segmentClear(way[k - 1], way[k], true);
             p.clear = statically && p.closestApproach >= settings_.separation * 0.7f;
             if (!best || better(p, *best)) best = p;
             if (p.clear) break;  // the smoothed way is clear: the jagged one cannot be better

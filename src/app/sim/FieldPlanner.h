@@ -128,6 +128,9 @@ private:
     };
     [[nodiscard]] Solids solids(const std::vector<engine::physics::Shape>& shapes) const;
     [[nodiscard]] static bool touches(const engine::Vec3& p, float radius, const Solids& solids);
+    // Whether no shape of any kind is listed in the bucket under `p` (it is then clear of all of them for
+    // every test of up to kReach); false outside the buckets.
+    [[nodiscard]] bool nothingNear(const engine::Vec3& p) const;
 
     void buildGrid(const FieldPlanner* earlier);
     // The numbers of everything but the landing zones the grid is worked out from, by their bits.
@@ -138,13 +141,17 @@ private:
                                                                   const Traffic& traffic, SearchBuffers& buffers,
                                                                   float& cost) const;
     [[nodiscard]] static float closestApproach(const Trajectory& flight, Traffic& traffic);
-    [[nodiscard]] std::vector<engine::Vec3> smooth(const std::vector<engine::Vec3>& way) const;
+    // The way with corners cut where a straight line is clear. `testedClear` gets, by segment of the result,
+    // whether that segment was found clear on the way (and so is clear of everything a way must avoid).
+    [[nodiscard]] std::vector<engine::Vec3> smooth(const std::vector<engine::Vec3>& way,
+                                                   std::vector<unsigned char>& testedClear) const;
     [[nodiscard]] engine::Vec3 flat(float x, float z) const { return {x, height_, z}; }
 
     FieldModel field_;
     float height_;
     PlannerSettings settings_;
     Solids obstacles_, borders_, noLanding_, zoneColumns_;
+    std::vector<unsigned char> anyNear_;  // by bucket: whether any of the four lists a shape in it
     int nx_ = 0, nz_ = 0;
     std::vector<unsigned char> grid_;
     // By cell, what the scenery but the landing zones makes of it: kHitsObstacle, kInNoLanding.

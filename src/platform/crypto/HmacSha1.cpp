@@ -1,5 +1,6 @@
 #include "platform/crypto/HmacSha1.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -29,6 +30,22 @@ Sha1::Digest HmacSha1::mac(std::span<const std::uint8_t> message) const {
     return outer.finish();
 }
 
+Sha1::State HmacSha1::macOfDigest(const Sha1::State& message) const {
+    // Both hashes see one more block after the padded key: the 20 bytes, the 1 bit, zeros, and the length of
+    // key block and digest in bits.
+    constexpr std::uint32_t kBits = (Sha1::kBlockSize + Sha1::kDigestSize) * 8;
+    Sha1::Words block{};
+    block[5] = 0x80000000u;
+    block[15] = kBits;
+    std::copy(message.begin(), message.end(), block.begin());
+    Sha1::State inner = inner_.state();
+    Sha1::compress(inner, block);
+    std::copy(inner.begin(), inner.end(), block.begin());
+    Sha1::State outer = outer_.state();
+    Sha1::compress(outer, block);
+    return outer;
+}
+
 std::vector<std::uint8_t> pbkdf2HmacSha1Portable(std::string_view password, std::span<const std::uint8_t> salt,
                                                  int iterations, std::size_t length) {
     if (iterations < 1) throw std::runtime_error("PBKDF2 needs at least one iteration");
@@ -36,19 +53,26 @@ std::vector<std::uint8_t> pbkdf2HmacSha1Portable(std::string_view password, std:
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(password.data()), password.size()));
     std::vector<std::uint8_t> key;
     key.reserve(length);
-    std::vector<std::uint8_t> first(salt.begin(), salt.end());
-    first.resize(salt.size() + 4);
+    std::vector<std::uint8_t> salted(salt.begin(), salt.end());
+    salted.resize(salt.size() + 4);
     for (std::uint32_t blockIndex = 1; key.size() < length; ++blockIndex) {
-        first[salt.size()] = static_cast<std::uint8_t>(blockIndex >> 24);
-        first[salt.size() + 1] = static_cast<std::uint8_t>(blockIndex >> 16);
-        first[salt.size() + 2] = static_cast<std::uint8_t>(blockIndex >> 8);
-        first[salt.size() + 3] = static_cast<std::uint8_t>(blockIndex);
-        Sha1::Digest u = prf.mac(first);
-        Sha1::Digest t = u;
+        salted[salt.size()] = static_cast<std::uint8_t>(blockIndex >> 24);
+        salted[salt.size() + 1] = static_cast<std::uint8_t>(blockIndex >> 16);
+        salted[salt.size() + 2] = static_cast<std::uint8_t>(blockIndex >> 8);
+        salted[salt.size() + 3] = static_cast<std::uint8_t>(blockIndex);
+        const Sha1::Digest first = prf.mac(salted);
+        Sha1::State u{};
+        for (std::size_t w = 0; w < u.size(); ++w)
+            u[w] = static_cast<std::uint32_t>(first[4 * w]) << 24 | static_cast<std::uint32_t>(first[4 * w + 1]) << 16 |
+                   static_cast<std::uint32_t>(first[4 * w + 2]) << 8 | static_cast<std::uint32_t>(first[4 * w + 3]);
+        Sha1::State sum = u;
         for (int i = 1; i < iterations; ++i) {
-            u = prf.mac(u);
-            for (std::size_t j = 0; j < t.size(); ++j) t[j] ^= u[j];
+            u = prf.macOfDigest(u);
+            for (std::size_t w = 0; w < sum.size(); ++w) sum[w] ^= u[w];
         }
+        Sha1::Digest t{};
+        for (std::size_t w = 0; w < sum.size(); ++w)
+            for (std::size_t b = 0; b < 4; ++b) t[4 * w + b] = static_cast<std::uint8_t>(sum[w] >> (24 - 8 * b));
         const std::size_t take = std::min(t.size(), length - key.size());
         key.insert(key.end(), t.begin(), t.begin() + static_cast<std::ptrdiff_t>(take));
     }

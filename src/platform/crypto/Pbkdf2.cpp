@@ -1,9 +1,12 @@
+// The desktop build's key derivation: our own HMAC-SHA1 (HmacSha1.h), which runs on the processor's SHA
+// instructions where there are any and keeps the password's padded-key states for all 2000 MACs of a key;
+// OpenSSL's derivation sets up its MAC afresh for each of them.
 #include "platform/crypto/Pbkdf2.h"
-
-#include <openssl/evp.h>
 
 #include <climits>
 #include <stdexcept>
+
+#include "platform/crypto/HmacSha1.h"
 
 namespace platform::crypto {
 
@@ -13,15 +16,7 @@ std::vector<std::uint8_t> pbkdf2HmacSha1(std::string_view password, std::span<co
     if (password.size() > INT_MAX || salt.size() > INT_MAX || length > INT_MAX) {
         throw std::runtime_error("PBKDF2 input is too long");
     }
-    std::vector<std::uint8_t> key(length);
-    // OpenSSL dislikes a null salt pointer even for an empty salt.
-    static const unsigned char kNoSalt = 0;
-    const unsigned char* saltData = salt.empty() ? &kNoSalt : salt.data();
-    if (PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), saltData,
-                               static_cast<int>(salt.size()), iterations, static_cast<int>(length), key.data()) != 1) {
-        throw std::runtime_error("PBKDF2-HMAC-SHA1 failed");
-    }
-    return key;
+    return pbkdf2HmacSha1Portable(password, salt, iterations, length);
 }
 
 }  // namespace platform::crypto

@@ -1,7 +1,7 @@
 #pragma once
-// SHA-1 (FIPS 180-4), our own, for the key derivation of the browser build, which has no OpenSSL. SHA-1
-// is broken for signatures; here it is only the PBKDF2 pseudo-random function of the save cipher, which
-// must stay what stored profiles were enciphered with.
+// SHA-1 (FIPS 180-4), our own, for the key derivation of the save cipher (on x86-64 processors with the
+// SHA instructions it uses them). SHA-1 is broken for signatures; here it is only the PBKDF2 pseudo-random function of
+// the save cipher, which must stay what stored profiles were enciphered with.
 //
 //   Sha1 h; h.update(bytes); h.update(more); Sha1::Digest d = h.finish();
 
@@ -17,6 +17,9 @@ public:
     static constexpr std::size_t kDigestSize = 20;
     static constexpr std::size_t kBlockSize = 64;
     using Digest = std::array<std::uint8_t, kDigestSize>;
+    // The five chaining words, and a block as its sixteen big-endian words.
+    using State = std::array<std::uint32_t, 5>;
+    using Words = std::array<std::uint32_t, 16>;
 
     Sha1() { reset(); }
     void reset();
@@ -26,10 +29,18 @@ public:
 
     [[nodiscard]] static Digest of(std::span<const std::uint8_t> data);
 
+    // The chaining words after the whole blocks given so far; all there is when nothing is buffered.
+    [[nodiscard]] const State& state() const { return state_; }
+    [[nodiscard]] std::size_t buffered() const { return buffered_; }
+    // One round of the compression function over a block, for callers that lay out their own padding.
+    static void compress(State& state, const Words& block);
+    // The same in plain C++, whatever the processor offers (compress() uses its SHA instructions if any).
+    static void compressPortable(State& state, const Words& block);
+
 private:
     void compress(const std::uint8_t* block);
 
-    std::array<std::uint32_t, 5> state_{};
+    State state_{};
     std::array<std::uint8_t, kBlockSize> buffer_{};
     std::size_t buffered_ = 0;
     std::uint64_t totalBytes_ = 0;

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#if __has_include(<openssl/evp.h>)
+#include <openssl/evp.h>
+#define KESTREL_TEST_OPENSSL 1
+#endif
+
 #include "platform/crypto/CryptoTestHex.h"
 #include "platform/crypto/HmacSha1.h"
 #include "platform/crypto/Pbkdf2.h"
@@ -73,16 +78,39 @@ TEST(HmacSha1Test, OurPbkdf2MatchesTheKnownKeys) {
     }
 }
 
-// Whatever the build derives with (OpenSSL on the desktop, ours in the browser), the keys are the same:
-// lengths across block edges, an empty salt and a password longer than a block.
+// The keys of an independent derivation where the build has one (OpenSSL on the desktop), else the build's.
+std::vector<std::uint8_t> referenceKey(const std::string& password, const std::vector<std::uint8_t>& salt,
+                                       int iterations, std::size_t length) {
+#if KESTREL_TEST_OPENSSL
+    std::vector<std::uint8_t> key(length);
+    static const unsigned char kNoSalt = 0;
+    if (PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()),
+                               salt.empty() ? &kNoSalt : salt.data(), static_cast<int>(salt.size()), iterations,
+                               static_cast<int>(length), key.data()) != 1) {
+        ADD_FAILURE() << "OpenSSL's derivation failed";
+    }
+    return key;
+#else
+    return pbkdf2HmacSha1(password, salt, iterations, length);
+#endif
+}
+
+// Our derivation, and the build's (ours too), give the keys of an independent one: lengths across block
+// edges, an empty salt, a password longer than a block, and the save's thousand iterations.
 TEST(HmacSha1Test, OurPbkdf2AgreesWithTheBuildsDerivation) {
     const std::string longPassword(100, 'k');
     for (const std::string& password : {std::string("Wq7mTz4Lxp"), longPassword, std::string()}) {
         for (const auto& salt : {countingSalt(), std::vector<std::uint8_t>{}}) {
             for (std::size_t length : {1u, 19u, 20u, 21u, 32u, 41u}) {
-                EXPECT_EQ(pbkdf2HmacSha1Portable(password, salt, 3, length), pbkdf2HmacSha1(password, salt, 3, length))
-                    << password.size() << "-character password, " << salt.size() << "-byte salt, " << length
-                    << " bytes";
+                for (int iterations : {3, 1000}) {
+                    const std::vector<std::uint8_t> expected = referenceKey(password, salt, iterations, length);
+                    EXPECT_EQ(pbkdf2HmacSha1Portable(password, salt, iterations, length), expected)
+                        << password.size() << "-character password, " << salt.size() << "-byte salt, " << length
+                        << " bytes, " << iterations << " iterations";
+                    EXPECT_EQ(pbkdf2HmacSha1(password, salt, iterations, length), expected)
+                        << password.size() << "-character password, " << salt.size() << "-byte salt, " << length
+                        << " bytes, " << iterations << " iterations";
+                }
             }
         }
     }

@@ -38,6 +38,31 @@ TEST(Sha1Test, DigestsMatchTheKnownAnswers) {
     }
 }
 
+// The processor's SHA instructions (where compress() finds them) and the plain rounds give the same
+// chaining words, from the starting state and from states and blocks with every bit pattern about.
+TEST(Sha1Test, TheCompressionAgreesWithThePlainRounds) {
+    std::uint32_t seed = 0x9e3779b9u;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    for (int round = 0; round < 64; ++round) {
+        Sha1::State state{0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
+        if (round > 0)
+            for (std::uint32_t& w : state) w = next();
+        Sha1::Words block{};
+        for (std::uint32_t& w : block) w = round == 1 ? 0u : round == 2 ? 0xffffffffu : next();
+        Sha1::State fast = state;
+        Sha1::State plain = state;
+        Sha1::compress(fast, block);
+        Sha1::compressPortable(plain, block);
+        EXPECT_EQ(fast, plain) << "case " << round;
+        EXPECT_NE(plain, state) << "case " << round;
+    }
+}
+
 TEST(Sha1Test, PiecesOfAnySizeGiveTheDigestOfTheWhole) {
     const std::vector<std::uint8_t> message = bytesOf(
         "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"
