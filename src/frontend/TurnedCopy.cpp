@@ -121,6 +121,8 @@ bool TurnedCopy::copy(const SDL_Surface* picture, const SDL_FRect& dst, double a
         if (from >= to) continue;
         int sx = rowX + stepCos * from, sy = rowY - stepSin * from;
         auto* line = reinterpret_cast<Uint32*>(target + static_cast<std::ptrdiff_t>(top + j) * surface_->pitch) + left;
+        // The next row's pixels lie far off in memory: asked for while this row is blended.
+        if (j + 1 < toY) __builtin_prefetch(reinterpret_cast<const Uint8*>(line + from) + surface_->pitch, 1);
         for (int i = from; i < to; ++i, sx += stepCos, sy -= stepSin) {
             int u = sx >> 16, v = sy >> 16;
             if (mirrorX) u = w - 1 - u;
@@ -128,7 +130,12 @@ bool TurnedCopy::copy(const SDL_Surface* picture, const SDL_FRect& dst, double a
             const auto row = static_cast<std::ptrdiff_t>(rows_[static_cast<std::size_t>(v)]);
             const Uint32 s =
                 reinterpret_cast<const Uint32*>(source + row * picture->pitch)[columns_[static_cast<std::size_t>(u)]];
-            if (s >> 24 != 0) line[i] = blendPixel(s, line[i]);
+            // Clear, solid and partly clear pixels come mixed along a picture's edges: all three are worked
+            // out and one is picked, rather than guessed at by a branch.
+            const Uint32 d = line[i], alpha = s >> 24;
+            const Uint32 blended = blendOver(d, premultiplied(s, alpha), (0xFFu * alpha) >> 8, 0xFFu - alpha);
+            const Uint32 over = alpha == 0xFF ? s : blended;
+            line[i] = alpha == 0 ? d : over;
         }
     }
     return true;
