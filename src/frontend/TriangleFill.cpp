@@ -33,24 +33,24 @@ bool isTopLeft(Point a, Point b, bool clockwise) {
 }
 
 // Where one edge bounds a row's run: the first x with k + x * step >= 0 (step > 0), or the last (step <
-// 0), with `value` = k + x * step kept beside it. Guessed by a floating-point division on the first row
-// (cheaper than a 64-bit integer one), then settled exactly, and moved along row by row as k changes by a
-// row's step: only additions, as the bound moves a pixel or a few.
+// 0), with `value` = k + x * step kept beside it, which lies in [0, |step|) once the bound is found.
+// Guessed by a floating-point division on the first row (cheaper than a 64-bit integer one), then settled
+// exactly. From row to row k grows by the same amount, so the bound moves by the same whole number of
+// pixels and one more whenever the remainder carries over: no loop whose length the processor would
+// have to guess.
 struct EdgeBound {
     std::int64_t step = 0;
     std::int64_t x = 0;
     std::int64_t value = 0;
-    void start(std::int64_t k) {
-        const double guess = std::floor(static_cast<double>(k) / static_cast<double>(step > 0 ? step : -step));
+    std::int64_t size = 0;   // |step|
+    std::int64_t whole = 0;  // how far x moves a row, before the carry
+    std::int64_t part = 0;   // what value grows by a row, in [0, size)
+    std::int64_t carry = 0;  // which way x moves when value reaches size
+    void start(std::int64_t k, std::int64_t rowStep) {
+        size = step > 0 ? step : -step;
+        const double guess = std::floor(static_cast<double>(k) / static_cast<double>(size));
         x = static_cast<std::int64_t>(step > 0 ? -guess : guess);
         value = k + x * step;
-        settle();
-    }
-    void down(std::int64_t rowStep) {
-        value += rowStep;
-        settle();
-    }
-    void settle() {
         if (step > 0) {
             while (value - step >= 0) --x, value -= step;
             while (value < 0) ++x, value += step;
@@ -58,6 +58,17 @@ struct EdgeBound {
             while (value + step >= 0) ++x, value += step;
             while (value < 0) --x, value -= step;
         }
+        std::int64_t rows = rowStep / size, rest = rowStep % size;
+        if (rest < 0) rest += size, --rows;
+        part = rest;
+        whole = step > 0 ? -rows : rows;
+        carry = step > 0 ? -1 : 1;
+    }
+    void down() {
+        value += part;
+        const bool over = value >= size;
+        value -= over ? size : 0;
+        x += whole + (over ? carry : 0);
     }
 };
 
@@ -178,7 +189,7 @@ bool TriangleFill::fill(const SDL_Vertex& v0, const SDL_Vertex& v1, const SDL_Ve
     for (int i = 0; i < 3; ++i) {
         edges[i].step = stepX[i];
         if (stepX[i] != 0)
-            edges[i].start(row[i] + bias[i]);
+            edges[i].start(row[i] + bias[i], stepY[i]);
         else
             flatK[i] = row[i] + bias[i];
     }
@@ -193,7 +204,7 @@ bool TriangleFill::fill(const SDL_Vertex& v0, const SDL_Vertex& v1, const SDL_Ve
                 if (flatK[i] < 0) to = -1;
                 continue;
             }
-            if (y > 0) edges[i].down(stepY[i]);
+            if (y > 0) edges[i].down();
             if (stepX[i] > 0)
                 from = std::max(from, edges[i].x);
             else
