@@ -211,7 +211,7 @@ bool TriangleFill::fill(const SDL_Vertex& v0, const SDL_Vertex& v1, const SDL_Ve
                 to = std::min(to, edges[i].x);
         }
         if (from > to) continue;
-        // The rows below lie far apart in memory: ask for the next one's pixels while this one is blended.
+        // The rows below lie far apart in memory: ask for the pixels two rows down while this one is blended.
         if (y + 2 < rect.h) __builtin_prefetch(reinterpret_cast<const Uint8*>(line + from) + 2 * pitch, 1);
         if (uniform) {
             if (!blend || flatAlpha == 0xFF) {
