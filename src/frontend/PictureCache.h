@@ -63,15 +63,18 @@ public:
     // rasterising in its frame. Called again once the worker is done, the texture is made. Nothing when
     // the picture is there already or is not a vector picture.
     void prepare(std::string_view path, float width, float height);
-    // Whether a large vector picture asked for at a size not yet at rest is also rasterised at that exact
-    // size on a worker thread (as prepare() does), so the frame in which the size is found at rest takes
-    // it from there instead of rasterising it again itself: for the window, where a level's ground
-    // otherwise costs two long frames. Off by default.
+    // Whether a vector picture (not icon-sized) asked for at a size not yet at rest is also rasterised at
+    // that exact size on a worker thread (as prepare() does), so the frame in which the size is found at
+    // rest takes it from there instead of rasterising it again itself: for the window, where a level's
+    // ground otherwise costs two long frames, and an airplane one each time it comes to a size. Off by
+    // default.
     void setRasteriseAhead(bool on) { rasteriseAhead_ = on; }
     // How many pictures this cache has rasterised on the calling thread (not on workers).
     [[nodiscard]] std::uint64_t rasterisedHere() const { return rasterisedHere_; }
-    // Pictures of at least this many pixels are rasterised ahead.
-    static constexpr int kAheadPixels = 128 * 128;
+    // Pictures of at least this many pixels are rasterised ahead. Reading a picture's file costs as much
+    // as its pixels at these sizes, so an airplane (a frame's longest rasterising as it flies in or lands)
+    // is worth a worker as much as the ground is; only icon-sized ones are not.
+    static constexpr int kAheadPixels = 32 * 32;
 
     // White text (colour it with the texture's colour mod) at `pixelSize`, wrapped at `wrapWidth` pixels
     // (0: no wrapping). The texture is made at the bucketed size; scale = pixelSize / bucket.

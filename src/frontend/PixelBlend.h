@@ -12,12 +12,17 @@ namespace frontend {
 inline constexpr float kFarthestDrawn = 8192.0f;
 
 // A source pixel, premultiplied, with its alpha share `alphaOut` and the destination's share `keep`.
+// Two channels go through each multiply (red with blue, alpha with green): every product fits in 16 bits,
+// so the channels do not reach into each other and each comes out as a multiply of its own would.
 inline Uint32 blendOver(Uint32 d, Uint32 srcPremultiplied, Uint32 alphaOut, Uint32 keep) {
-    const Uint32 r = ((d >> 16 & 0xFF) * keep) >> 8;
-    const Uint32 g = ((d >> 8 & 0xFF) * keep) >> 8;
-    const Uint32 b = ((d & 0xFF) * keep) >> 8;
-    const Uint32 a = ((d >> 24) * keep) >> 8;
-    return srcPremultiplied + (r << 16 | g << 8 | b) + ((alphaOut + a) << 24);
+    const Uint32 rb = ((d & 0x00FF00FFu) * keep >> 8) & 0x00FF00FFu;
+    const Uint32 ag = ((d >> 8 & 0x00FF00FFu) * keep) & 0xFF00FF00u;
+    return srcPremultiplied + rb + ag + (alphaOut << 24);
+}
+
+// The colour channels of `s` (ARGB) times `alpha`, shifted down by 8 each, alpha cleared.
+inline Uint32 premultiplied(Uint32 s, Uint32 alpha) {
+    return (((s & 0x00FF00FFu) * alpha >> 8) & 0x00FF00FFu) | (((s & 0x0000FF00u) * alpha >> 8) & 0x0000FF00u);
 }
 
 // `s` (ARGB) over `d`.
@@ -25,9 +30,7 @@ inline Uint32 blendPixel(Uint32 s, Uint32 d) {
     const Uint32 alpha = s >> 24;
     if (alpha == 0) return d;
     if (alpha == 0xFF) return s;
-    const Uint32 pre =
-        (((s >> 16 & 0xFF) * alpha) >> 8) << 16 | (((s >> 8 & 0xFF) * alpha) >> 8) << 8 | ((s & 0xFF) * alpha) >> 8;
-    return blendOver(d, pre, (0xFFu * alpha) >> 8, 0xFFu - alpha);
+    return blendOver(d, premultiplied(s, alpha), (0xFFu * alpha) >> 8, 0xFFu - alpha);
 }
 
 }  // namespace frontend

@@ -33,23 +33,42 @@ bool isTopLeft(Point a, Point b, bool clockwise) {
 }
 
 // Where one edge bounds a row's run: the first x with k + x * step >= 0 (step > 0), or the last (step <
-// 0). Guessed by a floating-point division on the first row (cheaper than a 64-bit integer one; follow()
-// then settles it exactly), then moved along row by row, as k changes by a row's step.
+// 0), with `value` = k + x * step kept beside it, which lies in [0, |step|) once the bound is found.
+// Guessed by a floating-point division on the first row (cheaper than a 64-bit integer one), then settled
+// exactly. From row to row k grows by the same amount, so the bound moves by the same whole number of
+// pixels and one more whenever the remainder carries over: no loop whose length the processor would
+// have to guess.
 struct EdgeBound {
     std::int64_t step = 0;
     std::int64_t x = 0;
-    void start(std::int64_t k) {
-        const double guess = std::floor(static_cast<double>(k) / static_cast<double>(step > 0 ? step : -step));
+    std::int64_t value = 0;
+    std::int64_t size = 0;   // |step|
+    std::int64_t whole = 0;  // how far x moves a row, before the carry
+    std::int64_t part = 0;   // what value grows by a row, in [0, size)
+    std::int64_t carry = 0;  // which way x moves when value reaches size
+    void start(std::int64_t k, std::int64_t rowStep) {
+        size = step > 0 ? step : -step;
+        const double guess = std::floor(static_cast<double>(k) / static_cast<double>(size));
         x = static_cast<std::int64_t>(step > 0 ? -guess : guess);
-    }
-    void follow(std::int64_t k) {
+        value = k + x * step;
         if (step > 0) {
-            while (k + (x - 1) * step >= 0) --x;
-            while (k + x * step < 0) ++x;
+            while (value - step >= 0) --x, value -= step;
+            while (value < 0) ++x, value += step;
         } else {
-            while (k + (x + 1) * step >= 0) ++x;
-            while (k + x * step < 0) --x;
+            while (value + step >= 0) ++x, value += step;
+            while (value < 0) --x, value -= step;
         }
+        std::int64_t rows = rowStep / size, rest = rowStep % size;
+        if (rest < 0) rest += size, --rows;
+        part = rest;
+        whole = step > 0 ? -rows : rows;
+        carry = step > 0 ? -1 : 1;
+    }
+    void down() {
+        value += part;
+        const bool over = value >= size;
+        value -= over ? size : 0;
+        x += whole + (over ? carry : 0);
     }
 };
 
@@ -158,36 +177,42 @@ bool TriangleFill::fill(const SDL_Vertex& v0, const SDL_Vertex& v1, const SDL_Ve
     };
     const Uint32 flat = mapped(c[0].r, c[0].g, c[0].b, c[0].a);
     const Uint32 flatAlpha = flat >> 24;
-    const Uint32 flatPre = (((flat >> 16 & 0xFF) * flatAlpha) >> 8) << 16 |
-                           (((flat >> 8 & 0xFF) * flatAlpha) >> 8) << 8 | ((flat & 0xFF) * flatAlpha) >> 8;
+    const Uint32 flatPre = premultiplied(flat, flatAlpha);
     const Uint32 flatAlphaOut = (0xFFu * flatAlpha) >> 8, flatKeep = 0xFFu - flatAlpha;
     const bool blend = mode == SDL_BLENDMODE_BLEND;
     if (uniform && blend && flatAlpha == 0) return true;
 
     auto* base = static_cast<Uint8*>(surface_->pixels);
     EdgeBound edges[3];
+    // Edges across the rows (stepX == 0) take in or leave out whole rows: `flatK` is k on the present row.
+    std::int64_t flatK[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         edges[i].step = stepX[i];
-        if (stepX[i] != 0) edges[i].start(row[i] + bias[i]);
+        if (stepX[i] != 0)
+            edges[i].start(row[i] + bias[i], stepY[i]);
+        else
+            flatK[i] = row[i] + bias[i];
     }
-    for (int y = 0; y < rect.h; ++y) {
+    const std::ptrdiff_t pitch = surface_->pitch;
+    auto* line = reinterpret_cast<Uint32*>(base + static_cast<std::ptrdiff_t>(rect.y) * pitch) + rect.x;
+    for (int y = 0; y < rect.h; ++y, line = reinterpret_cast<Uint32*>(reinterpret_cast<Uint8*>(line) + pitch)) {
         // The run of pixels of this row inside all three edges.
         std::int64_t from = 0, to = rect.w - 1;
         for (int i = 0; i < 3; ++i) {
-            const std::int64_t k = row[i] + stepY[i] * y + bias[i];  // inside where k + x * stepX >= 0
             if (stepX[i] == 0) {
-                if (k < 0) to = -1;
+                if (y > 0) flatK[i] += stepY[i];
+                if (flatK[i] < 0) to = -1;
                 continue;
             }
-            edges[i].follow(k);
+            if (y > 0) edges[i].down();
             if (stepX[i] > 0)
                 from = std::max(from, edges[i].x);
             else
                 to = std::min(to, edges[i].x);
         }
         if (from > to) continue;
-        auto* line =
-            reinterpret_cast<Uint32*>(base + static_cast<std::ptrdiff_t>(rect.y + y) * surface_->pitch) + rect.x;
+        // The rows below lie far apart in memory: ask for the pixels two rows down while this one is blended.
+        if (y + 2 < rect.h) __builtin_prefetch(reinterpret_cast<const Uint8*>(line + from) + 2 * pitch, 1);
         if (uniform) {
             if (!blend || flatAlpha == 0xFF) {
                 std::fill(line + from, line + to + 1, flat);

@@ -107,8 +107,16 @@ bool TurnedCopy::copy(const SDL_Surface* picture, const SDL_FRect& dst, double a
     // Each box pixel's centre, turned back into the picture, in 16.16 fixed point stepped along the row.
     const int stepSin = static_cast<int>(sn * kOne), stepCos = static_cast<int>(cs * kOne);
     const int fixedCx = static_cast<int>(cx * kOne), fixedCy = static_cast<int>(cy * kOne);
-    const bool mirrorX = (flip & SDL_FLIP_HORIZONTAL) != 0, mirrorY = (flip & SDL_FLIP_VERTICAL) != 0;
+    // Mirroring reads the tables back to front; each table row is the start of a picture row.
+    if ((flip & SDL_FLIP_HORIZONTAL) != 0) std::reverse(columns_.begin(), columns_.end());
+    if ((flip & SDL_FLIP_VERTICAL) != 0) std::reverse(rows_.begin(), rows_.end());
     const auto* source = static_cast<const Uint8*>(picture->pixels);
+    sourceRows_.resize(rows_.size());
+    for (std::size_t k = 0; k < rows_.size(); ++k)
+        sourceRows_[k] =
+            reinterpret_cast<const Uint32*>(source + static_cast<std::ptrdiff_t>(rows_[k]) * picture->pitch);
+    const int* columns = columns_.data();
+    const Uint32* const* sourceRows = sourceRows_.data();
     auto* target = static_cast<Uint8*>(surface_->pixels);
     for (int j = fromY; j < toY; ++j) {
         const double px = boxX + 0.5 - cx, py = boxY + j + 0.5 - cy;
@@ -121,14 +129,16 @@ bool TurnedCopy::copy(const SDL_Surface* picture, const SDL_FRect& dst, double a
         if (from >= to) continue;
         int sx = rowX + stepCos * from, sy = rowY - stepSin * from;
         auto* line = reinterpret_cast<Uint32*>(target + static_cast<std::ptrdiff_t>(top + j) * surface_->pitch) + left;
+        // The next row's pixels lie far off in memory: asked for while this row is blended.
+        if (j + 1 < toY) __builtin_prefetch(reinterpret_cast<const Uint8*>(line + from) + surface_->pitch, 1);
         for (int i = from; i < to; ++i, sx += stepCos, sy -= stepSin) {
-            int u = sx >> 16, v = sy >> 16;
-            if (mirrorX) u = w - 1 - u;
-            if (mirrorY) v = h - 1 - v;
-            const auto row = static_cast<std::ptrdiff_t>(rows_[static_cast<std::size_t>(v)]);
-            const Uint32 s =
-                reinterpret_cast<const Uint32*>(source + row * picture->pitch)[columns_[static_cast<std::size_t>(u)]];
-            if (s >> 24 != 0) line[i] = blendPixel(s, line[i]);
+            const Uint32 s = sourceRows[sy >> 16][columns[sx >> 16]];
+            // Clear, solid and partly clear pixels come mixed along a picture's edges: all three are worked
+            // out and one is picked, rather than guessed at by a branch.
+            const Uint32 d = line[i], alpha = s >> 24;
+            const Uint32 blended = blendOver(d, premultiplied(s, alpha), (0xFFu * alpha) >> 8, 0xFFu - alpha);
+            const Uint32 over = alpha == 0xFF ? s : blended;
+            line[i] = alpha == 0 ? d : over;
         }
     }
     return true;

@@ -30,9 +30,11 @@ private:
     SDL_Surface* surface_;
     SDL_Rect clip_{};
     SDL_Point origin_{};
-    // Which picture column and row each pixel of the destination's size takes.
+    // Which picture column and row each pixel of the destination's size takes (mirrored where the copy
+    // is), and where each of those rows starts.
     std::vector<int> columns_;
     std::vector<int> rows_;
+    std::vector<const Uint32*> sourceRows_;
 };
 
 }  // namespace frontend

@@ -92,6 +92,32 @@ TEST_F(PictureCacheTest, ALargePictureComingToRestIsRasterisedAheadAtItsSize) {
     EXPECT_EQ(differing, 0) << "rows that differ from the picture rasterised in the frame";
 }
 
+// An airplane flying in or landing comes to rest at one size after another; each is rasterised ahead on
+// a worker like the ground, not in the frame that finds it at rest. Icons stay in the frame.
+TEST_F(PictureCacheTest, AnAirplaneComingToRestIsRasterisedAhead) {
+    struct Case {
+        const char* path;
+        float side;
+        std::uint64_t rasterisedInFrames;
+    };
+    for (const Case& c : {Case{"art/planes/airplane1", 60, 1}, Case{"art/planes/airplane2", 57, 1},
+                          Case{"art/planes/airplane3", 41, 1}, Case{"art/planes/airplane2", 20, 2}}) {
+        frontend::PictureCache ahead(renderer.get(), resources), own(renderer.get(), resources);
+        ahead.setRasteriseAhead(true);
+        frontend::CachedTexture rest, reference;
+        for (int frame = 0; frame < 2; ++frame) {
+            ahead.beginFrame();
+            own.beginFrame();
+            rest = ahead.picture(c.path, c.side, c.side);
+            reference = own.picture(c.path, c.side, c.side);
+        }
+        EXPECT_EQ(ahead.rasterisedHere(), c.rasterisedInFrames) << c.path << " at " << c.side;
+        ASSERT_NE(rest.texture, nullptr) << c.path;
+        EXPECT_EQ(rest.width, reference.width) << c.path << ": the picture at rest, not the size step";
+        EXPECT_EQ(rest.height, reference.height) << c.path;
+    }
+}
+
 TEST_F(PictureCacheTest, EachTextureMadeHasANumberOfItsOwn) {
     frontend::CachedTexture first = cache->picture("art/field/tree", 20, 20, true);
     EXPECT_NE(first.serial, 0u);
