@@ -109,7 +109,8 @@ void Engine::tearDown(GameObject& object) {
         GameObject* g = stack.back();
         stack.pop_back();
         order.push_back(g);
-        for (auto it = g->children_.rbegin(); it != g->children_.rend(); ++it) stack.push_back(it->get());
+        for (auto it = g->children_.rbegin(); it != g->children_.rend(); ++it)
+            if (*it) stack.push_back(it->get());
     }
     for (GameObject* g : order) {
         g->destroyRequested_ = true;
@@ -242,7 +243,8 @@ void Engine::activateNew(GameObject& root) {
         GameObject* g = stack.back();
         stack.pop_back();
         for (auto& c : g->components_) c->inConstruction_ = false;
-        for (auto& ch : g->children_) stack.push_back(ch.get());
+        for (auto& ch : g->children_)
+            if (ch) stack.push_back(ch.get());
     }
     root.refreshComponentsActiveState();
 }

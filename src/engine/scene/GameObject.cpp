@@ -46,7 +46,8 @@ void Transform::changed() {
     if (stale_) return;
     stale_ = true;
     ++worldVersion_;
-    for (const auto& child : owner_.children_) child->transform_.changed();
+    for (const auto& child : owner_.children_)
+        if (child) child->transform_.changed();
 }
 
 void Transform::setPosition(const Vec3& world) {
@@ -96,6 +97,7 @@ void GameObject::refreshComponentsActiveState() {
         if (!self) return;
     }
     for (std::size_t i = 0; i < children_.size(); ++i) {
+        if (!children_[i]) continue;
         children_[i]->refreshComponentsActiveState();
         if (!self) return;
     }
@@ -113,7 +115,7 @@ GameObject* GameObject::findChild(std::string_view path) const {
         std::size_t slash = path.find('/');
         std::string_view part = path.substr(0, slash);
         const GameObject* next = nullptr;
-        for (const auto& ch : cur->children_)
+        for (const auto& ch : cur->children())
             if (ch->name_ == part) {
                 next = ch.get();
                 break;
@@ -127,30 +129,79 @@ GameObject* GameObject::findChild(std::string_view path) const {
 }
 
 std::size_t GameObject::siblingIndex() const {
-    const auto& list = parent_ ? parent_->children_ : (scene_ ? scene_->roots_ : children_);
+    if (parent_) {
+        if (parent_->childGaps_ > 0) parent_->closeChildGaps();  // numbers the places afresh too
+        return placeInParent_;
+    }
+    if (!scene_) return 0;
+    const auto& list = scene_->roots_;
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i].get() == this) return i;
     return 0;
 }
 
 void GameObject::setAsLastSibling() {
+    if (parent_ && parent_->childGaps_ > 0) parent_->closeChildGaps();
     auto& list = parent_ ? parent_->children_ : scene_->roots_;
     auto it = std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
     if (it == list.end()) return;
     std::rotate(it, it + 1, list.end());
+    if (parent_) parent_->numberChildrenFrom(static_cast<std::size_t>(it - list.begin()));
     ++structureVersion_;
 }
 
 void GameObject::setAsFirstSibling() {
+    if (parent_ && parent_->childGaps_ > 0) parent_->closeChildGaps();
     auto& list = parent_ ? parent_->children_ : scene_->roots_;
     auto it = std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
     if (it == list.end()) return;
     std::rotate(list.begin(), it, it + 1);
+    if (parent_) parent_->numberChildrenFrom(0);
     ++structureVersion_;
 }
 
+void GameObject::numberChildrenFrom(std::size_t first) const {
+    for (std::size_t i = first; i < children_.size(); ++i) children_[i]->placeInParent_ = i;
+}
+
+void GameObject::closeChildGaps() const {
+    std::size_t w = 0;
+    while (w < children_.size() && children_[w]) ++w;
+    const std::size_t first = w;
+    for (std::size_t r = w; r < children_.size(); ++r)
+        if (children_[r]) children_[w++] = std::move(children_[r]);
+    children_.resize(w);
+    childGaps_ = 0;
+    numberChildrenFrom(first);
+}
+
 std::unique_ptr<GameObject> GameObject::detachFromOwner() {
-    auto& list = parent_ ? parent_->children_ : scene_->roots_;
+    std::unique_ptr<GameObject> self;
+    if (GameObject* owner = parent_) {
+        assert(placeInParent_ < owner->children_.size() && owner->children_[placeInParent_].get() == this &&
+               "object is not in its parent's list");
+        self = std::move(owner->children_[placeInParent_]);
+        if (placeInParent_ + 1 == owner->children_.size()) {
+            owner->children_.pop_back();
+        } else {
+            ++owner->childGaps_;
+        }
+        // Half empty: closed now, so the list stays at most twice as long as its children and the work
+        // of closing it is paid for by the removals that made the gaps.
+        if (owner->childGaps_ * 2 > owner->children_.size()) owner->closeChildGaps();
+    } else {
+        self = detachFromScene();
+    }
+    parent_ = nullptr;
+    scene_ = nullptr;
+    ++structureVersion_;
+    restampBodies();
+    transform_.changed();
+    return self;
+}
+
+std::unique_ptr<GameObject> GameObject::detachFromScene() {
+    auto& list = scene_->roots_;
     // From both ends at once: a scene is torn down last root first, and the objects a crowded parent
     // loses are mostly its oldest, so the one that goes is found near one end or the other.
     auto it = list.end();
@@ -165,14 +216,9 @@ std::unique_ptr<GameObject> GameObject::detachFromOwner() {
         }
         ++front;
     }
-    assert(it != list.end() && "object is not in its owner's list");
+    assert(it != list.end() && "object is not in its scene's list");
     std::unique_ptr<GameObject> self = std::move(*it);
     list.erase(it);
-    parent_ = nullptr;
-    scene_ = nullptr;
-    ++structureVersion_;
-    restampBodies();
-    transform_.changed();
     return self;
 }
 
@@ -183,7 +229,8 @@ void GameObject::restampBodies() {
         GameObject* g = stack.back();
         stack.pop_back();
         g->bodyStamp_ = stamp;
-        for (const auto& ch : g->children_) stack.push_back(ch.get());
+        for (const auto& ch : g->children_)
+            if (ch) stack.push_back(ch.get());
     }
 }
 
@@ -193,6 +240,7 @@ void GameObject::adopt(std::unique_ptr<GameObject> child) {
     ++structureVersion_;
     child->restampBodies();
     child->transform_.changed();
+    child->placeInParent_ = children_.size();
     children_.push_back(std::move(child));
 }
 

@@ -127,9 +127,12 @@ public:
 
     [[nodiscard]] GameObject* parent() const { return parent_; }
     [[nodiscard]] Scene* scene() const;
-    [[nodiscard]] std::size_t childCount() const { return children_.size(); }
-    [[nodiscard]] GameObject* child(std::size_t i) const { return children_[i].get(); }
-    [[nodiscard]] const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+    [[nodiscard]] std::size_t childCount() const { return children().size(); }
+    [[nodiscard]] GameObject* child(std::size_t i) const { return children()[i].get(); }
+    [[nodiscard]] const std::vector<std::unique_ptr<GameObject>>& children() const {
+        if (childGaps_ > 0) closeChildGaps();
+        return children_;
+    }
     // Direct child by name, or a path "A/B/C" below this object; inactive objects are found too.
     [[nodiscard]] GameObject* findChild(std::string_view path) const;
     [[nodiscard]] std::size_t siblingIndex() const;
@@ -170,7 +173,7 @@ public:
     [[nodiscard]] T* getComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy()) return nullptr;
         if (T* t = getComponent<T>()) return t;
-        for (const auto& ch : children_)
+        for (const auto& ch : children())
             if (T* t = ch->template getComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
@@ -178,7 +181,7 @@ public:
     void getComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy()) return;
         for (T* t : getComponents<T>()) out.push_back(t);
-        for (const auto& ch : children_) ch->template getComponentsInChildren<T>(out, includeInactive);
+        for (const auto& ch : children()) ch->template getComponentsInChildren<T>(out, includeInactive);
     }
     template <class T>
     [[nodiscard]] T* getComponentInParent() const {
@@ -217,6 +220,10 @@ private:
 
     void refreshComponentsActiveState();
     std::unique_ptr<GameObject> detachFromOwner();
+    std::unique_ptr<GameObject> detachFromScene();
+    // Drops the empty places that children who left have kept in children_, keeping the order.
+    void closeChildGaps() const;
+    void numberChildrenFrom(std::size_t first) const;
     // Gives this object and everything below it a new body stamp.
     void restampBodies();
 
@@ -229,7 +236,12 @@ private:
     GameObject* parent_ = nullptr;
     Scene* scene_ = nullptr;  // set on roots; children ask their root
     std::vector<std::unique_ptr<Component>> components_;
-    std::vector<std::unique_ptr<GameObject>> children_;
+    // A child that leaves empties its place rather than shifting the ones after it down, so that a parent
+    // of thousands loses one in constant time; the places are closed up before anyone outside reads the
+    // list, or once they are half of it. Code in here that walks children_ steps over the empty ones.
+    mutable std::vector<std::unique_ptr<GameObject>> children_;
+    mutable std::size_t childGaps_ = 0;
+    std::size_t placeInParent_ = 0;  // this object's index in its parent's children_
     std::uint64_t bodyStamp_ = 1;
 
     static inline std::uint64_t structureVersion_ = 1;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/core/Engine.h"
 #include "support/Probe.h"
 
@@ -190,4 +194,70 @@ TEST_F(GameObjectTest, ComponentsAddedDuringAFrameStartNextFrame) {
     hookLog().clear();
     engine.tick(0.016);
     EXPECT_EQ(hookLog(), (std::vector<std::string>{"new.start", "new.update", "new.late"}));
+}
+
+// A parent that loses and gains children all the time (the board under a crowd of crash bursts): the
+// children stay in the order they came in, whatever mix of removals, additions, re-parenting and sibling
+// moves went before, and every way of reading the list agrees.
+TEST_F(GameObjectTest, ChildrenKeepTheirOrderThroughManyComingsAndGoings) {
+    GameObject& parent = engine.createObject("P");
+    GameObject& elsewhere = engine.createObject("Q");
+    std::vector<std::string> expected;
+    int made = 0;
+    auto add = [&] {
+        const std::string name = "c" + std::to_string(made++);
+        engine.createObject(name, &parent).transform().setLocalPosition({static_cast<float>(made), 0, 0});
+        expected.push_back(name);
+    };
+    auto check = [&](const std::string& when) {
+        ASSERT_EQ(parent.childCount(), expected.size()) << when;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            GameObject* c = parent.child(i);
+            ASSERT_NE(c, nullptr) << when << ", place " << i;
+            EXPECT_EQ(c->name(), expected[i]) << when << ", place " << i;
+            EXPECT_EQ(c->siblingIndex(), i) << when << ", " << expected[i];
+            EXPECT_EQ(parent.findChild(expected[i]), c) << when;
+        }
+    };
+    for (int i = 0; i < 300; ++i) add();
+    for (int round = 0; round < 12; ++round) {
+        // Every third of the oldest half goes at the end of the frame, a few more right away.
+        std::vector<std::string> going;
+        for (std::size_t i = 0; i < expected.size() / 2; i += 3) going.push_back(expected[i]);
+        for (const std::string& name : going) engine.destroy(parent.findChild(name));
+        engine.tick(0.016);
+        std::erase_if(expected,
+                      [&](const std::string& n) { return std::find(going.begin(), going.end(), n) != going.end(); });
+        check("after a frame's destroys in round " + std::to_string(round));
+        engine.destroyImmediate(parent.child(expected.size() / 2));
+        expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(expected.size() / 2));
+        parent.child(1)->setParent(&elsewhere);
+        expected.erase(expected.begin() + 1);
+        for (int i = 0; i < 40; ++i) add();
+        // Gaps are made again before the sibling moves, which must see the list as it stands.
+        GameObject* toBack = parent.child(5);
+        GameObject* toFront = parent.child(expected.size() - 5);
+        engine.destroy(parent.child(0));
+        engine.destroy(parent.child(2));
+        engine.tick(0.016);
+        expected.erase(expected.begin() + 2);
+        expected.erase(expected.begin());
+        auto at = [&](const GameObject* g) { return std::find(expected.begin(), expected.end(), g->name()); };
+        toBack->setAsLastSibling();
+        std::rotate(at(toBack), at(toBack) + 1, expected.end());
+        toFront->setAsFirstSibling();
+        std::rotate(expected.begin(), at(toFront), at(toFront) + 1);
+        check("after round " + std::to_string(round));
+    }
+    // Moving the parent moves every child still there, wherever gaps were.
+    engine.destroy(parent.child(4));
+    engine.tick(0.016);
+    expected.erase(expected.begin() + 4);
+    parent.transform().setLocalPosition({0, 0, 100});
+    for (const auto& c : parent.children()) {
+        EXPECT_FLOAT_EQ(c->transform().position().z, 100.0f) << c->name();
+        EXPECT_FLOAT_EQ(c->transform().position().x, c->transform().localPosition().x) << c->name();
+    }
+    check("at the end");
+    EXPECT_EQ(elsewhere.childCount(), 12u);
 }
