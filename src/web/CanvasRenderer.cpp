@@ -79,12 +79,30 @@ EM_JS(void, kestrel_canvas_install, (), {
         }
         return kept;
     };
+    // A picture whose size changes from frame to frame (a banner sliding in, an airplane shrinking onto
+    // the runway) is drawn from the picture at the power of two above, scaled, until it has kept one
+    // size for kSettle frames: drawing it anew at each size is a rasterisation in every frame. What goes
+    // into the kept layers (paint.exact) is drawn at its size at once.
+    paint.frame = 0;
+    paint.asked = new Map();
+    const kSettle = 8;
     paint.raster = (picture, name, w, h, r, g, b) => {
         const step = v => Math.min(4096, Math.max(4, Math.ceil(v / 4) * 4));
         const tw = step(w), th = step(h);
         const tinted = r < 0.999 || g < 0.999 || b < 0.999;
         const key = name + "@" + tw + "x" + th + (tinted ? "/" + [r, g, b].map(v => Math.round(v * 255)).join(",") : "");
         let kept = paint.rasters.get(key);
+        if (kept === undefined && !tinted && !paint.exact) {
+            let asked = paint.asked.get(key);
+            if (asked === undefined || asked.last < paint.frame - 1) {
+                if (paint.asked.size >= 1024) paint.asked.clear();
+                asked = {since: paint.frame, last: paint.frame};
+                paint.asked.set(key, asked);
+            }
+            asked.last = paint.frame;
+            if (paint.frame - asked.since < kSettle) return paint.master(picture, name, tw, th);
+            paint.asked.delete(key);
+        }
         if (kept === undefined) {
             if (paint.rasters.size >= 512 || paint.rasterPixels > 24e6) {
                 paint.forget(paint.rasters);
@@ -206,6 +224,7 @@ EM_JS(int, kestrel_canvas_begin, (), {
     k.ctx = k.main;
     k.ox = k.oy = 0;
     k.ctx.globalAlpha = 1;
+    paint.frame++;
     const resets = k.resets || 0;
     if (paint.resets === resets) return 0;
     paint.resets = resets;
@@ -225,6 +244,7 @@ EM_JS(void, kestrel_canvas_layer, (int which, float margin), {
         k.ox = k.oy = paint.margin;
     }
     k.ctx = paint.drawing.getContext("2d");
+    paint.exact = true;
     if (which === 1) paint.missing = false;
 });
 // Back on the page's canvas after both layers were drawn: the still layer made of them. 1 when every
@@ -233,6 +253,7 @@ EM_JS(int, kestrel_canvas_layers_done, (), {
     const k = Module.kestrel, paint = k.paint, c = k.main.canvas;
     k.ox = k.oy = 0;
     k.ctx = k.main;
+    paint.exact = false;
     paint.keep("field", paint.freeze(paint.drawing));
     const still = paint.surface(c.width, c.height), t = still.getContext("2d");
     t.drawImage(paint.layers.sky, 0, 0);
@@ -389,41 +410,42 @@ EM_JS(void, kestrel_canvas_discs, (const float* xyr, int count, float r, float g
 // A text in the box (x, y, w, h); `align` 0..8 in the order TopLeft, Top, ..., BottomRight. A turned text is
 // turned about (px, py) and centred in its box. `bounds` receives what it covers before the turn (left,
 // top, right, bottom).
+//
+// A text is set in its size rounded to whole pixels of the canvas and scaled to its own size: a font of a
+// new size is a new font for the canvas (parsed, looked up, measured), and a text that grows and shrinks
+// (a counter's pulse) would make one in every frame. The context's font is set only when it changes.
 EM_JS(void, kestrel_canvas_text, (const char* text, float x, float y, float w, float h, float size, int align,
                                   int bold, float r, float g, float b, float a, float angle, float px, float py,
                                   float* bounds), {
-    const k = Module.kestrel, ctx = k.ctx;
+    const k = Module.kestrel, ctx = k.ctx, paint = k.paint, s = k.scale;
     if (angle !== 0) align = 4;
     const column = align % 3, row = Math.floor(align / 3);
-    k.paint.turn(ctx, angle, px, py, 0, 0, 0);
-    ctx.globalAlpha = 1;
-    const font = (bold ? "bold " : "") + size + "px \"DejaVu Sans\", Verdana, sans-serif";
-    if (ctx.kestrelFont !== font || ctx.kestrelResets !== k.resets) {
-        ctx.font = font;
-        ctx.kestrelFont = font;
-        ctx.kestrelResets = k.resets;
-    }
-    ctx.fillStyle = k.rgba(r, g, b, a);
-    ctx.textAlign = ["left", "center", "right"][column];
-    ctx.textBaseline = "alphabetic";
+    const drawn = Math.max(1, Math.round(size * s)) / s, f = size / drawn;
+    const font = (bold ? "bold " : "") + drawn + "px \"DejaVu Sans\", Verdana, sans-serif";
     // Words wrap at the box's width, as the desktop's texts do. A text's lines are measured once for its
     // font and width, then kept (a few hundred of them).
     const source = UTF8ToString(text);
-    const key = font + "|" + w + "|" + source;
-    let layout = k.paint.texts.get(key);
+    // (A box that grows and shrinks with its text keeps its width in the text's own pixels, to a
+    // float's rounding: that width is taken to a quarter pixel.)
+    const wrap = Math.round((w / f) * 4) / 4;
+    const key = font + "|" + wrap + "|" + source;
+    let layout = paint.texts.get(key);
     if (layout === undefined) {
+        // Measured on a context of their own, so the page's keeps its font.
+        const measure = paint.measure || (paint.measure = paint.surface(1, 1).getContext("2d"));
+        measure.font = font;
         const lines = [];
         let widest = 0;
         for (const paragraph of source.split("\n")) {
             let line = "", lineWidth = 0;
             for (const word of paragraph.split(" ")) {
                 const tried = line ? line + " " + word : word;
-                const width = ctx.measureText(tried).width;
-                if (line && width > w) {
+                const width = measure.measureText(tried).width;
+                if (line && width > wrap) {
                     lines.push(line);
                     widest = Math.max(widest, lineWidth);
                     line = word;
-                    lineWidth = ctx.measureText(word).width;
+                    lineWidth = measure.measureText(word).width;
                 } else {
                     line = tried;
                     lineWidth = width;
@@ -433,23 +455,34 @@ EM_JS(void, kestrel_canvas_text, (const char* text, float x, float y, float w, f
             widest = Math.max(widest, lineWidth);
         }
         // Laid out as the desktop's: lines a font's height apart (its ascent and descent).
-        const metrics = ctx.measureText("Hg");
-        const ascent = metrics.fontBoundingBoxAscent || size * 0.928;
-        const lineHeight = ascent + (metrics.fontBoundingBoxDescent || size * 0.236);
-        if (k.paint.texts.size >= 512) k.paint.texts.clear();
+        const metrics = measure.measureText("Hg");
+        const ascent = metrics.fontBoundingBoxAscent || drawn * 0.928;
+        const lineHeight = ascent + (metrics.fontBoundingBoxDescent || drawn * 0.236);
+        if (paint.texts.size >= 512) paint.texts.clear();
         layout = {lines, widest, ascent, lineHeight};
-        k.paint.texts.set(key, layout);
+        paint.texts.set(key, layout);
     }
     const {lines, widest, ascent, lineHeight} = layout;
+    // Glyphs may reach a little past their advance and the font's box.
+    const over = drawn * 0.25;
     // The block placed in the box by the alignment's row.
-    const block = lines.length * lineHeight;
+    const block = lines.length * lineHeight * f;
     const top = row === 0 ? y : row === 1 ? y + (h - block) / 2 : y + h - block;
     const left = column === 0 ? x : column === 1 ? x + w / 2 : x + w;
-    lines.forEach((line, i) => ctx.fillText(line, left, top + ascent + i * lineHeight));
-    // Glyphs may reach a little past their advance and the font's box.
-    const over = size * 0.25;
-    const from = column === 0 ? left : column === 1 ? left - widest / 2 : left - widest;
-    HEAPF32.set([from - over, top - over, from + widest + over, top + block + over], bounds >> 2);
+    const from = left - widest * f * column / 2;
+    paint.turn(ctx, angle, px, py, 0, 0, 0);
+    if (f !== 1) ctx.transform(f, 0, 0, f, left * (1 - f), top * (1 - f));
+    ctx.globalAlpha = 1;
+    if (ctx.kestrelFont !== font || ctx.kestrelResets !== k.resets) {
+        ctx.font = font;
+        ctx.kestrelFont = font;
+        ctx.kestrelResets = k.resets;
+    }
+    ctx.fillStyle = k.rgba(r, g, b, a);
+    ctx.textAlign = ["left", "center", "right"][column];
+    ctx.textBaseline = "alphabetic";
+    for (let i = 0; i < lines.length; ++i) ctx.fillText(lines[i], left, top + ascent + i * lineHeight);
+    HEAPF32.set([from - over * f, top - over * f, from + (widest + over) * f, top + block + over * f], bounds >> 2);
 });
 // clang-format on
 
