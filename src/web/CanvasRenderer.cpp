@@ -64,9 +64,12 @@ EM_JS(void, kestrel_canvas_install, (), {
     // browser rasterises an SVG each time it is drawn, a kept picture is only copied. Sizes go up to a
     // multiple of 4 pixels, so a picture that grows or shrinks is not drawn anew every frame; and such
     // sizes are made smaller from the picture rasterised once at the power of two above (an SVG drawn at
-    // a new size is the slow part).
+    // a new size is the slow part). Past 1024 pixels the side goes up to a multiple of 256 instead: the
+    // power of two above a whole screen's sky would hold up to four times its pixels.
     paint.master = (picture, name, w, h) => {
-        const side = Math.min(4096, Math.max(64, 2 ** Math.ceil(Math.log2(Math.max(w, h, 1)))));
+        const longest = Math.max(w, h, 1);
+        const side = Math.min(4096, Math.max(64, longest > 1024 ? Math.ceil(longest / 256) * 256
+                                                                : 2 ** Math.ceil(Math.log2(longest))));
         const key = name + "@" + side;
         let kept = paint.rasters.get(key);
         if (kept === undefined) {
@@ -578,6 +581,7 @@ void CanvasRenderer::markTurned(float x, float y, float w, float h, float angle,
 }
 
 void CanvasRenderer::render(engine::Engine& engine) {
+    const double start = emscripten_get_now();
     width_ = engine.screenWidth();
     height_ = engine.screenHeight();
     const bool resized = kestrel_canvas_begin() != 0;
@@ -595,6 +599,7 @@ void CanvasRenderer::render(engine::Engine& engine) {
     drawWorld(engine, still);
     for (const engine::UiDrawItem& item : engine::collectDrawItems(engine)) drawUiItem(item);
     if (overlay_) overlay_(*this, engine);
+    lastRender_ = emscripten_get_now() - start;
 }
 
 // ---- the still layer ----

@@ -514,7 +514,8 @@ async function benchmark() {
       console.log(
         `bench: level 10, ${r.airplanes.toFixed(1)} airplanes in the air, ${r.frames} frames: ` +
           `mean ${r.work.mean.toFixed(2)} ms, p50 ${r.work.p50.toFixed(2)} ms, p99 ${r.work.p99.toFixed(2)} ms, ` +
-          `longest ${r.work.max.toFixed(2)} ms, ${r.replaced} replaced (browser's frame interval: mean ` +
+          `longest ${r.work.max.toFixed(2)} ms, ${r.replaced} replaced (of it the drawing: mean ${r.drawing.mean.toFixed(2)} ms, ` +
+          `p50 ${r.drawing.p50.toFixed(2)} ms, p99 ${r.drawing.p99.toFixed(2)} ms; browser's frame interval: mean ` +
           `${r.interval.mean.toFixed(2)} ms, p50 ${r.interval.p50.toFixed(2)} ms, p99 ${r.interval.p99.toFixed(2)} ms)`,
       );
     }
