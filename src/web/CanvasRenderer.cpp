@@ -82,30 +82,12 @@ EM_JS(void, kestrel_canvas_install, (), {
         }
         return kept;
     };
-    // A picture whose size changes from frame to frame (a banner sliding in, an airplane shrinking onto
-    // the runway) is drawn from the picture at the power of two above, scaled, until it has kept one
-    // size for kSettle frames: drawing it anew at each size is a rasterisation in every frame. What goes
-    // into the kept layers (paint.exact) is drawn at its size at once.
-    paint.frame = 0;
-    paint.asked = new Map();
-    const kSettle = 8;
     paint.raster = (picture, name, w, h, r, g, b) => {
         const step = v => Math.min(4096, Math.max(4, Math.ceil(v / 4) * 4));
         const tw = step(w), th = step(h);
         const tinted = r < 0.999 || g < 0.999 || b < 0.999;
         const key = name + "@" + tw + "x" + th + (tinted ? "/" + [r, g, b].map(v => Math.round(v * 255)).join(",") : "");
         let kept = paint.rasters.get(key);
-        if (kept === undefined && !tinted && !paint.exact) {
-            let asked = paint.asked.get(key);
-            if (asked === undefined || asked.last < paint.frame - 1) {
-                if (paint.asked.size >= 1024) paint.asked.clear();
-                asked = {since: paint.frame, last: paint.frame};
-                paint.asked.set(key, asked);
-            }
-            asked.last = paint.frame;
-            if (paint.frame - asked.since < kSettle) return paint.master(picture, name, tw, th);
-            paint.asked.delete(key);
-        }
         if (kept === undefined) {
             if (paint.rasters.size >= 512 || paint.rasterPixels > 24e6) {
                 paint.forget(paint.rasters);
@@ -227,7 +209,6 @@ EM_JS(int, kestrel_canvas_begin, (), {
     k.ctx = k.main;
     k.ox = k.oy = 0;
     k.ctx.globalAlpha = 1;
-    paint.frame++;
     const resets = k.resets || 0;
     if (paint.resets === resets) return 0;
     paint.resets = resets;
@@ -247,7 +228,6 @@ EM_JS(void, kestrel_canvas_layer, (int which, float margin), {
         k.ox = k.oy = paint.margin;
     }
     k.ctx = paint.drawing.getContext("2d");
-    paint.exact = true;
     if (which === 1) paint.missing = false;
 });
 // Back on the page's canvas after both layers were drawn: the still layer made of them. 1 when every
@@ -256,7 +236,6 @@ EM_JS(int, kestrel_canvas_layers_done, (), {
     const k = Module.kestrel, paint = k.paint, c = k.main.canvas;
     k.ox = k.oy = 0;
     k.ctx = k.main;
-    paint.exact = false;
     paint.keep("field", paint.freeze(paint.drawing));
     const still = paint.surface(c.width, c.height), t = still.getContext("2d");
     t.drawImage(paint.layers.sky, 0, 0);
