@@ -64,9 +64,12 @@ EM_JS(void, kestrel_canvas_install, (), {
     // browser rasterises an SVG each time it is drawn, a kept picture is only copied. Sizes go up to a
     // multiple of 4 pixels, so a picture that grows or shrinks is not drawn anew every frame; and such
     // sizes are made smaller from the picture rasterised once at the power of two above (an SVG drawn at
-    // a new size is the slow part).
+    // a new size is the slow part). Past 1024 pixels the side goes up to a multiple of 256 instead: the
+    // power of two above a whole screen's sky would hold up to four times its pixels.
     paint.master = (picture, name, w, h) => {
-        const side = Math.min(4096, Math.max(64, 2 ** Math.ceil(Math.log2(Math.max(w, h, 1)))));
+        const longest = Math.max(w, h, 1);
+        const side = Math.min(4096, Math.max(64, longest > 1024 ? Math.ceil(longest / 256) * 256
+                                                                : 2 ** Math.ceil(Math.log2(longest))));
         const key = name + "@" + side;
         let kept = paint.rasters.get(key);
         if (kept === undefined) {
@@ -389,41 +392,42 @@ EM_JS(void, kestrel_canvas_discs, (const float* xyr, int count, float r, float g
 // A text in the box (x, y, w, h); `align` 0..8 in the order TopLeft, Top, ..., BottomRight. A turned text is
 // turned about (px, py) and centred in its box. `bounds` receives what it covers before the turn (left,
 // top, right, bottom).
+//
+// A text is set in its size rounded to whole pixels of the canvas and scaled to its own size: a font of a
+// new size is a new font for the canvas (parsed, looked up, measured), and a text that grows and shrinks
+// (a counter's pulse) would make one in every frame. The context's font is set only when it changes.
 EM_JS(void, kestrel_canvas_text, (const char* text, float x, float y, float w, float h, float size, int align,
                                   int bold, float r, float g, float b, float a, float angle, float px, float py,
                                   float* bounds), {
-    const k = Module.kestrel, ctx = k.ctx;
+    const k = Module.kestrel, ctx = k.ctx, paint = k.paint, s = k.scale;
     if (angle !== 0) align = 4;
     const column = align % 3, row = Math.floor(align / 3);
-    k.paint.turn(ctx, angle, px, py, 0, 0, 0);
-    ctx.globalAlpha = 1;
-    const font = (bold ? "bold " : "") + size + "px \"DejaVu Sans\", Verdana, sans-serif";
-    if (ctx.kestrelFont !== font || ctx.kestrelResets !== k.resets) {
-        ctx.font = font;
-        ctx.kestrelFont = font;
-        ctx.kestrelResets = k.resets;
-    }
-    ctx.fillStyle = k.rgba(r, g, b, a);
-    ctx.textAlign = ["left", "center", "right"][column];
-    ctx.textBaseline = "alphabetic";
+    const drawn = Math.max(1, Math.round(size * s)) / s, f = size / drawn;
+    const font = (bold ? "bold " : "") + drawn + "px \"DejaVu Sans\", Verdana, sans-serif";
     // Words wrap at the box's width, as the desktop's texts do. A text's lines are measured once for its
     // font and width, then kept (a few hundred of them).
     const source = UTF8ToString(text);
-    const key = font + "|" + w + "|" + source;
-    let layout = k.paint.texts.get(key);
+    // (A box that grows and shrinks with its text keeps its width in the text's own pixels, to a
+    // float's rounding: that width is taken to a quarter pixel.)
+    const wrap = Math.round((w / f) * 4) / 4;
+    const key = font + "|" + wrap + "|" + source;
+    let layout = paint.texts.get(key);
     if (layout === undefined) {
+        // Measured on a context of their own, so the page's keeps its font.
+        const measure = paint.measure || (paint.measure = paint.surface(1, 1).getContext("2d"));
+        measure.font = font;
         const lines = [];
         let widest = 0;
         for (const paragraph of source.split("\n")) {
             let line = "", lineWidth = 0;
             for (const word of paragraph.split(" ")) {
                 const tried = line ? line + " " + word : word;
-                const width = ctx.measureText(tried).width;
-                if (line && width > w) {
+                const width = measure.measureText(tried).width;
+                if (line && width > wrap) {
                     lines.push(line);
                     widest = Math.max(widest, lineWidth);
                     line = word;
-                    lineWidth = ctx.measureText(word).width;
+                    lineWidth = measure.measureText(word).width;
                 } else {
                     line = tried;
                     lineWidth = width;
@@ -433,23 +437,34 @@ EM_JS(void, kestrel_canvas_text, (const char* text, float x, float y, float w, f
             widest = Math.max(widest, lineWidth);
         }
         // Laid out as the desktop's: lines a font's height apart (its ascent and descent).
-        const metrics = ctx.measureText("Hg");
-        const ascent = metrics.fontBoundingBoxAscent || size * 0.928;
-        const lineHeight = ascent + (metrics.fontBoundingBoxDescent || size * 0.236);
-        if (k.paint.texts.size >= 512) k.paint.texts.clear();
+        const metrics = measure.measureText("Hg");
+        const ascent = metrics.fontBoundingBoxAscent || drawn * 0.928;
+        const lineHeight = ascent + (metrics.fontBoundingBoxDescent || drawn * 0.236);
+        if (paint.texts.size >= 512) paint.texts.clear();
         layout = {lines, widest, ascent, lineHeight};
-        k.paint.texts.set(key, layout);
+        paint.texts.set(key, layout);
     }
     const {lines, widest, ascent, lineHeight} = layout;
+    // Glyphs may reach a little past their advance and the font's box.
+    const over = drawn * 0.25;
     // The block placed in the box by the alignment's row.
-    const block = lines.length * lineHeight;
+    const block = lines.length * lineHeight * f;
     const top = row === 0 ? y : row === 1 ? y + (h - block) / 2 : y + h - block;
     const left = column === 0 ? x : column === 1 ? x + w / 2 : x + w;
-    lines.forEach((line, i) => ctx.fillText(line, left, top + ascent + i * lineHeight));
-    // Glyphs may reach a little past their advance and the font's box.
-    const over = size * 0.25;
-    const from = column === 0 ? left : column === 1 ? left - widest / 2 : left - widest;
-    HEAPF32.set([from - over, top - over, from + widest + over, top + block + over], bounds >> 2);
+    const from = left - widest * f * column / 2;
+    paint.turn(ctx, angle, px, py, 0, 0, 0);
+    if (f !== 1) ctx.transform(f, 0, 0, f, left * (1 - f), top * (1 - f));
+    ctx.globalAlpha = 1;
+    if (ctx.kestrelFont !== font || ctx.kestrelResets !== k.resets) {
+        ctx.font = font;
+        ctx.kestrelFont = font;
+        ctx.kestrelResets = k.resets;
+    }
+    ctx.fillStyle = k.rgba(r, g, b, a);
+    ctx.textAlign = ["left", "center", "right"][column];
+    ctx.textBaseline = "alphabetic";
+    for (let i = 0; i < lines.length; ++i) ctx.fillText(lines[i], left, top + ascent + i * lineHeight);
+    HEAPF32.set([from - over * f, top - over * f, from + (widest + over) * f, top + block + over * f], bounds >> 2);
 });
 // clang-format on
 
@@ -545,6 +560,7 @@ void CanvasRenderer::markTurned(float x, float y, float w, float h, float angle,
 }
 
 void CanvasRenderer::render(engine::Engine& engine) {
+    const double start = emscripten_get_now();
     width_ = engine.screenWidth();
     height_ = engine.screenHeight();
     const bool resized = kestrel_canvas_begin() != 0;
@@ -562,6 +578,7 @@ void CanvasRenderer::render(engine::Engine& engine) {
     drawWorld(engine, still);
     for (const engine::UiDrawItem& item : engine::collectDrawItems(engine)) drawUiItem(item);
     if (overlay_) overlay_(*this, engine);
+    lastRender_ = emscripten_get_now() - start;
 }
 
 // ---- the still layer ----

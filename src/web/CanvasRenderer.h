@@ -52,6 +52,8 @@ public:
 
     explicit CanvasRenderer(engine::Resources& resources);
     void render(engine::Engine& engine) override;
+    // How long the last render() took, in milliseconds (the page's clock).
+    [[nodiscard]] double lastRenderMilliseconds() const { return lastRender_; }
 
     // Drawn after the canvas, every frame, with the helpers below: the advertisements.
     using Overlay = std::function<void(CanvasRenderer& renderer, engine::Engine& engine)>;
@@ -143,6 +145,7 @@ private:
     // the field's layer back moved from there.
     engine::Vec3 stillOrigin_{};
     bool moved_ = false;
+    double lastRender_ = 0.0;
     // Scratch for the page's calls.
     std::vector<float> rects_;
     std::vector<float> xy_;

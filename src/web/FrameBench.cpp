@@ -97,9 +97,10 @@ void FrameBench::beforeFrame(engine::Engine& engine) {
     if (measuring_) airplaneFrames_ += static_cast<std::int64_t>(inTheAir(*board));
 }
 
-void FrameBench::afterFrame(double workMilliseconds, double intervalMilliseconds) {
+void FrameBench::afterFrame(double workMilliseconds, double drawingMilliseconds, double intervalMilliseconds) {
     if (!measuring_ || !inPlay_ || done()) return;
     work_.push_back(workMilliseconds);
+    drawing_.push_back(drawingMilliseconds);
     intervals_.push_back(intervalMilliseconds);
     if (done()) std::printf("Kestrel bench: %s\n", report().dump().c_str());
 }
@@ -113,6 +114,7 @@ nlohmann::json FrameBench::report() const {
             {"airplanes", frames ? static_cast<double>(airplaneFrames_) / static_cast<double>(frames) : 0.0},
             {"replaced", replaced_},
             {"work", figures(work_)},
+            {"drawing", figures(drawing_)},
             {"interval", figures(intervals_)}};
 }
 

@@ -5,8 +5,8 @@
 // (count_start airplanes) is kept in the air: an airplane that a crash or a border took is replaced
 // before the next frame, outside the measured time, and the level's losses and landings are not let
 // end it. Only frames in play are measured. The page's frame (the engine's tick, drawing
-// included) is timed for a number of frames, and the mean, median, 99th percentile and longest
-// frame are reported to the console ("Kestrel bench: ...") and to the test hook.
+// included, and the drawing alone) is timed for a number of frames, and the mean, median, 99th
+// percentile and longest frame are reported to the console ("Kestrel bench: ...") and to the test hook.
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -31,8 +31,9 @@ public:
 
     // Before each frame: sets the level once the profile is loaded, and in play keeps the wave up.
     void beforeFrame(engine::Engine& engine);
-    // After each frame: the time its work took, and the time since the one before (the browser's pace).
-    void afterFrame(double workMilliseconds, double intervalMilliseconds);
+    // After each frame: the time its work took, the share of it the drawing took (the canvas renderer's
+    // part of the engine's tick), and the time since the one before (the browser's pace).
+    void afterFrame(double workMilliseconds, double drawingMilliseconds, double intervalMilliseconds);
 
     [[nodiscard]] bool done() const { return static_cast<int>(work_.size()) >= frames_; }
     [[nodiscard]] nlohmann::json report() const;
@@ -47,6 +48,7 @@ private:
     std::int64_t airplaneFrames_ = 0;
     std::int32_t replaced_ = 0;
     std::vector<double> work_;
+    std::vector<double> drawing_;
     std::vector<double> intervals_;
 };
 

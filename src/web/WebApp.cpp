@@ -153,7 +153,8 @@ void frame() {
         p.ads->update(dt);
     }
     p.engine->tick(dt);
-    if (p.bench) p.bench->afterFrame(emscripten_get_now() - now * 1000.0, dt * 1000.0);
+    if (p.bench)
+        p.bench->afterFrame(emscripten_get_now() - now * 1000.0, p.renderer->lastRenderMilliseconds(), dt * 1000.0);
     if (kestrel_data_changed()) kestrel_save_data();
 }
 

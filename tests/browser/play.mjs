@@ -430,6 +430,36 @@ async function playThrough() {
 
 // Step 5: frame times of level 10 with its whole wave in the air.
 async function benchmark() {
+  // The page's main thread in a trace (the renderer's main thread with the most events): the time of
+  // each kind of event a frame (nested ones counted in their own line too), the twenty largest.
+  const summariseTrace = trace => {
+    const events = trace.traceEvents || trace;
+    const threads = new Map();
+    for (const e of events)
+      if (e.name === "thread_name" && e.args && e.args.name === "CrRendererMain") threads.set(`${e.pid}/${e.tid}`, 0);
+    for (const e of events) if (threads.has(`${e.pid}/${e.tid}`)) threads.set(`${e.pid}/${e.tid}`, threads.get(`${e.pid}/${e.tid}`) + 1);
+    const main = [...threads].sort((a, b) => b[1] - a[1])[0];
+    if (!main) return;
+    const totals = new Map();
+    const open = new Map();
+    const add = (name, us) => {
+      const t = totals.get(name) || { us: 0, n: 0, max: 0 };
+      t.us += us;
+      t.n++;
+      t.max = Math.max(t.max, us);
+      totals.set(name, t);
+    };
+    for (const e of events) {
+      if (`${e.pid}/${e.tid}` !== main[0]) continue;
+      if (e.ph === "X" && e.dur) add(e.name, e.dur);
+      else if (e.ph === "B") (open.get(e.name) || open.set(e.name, []).get(e.name)).push(e.ts);
+      else if (e.ph === "E" && open.get(e.name)?.length) add(e.name, e.ts - open.get(e.name).pop());
+    }
+    const frames = totals.get("FireAnimationFrame")?.n || 1;
+    const top = [...totals].sort((a, b) => b[1].us - a[1].us).slice(0, 20);
+    for (const [name, t] of top)
+      console.log(`trace: ${(t.us / 1000 / frames).toFixed(2)} ms a frame, ${t.n} times, longest ${(t.max / 1000).toFixed(2)} ms: ${name}`);
+  };
   let s;
   if (bench) {
     const benched = await browser.createBrowserContext();
@@ -447,7 +477,17 @@ async function benchmark() {
       await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
       await cdp.send("Profiler.start");
     }
+    // KESTREL_BENCH_TRACE=1: Chromium's trace of those frames (kept as bench-trace.json), and what the
+    // page's main thread spent in them, by event (the frame callback, the canvas' raster, the commit,
+    // the garbage collector).
+    const tracing = process.env.KESTREL_BENCH_TRACE === "1";
+    if (tracing)
+      await b.tracing.start({
+        path: `${shots}/bench-trace.json`,
+        categories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink", "cc", "v8", "toplevel", "gpu", "skia"],
+      });
     s = await waitFor(b, s => s.bench && s.bench.done, 600);
+    if (tracing) summariseTrace(JSON.parse(new TextDecoder().decode(await b.tracing.stop())));
     if (cdp) {
       const { profile } = await cdp.send("Profiler.stop");
       await writeFile(`${shots}/bench.cpuprofile`, JSON.stringify(profile));
@@ -474,7 +514,8 @@ async function benchmark() {
       console.log(
         `bench: level 10, ${r.airplanes.toFixed(1)} airplanes in the air, ${r.frames} frames: ` +
           `mean ${r.work.mean.toFixed(2)} ms, p50 ${r.work.p50.toFixed(2)} ms, p99 ${r.work.p99.toFixed(2)} ms, ` +
-          `longest ${r.work.max.toFixed(2)} ms, ${r.replaced} replaced (browser's frame interval: mean ` +
+          `longest ${r.work.max.toFixed(2)} ms, ${r.replaced} replaced (of it the drawing: mean ${r.drawing.mean.toFixed(2)} ms, ` +
+          `p50 ${r.drawing.p50.toFixed(2)} ms, p99 ${r.drawing.p99.toFixed(2)} ms; browser's frame interval: mean ` +
           `${r.interval.mean.toFixed(2)} ms, p50 ${r.interval.p50.toFixed(2)} ms, p99 ${r.interval.p99.toFixed(2)} ms)`,
       );
     }
