@@ -838,7 +838,10 @@ void TweenService::update(float scaledDt, float unscaledDt) {
             const double dt = r.ignoreTimeScale ? unscaled : scaled;
             const double duration = r.duration;
             const double position = clock + dt;
-            if (duration > 0.0 && (r.endless() || position + kTimeEpsilon < r.full())) {
+            // full() of a tween outside a sequence. The tests are joined without branches between them: on
+            // this path, with a handful of branches already, every one more costs.
+            const double full = duration * static_cast<double>(std::max(r.loops, 1));
+            if ((duration > 0.0) & (r.endless() | (position + kTimeEpsilon < full))) {
                 // The bulk of a busy frame: a running float tween with no per-frame callback that does not end
                 // in this frame. The same steps as step() and renderValue(), without their general cases.
                 clock = position;
