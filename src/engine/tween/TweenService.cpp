@@ -248,15 +248,16 @@ constexpr TweenState blankState() {
     return s;
 }
 // The bits that tell a float tween that update() may advance on its quick path (started, alive, on its
-// own, not paused, no per-frame callback), and their values there.
-constexpr std::uint64_t kQuickMask = [] {
+// own, not paused, no per-frame callback), and their values there. (Not constexpr: not every compiler
+// reads bit-fields in a constant expression.)
+const std::uint64_t kQuickMask = [] {
     TweenState s = blankState();
     s.kind = static_cast<TweenState::Kind>(3);
     s.channelKind = static_cast<ChannelKind>(3);
     s.dead = s.paused = s.child = s.started = s.hasOnUpdate = true;
     return std::bit_cast<std::uint64_t>(s);
 }();
-constexpr std::uint64_t kQuickBits = [] {
+const std::uint64_t kQuickBits = [] {
     TweenState s = blankState();
     s.kind = TweenState::Kind::Value;
     s.channelKind = ChannelKind::Float;

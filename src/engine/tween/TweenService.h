@@ -214,8 +214,9 @@ private:
     void rewindChildren(std::uint32_t sequence);
     void layOut(std::uint32_t sequence);
 
-    // Records live in a pool of blocks that never move, split into what every update reads (Hot) and
-    // what it rarely does (Cold); slots are reused. References into it survive callbacks that make tweens.
+    // Records live in pools of blocks that never move, split into what every update reads (Hot, and each
+    // slot's clock, which it also writes) and what it rarely does (Cold); slots are reused. References into
+    // them survive callbacks that make tweens.
     std::unique_ptr<Storage> store_;
     bool updating_ = false;
     // The slot whose setter update() is calling on its quick path (which leaves the record's evaluating
