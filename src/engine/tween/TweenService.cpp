@@ -1,6 +1,8 @@
 #include "engine/tween/TweenService.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -56,13 +58,11 @@ Quat mix(const Quat& a, const Quat& b, const Turn& turn, float t) {
     return (a * Quat{d.x * s, d.y * s, d.z * s, std::cos(h)}).normalized();
 }
 
-// The default curve, worked out where the bulk of a frame's tweens are updated rather than through a call:
-// the very sums of evaluateEase(Ease::OutQuad, t), ends and clamping included.
+// The default curve for a progress already in [0, 1], worked out where the bulk of a frame's tweens are
+// updated rather than through a call. Its ends need no case of their own there: 0 * 2 is 0 and 1 * 1 is 1,
+// the very values evaluateEase(Ease::OutQuad, t) gives them.
 static_assert(kDefaultEase == Ease::OutQuad, "defaultEase() works out the default curve");
 inline float defaultEase(float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    if (t == 0.0f) return 0.0f;
-    if (t == 1.0f) return 1.0f;
     return t * (2.0f - t);
 }
 
@@ -86,32 +86,24 @@ void locate(double position, double duration, int loops, std::int64_t& loop, dou
     t = std::clamp((position - static_cast<double>(loop) * duration) / duration, 0.0, 1.0);
 }
 
-// Elements in blocks of 256, 512, 1024, ... that are never moved or freed while the pool lives, so a
-// reference to one stays good however much the pool grows, and neighbours by index sit side by side.
+// Elements in blocks of 256 that are never moved or freed while the pool lives, so a reference to one
+// stays good however much the pool grows, neighbours by index sit side by side, and finding one by its
+// index is a shift and a mask.
 template <class T>
 class BlockPool {
 public:
-    T& operator[](std::uint32_t i) {
-        const std::uint32_t k = i / kFirst + 1;
-        const int block = std::bit_width(k) - 1;
-        return blocks_[static_cast<std::size_t>(block)][i - kFirst * ((std::uint32_t{1} << block) - 1)];
-    }
+    T& operator[](std::uint32_t i) { return blocks_[i / kBlock][i % kBlock]; }
     [[nodiscard]] std::uint32_t size() const { return size_; }
     // Index of one more element.
     std::uint32_t grow() {
-        if (size_ == capacity_) {
-            const std::uint32_t n = kFirst << blocks_.size();
-            blocks_.push_back(std::make_unique<T[]>(n));
-            capacity_ += n;
-        }
+        if (size_ % kBlock == 0) blocks_.push_back(std::make_unique<T[]>(kBlock));
         return size_++;
     }
 
 private:
-    static constexpr std::uint32_t kFirst = 256;
+    static constexpr std::uint32_t kBlock = 256;
     std::vector<std::unique_ptr<T[]>> blocks_;
     std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = 0;
 };
 
 // The values a tween moves: what an update reads (setter, ends), and apart from it the getter that is
@@ -179,6 +171,17 @@ void setChannel(void* values, float eased) {
     }
 }
 
+// The setters kept in records, by the number a record holds; 0 is a float channel's std::function.
+constexpr std::size_t kSetterKinds = 256;
+using SetterCall = void (*)(const unsigned char* bytes, float value);
+std::array<SetterCall, kSetterKinds> gSetters{&callBoxed};
+std::atomic<std::size_t> gSetterKinds{1};
+
+// Whether `ease` reads the overshoot at all.
+constexpr bool usesOvershoot(Ease ease) {
+    return ease == Ease::InBack || ease == Ease::OutBack || ease == Ease::InOutBack;
+}
+
 template <class T>
 constexpr ChannelKind kindOf() {
     if constexpr (std::is_same_v<T, float>) {
@@ -202,39 +205,86 @@ struct TweenService::SequenceEntry {
     std::function<void()> callback;
 };
 
-// What update() reads for every running tween: one cache line. A float tween's ends and setter are in it
-// too, so the bulk of a busy frame reads nothing else.
-struct alignas(64) TweenService::Hot {
+// What update() reads for every running tween, in 32 bytes: two to a cache line, and the clock (which every
+// update writes) kept apart in its own column so that these lines are only read. A float tween's ends and
+// setter are in it too, so the bulk of a busy frame reads nothing else.
+namespace {
+
+// The first 8 bytes of a tween's hot part: its loop count and every flag, in one word that update() tests
+// with one comparison to tell whether a tween takes its quick path. Its bit-fields fill it exactly.
+struct TweenState {
     enum class Kind : std::uint8_t { Call, Value, Sequence };
+    std::int32_t loops = 1;
+    Ease ease : 8 = kDefaultEase;
+    std::uint8_t setter : 8 = 0;  // a float tween's setter, called with `bytes`: its place in the setter table
+    Kind kind : 2 = Kind::Call;
+    ChannelKind channelKind : 2 = ChannelKind::None;
+    bool dead : 1 = true;
+    bool paused : 1 = false;
+    bool child : 1 = false;  // belongs to a sequence
+    bool started : 1 = false;
+    bool hasOnUpdate : 1 = false;
+    bool hasTarget : 1 = false;  // Cold::target names an object
+    bool ignoreTimeScale : 1 = false;
+    bool evaluating : 1 = false;
+    bool fixedStart : 1 = false;                // the channel's start was given, not read when the tween starts
+    LoopType loopType : 2 = LoopType::Restart;  // two bits: LoopType is signed
+    std::uint8_t spare : 1 = 0;                 // unused; there so that every bit of the word is a field's
+};
+static_assert(sizeof(TweenState) == 8);
+
+// Every bit of a state cleared, to build the masks below from.
+constexpr TweenState blankState() {
+    TweenState s;
+    s.loops = 0;
+    s.ease = Ease{};
+    s.setter = 0;
+    s.kind = TweenState::Kind::Call;
+    s.channelKind = ChannelKind::None;
+    s.dead = s.paused = s.child = s.started = s.hasOnUpdate = s.hasTarget = false;
+    s.ignoreTimeScale = s.evaluating = s.fixedStart = false;
+    s.loopType = LoopType::Restart;
+    s.spare = 0;
+    return s;
+}
+// The bits that tell a float tween that update() may advance on its quick path (started, alive, on its
+// own, not paused, no per-frame callback), and their values there. (Not constexpr: not every compiler
+// reads bit-fields in a constant expression.)
+const std::uint64_t kQuickMask = [] {
+    TweenState s = blankState();
+    s.kind = static_cast<TweenState::Kind>(3);
+    s.channelKind = static_cast<ChannelKind>(3);
+    s.dead = s.paused = s.child = s.started = s.hasOnUpdate = true;
+    return std::bit_cast<std::uint64_t>(s);
+}();
+const std::uint64_t kQuickBits = [] {
+    TweenState s = blankState();
+    s.kind = TweenState::Kind::Value;
+    s.channelKind = ChannelKind::Float;
+    s.started = true;
+    return std::bit_cast<std::uint64_t>(s);
+}();
+
+}  // namespace
+
+// What update() reads for every running tween, in 32 bytes: two to a cache line, and the clock (which every
+// update writes) kept apart in its own column so that these lines are only read. A float tween's ends and
+// setter are in it too, so the bulk of a busy frame reads nothing else.
+struct alignas(32) TweenService::Hot : TweenState {
     struct FloatValues {
         float start = 0.0f;
         float end = 0.0f;
-        InlineSetter set = nullptr;              // called with `bytes`; set for every float tween
         alignas(8) unsigned char bytes[8] = {};  // the setter itself, or a pointer to its std::function
     };
-    double position = 0.0;  // time played since the start, all loops together
     double duration = 0.0;
     union {
         FloatValues floats{};  // channelKind Float
         void* values;          // channelKind Vector or Rotation: the channel's ChannelValues<T>; it never moves
     };
-    std::uint32_t index = 0;  // this record's slot
-    std::int32_t loops = 1;
-    float overshoot = kDefaultOvershoot;
-    Ease ease : 8 = kDefaultEase;
-    LoopType loopType : 8 = LoopType::Restart;
-    Kind kind : 4 = Kind::Call;
-    ChannelKind channelKind : 4 = ChannelKind::None;
-    bool fixedStart : 1 = false;  // the channel's start was given, not read when the tween starts
-    bool dead : 1 = true;
-    bool paused : 1 = false;
-    bool started : 1 = false;
-    bool evaluating : 1 = false;
-    bool ignoreTimeScale : 1 = false;
-    bool child : 1 = false;  // belongs to a sequence
-    bool hasOnUpdate : 1 = false;
-    bool hasTarget : 1 = false;  // Cold::target names an object
 
+    [[nodiscard]] bool quick() const {
+        return (std::bit_cast<std::uint64_t>(static_cast<const TweenState&>(*this)) & kQuickMask) == kQuickBits;
+    }
     [[nodiscard]] bool endless() const { return loops < 0; }
     // Inside a sequence an endless child would never let the timeline end; it plays once there.
     [[nodiscard]] int effectiveLoops() const { return child ? std::max(loops, 1) : loops; }
@@ -244,7 +294,8 @@ struct alignas(64) TweenService::Hot {
 // What is read at the start and the end of a tween, by sequences and by the set-up calls.
 struct TweenService::Cold {
     std::uint32_t generation = 1;
-    std::uint32_t channel = 0;  // the channel's slot in the pool of the record's channelKind
+    float overshoot = kDefaultOvershoot;  // read by the Back curves only
+    std::uint32_t channel = 0;            // the channel's slot in the pool of the record's channelKind
     ObjectId target;
     TweenHandle parent;  // the sequence that owns this tween, if any
     double delay = 0.0;
@@ -259,12 +310,13 @@ struct TweenService::Cold {
 
 struct TweenService::Storage {
     BlockPool<Hot> hot;
+    BlockPool<double> clocks;  // each slot's time played since the start, all loops together
     BlockPool<Cold> cold;
     ChannelPool<float> floats;
     ChannelPool<Vec3> vectors;
     ChannelPool<Quat> rotations;
     std::vector<std::uint32_t> freeSlots;
-    std::vector<Hot*> order;               // top-level tweens in creation order
+    std::vector<std::uint32_t> order;      // the slots of top-level tweens in creation order
     std::vector<std::uint32_t> graveyard;  // retired slots to be freed once no update is running
     bool orderStale = false;               // order may hold a dead tween or a sequence's child
     // The tweens filed under each target (by the target's key): those given it, and the sequences holding
@@ -314,8 +366,15 @@ struct TweenService::Storage {
     }
 };
 
+std::uint8_t TweenService::setterKind(InlineSetter call) {
+    const std::size_t kind = gSetterKinds.fetch_add(1);
+    if (kind >= kSetterKinds) return 0;
+    gSetters[kind] = call;
+    return static_cast<std::uint8_t>(kind);
+}
+
 TweenService::TweenService() : store_(std::make_unique<Storage>()) {
-    static_assert(sizeof(Hot) == 64, "the hot part of a tween should stay one cache line");
+    static_assert(sizeof(Hot) == 32, "the hot part of a tween should stay half a cache line");
 }
 TweenService::~TweenService() = default;
 
@@ -333,14 +392,16 @@ TweenHandle TweenService::create(std::uint32_t& out) {
         st.freeSlots.pop_back();
     } else {
         index = st.hot.grow();
+        st.clocks.grow();
         st.cold.grow();
     }
     Hot& h = st.hot[index];
     h = Hot{};
-    h.index = index;
     h.dead = false;
+    st.clocks[index] = 0.0;
     Cold& c = st.cold[index];
     const std::uint32_t generation = c.generation;
+    c.overshoot = kDefaultOvershoot;
     c.target = {};
     c.parent = {};
     c.delay = 0.0;
@@ -349,7 +410,7 @@ TweenHandle TweenService::create(std::uint32_t& out) {
     c.rendered = false;
     c.completeFired = false;
     // The callbacks and entries were released when the slot was freed; the entries keep their capacity.
-    st.order.push_back(&h);
+    st.order.push_back(index);
     out = index;
     return {index, generation};
 }
@@ -371,7 +432,7 @@ void TweenService::retire(std::uint32_t index) {
 void TweenService::compact() {
     Storage& st = *store_;
     if (st.orderStale) {
-        std::erase_if(st.order, [](const Hot* h) { return h->dead || h->child; });
+        std::erase_if(st.order, [&st](std::uint32_t i) { return st.hot[i].dead || st.hot[i].child; });
         st.orderStale = false;
     }
     for (std::uint32_t i : st.graveyard) {
@@ -409,7 +470,7 @@ std::uint32_t TweenService::attachChannel(std::uint32_t index) {
     h.channelKind = kindOf<T>();
     if constexpr (std::is_same_v<T, float>) {
         const std::function<void(float)>* set = &pool.values[channel].set;
-        h.floats.set = &callBoxed;
+        h.setter = 0;
         std::memcpy(h.floats.bytes, &set, sizeof set);  // NOLINT(bugprone-sizeof-expression): the pointer itself
     } else {
         h.values = &pool.values[channel];
@@ -467,13 +528,13 @@ Tween TweenService::fromTo(std::function<void(float)> setter, float from, float 
     h.fixedStart = true;
     return t;
 }
-Tween TweenService::fromToInline(InlineSetter call, const unsigned char (&bytes)[8], float from, float to,
+Tween TweenService::fromToInline(std::uint8_t kind, const unsigned char (&bytes)[8], float from, float to,
                                  float duration) {
     std::uint32_t i;
     Tween t = createValue(duration, i);
     attachChannel<float>(i);
     Hot& h = store_->hot[i];
-    h.floats.set = call;
+    h.setter = kind;
     std::memcpy(h.floats.bytes, bytes, sizeof bytes);
     h.floats.start = from;
     h.floats.end = to;
@@ -531,7 +592,7 @@ void TweenService::kill(TweenHandle handle, bool complete) {
     Hot& r = *h;
     // A child is only skipped by its sequence from now on; completing a piece of a timeline on its own
     // has no meaning.
-    if (complete && !r.child && !r.evaluating) {
+    if (complete && !r.child && !r.evaluating && i != setting_) {
         r.evaluating = true;
         if (!r.started) {
             r.started = true;
@@ -543,8 +604,8 @@ void TweenService::kill(TweenHandle handle, bool complete) {
             retire(i);
             return;
         }
-        r.position = r.full();
-        render(i, r.position);
+        store_->clocks[i] = r.full();
+        render(i, r.full());
         if (r.dead) return;
         std::function<void()> callback = std::move(store_->cold[i].onComplete);
         retire(i);
@@ -623,7 +684,7 @@ void TweenService::play(TweenHandle handle) {
 void TweenService::setEase(TweenHandle handle, Ease ease, float overshoot) {
     if (Hot* r = lookup(handle)) {
         r->ease = ease;
-        r->overshoot = overshoot;
+        store_->cold[handle.index].overshoot = overshoot;
     }
 }
 
@@ -770,47 +831,52 @@ void TweenService::update(float scaledDt, float unscaledDt) {
     const double unscaled = std::max(0.0f, unscaledDt);
     // Tweens created by callbacks land behind `count` and start with the next update.
     const std::size_t count = st.order.size();
-    // Far enough ahead that a record is in cache when the loop gets there: a busy frame's tweens outgrow the
-    // caches, and the records of tweens made at different times lie apart.
-    constexpr std::size_t kAhead = 16;
     for (std::size_t k = 0; k < count; ++k) {
-        if (k + kAhead < count) __builtin_prefetch(st.order[k + kAhead], 1);
-        Hot& r = *st.order[k];
+        const std::uint32_t i = st.order[k];
+        Hot& r = st.hot[i];
+        double& clock = st.clocks[i];
+        if (r.quick() && (!r.hasTarget || Object::isAlive(st.cold[i].target))) {
+            const double dt = r.ignoreTimeScale ? unscaled : scaled;
+            const double duration = r.duration;
+            const double position = clock + dt;
+            // full() of a tween outside a sequence. The tests are joined without branches between them: on
+            // this path, with a handful of branches already, every one more costs.
+            const double full = duration * static_cast<double>(std::max(r.loops, 1));
+            if ((duration > 0.0) & (r.endless() | (position + kTimeEpsilon < full))) {
+                // The bulk of a busy frame: a running float tween with no per-frame callback that does not end
+                // in this frame. The same steps as step() and renderValue(), without their general cases.
+                clock = position;
+                double t = position / duration;
+                bool backward = false;
+                if (!(t >= 0.0 && t < 1.0)) {
+                    std::int64_t loop;
+                    double into;
+                    locate(position, duration, r.loops, loop, into);
+                    t = into;
+                    backward = r.loopType == LoopType::Yoyo && (loop % 2) == 1;
+                }
+                const float progress = static_cast<float>(backward ? 1.0 - t : t);
+                float eased;
+                if (r.ease == kDefaultEase)
+                    eased = defaultEase(progress);
+                else
+                    eased = evaluateEase(r.ease, progress,
+                                         usesOvershoot(r.ease) ? st.cold[i].overshoot : kDefaultOvershoot);
+                // The setter is the one callback on this path; it counts as evaluating the tween (see kill()).
+                setting_ = i;
+                gSetters[r.setter](r.floats.bytes, mix(r.floats.start, r.floats.end, eased));
+                setting_ = kNoSlot;
+                continue;
+            }
+        }
         if (r.dead || r.paused || r.child) continue;
-        const std::uint32_t i = r.index;
         if (r.hasTarget && !Object::isAlive(st.cold[i].target)) {
             retire(i);
             continue;
         }
-        const double dt = r.ignoreTimeScale ? unscaled : scaled;
-        const double duration = r.duration;
-        const double position = r.position + dt;
-        if (r.started && r.kind == Hot::Kind::Value && r.channelKind == ChannelKind::Float && !r.hasOnUpdate &&
-            duration > 0.0 && (r.endless() || position + kTimeEpsilon < r.full())) {
-            // The bulk of a busy frame: a running float tween with no per-frame callback that does not end
-            // in this frame. The same steps as step() and renderValue(), without their general cases.
-            r.position = position;
-            double t = position / duration;
-            bool backward = false;
-            if (!(t >= 0.0 && t < 1.0)) {
-                std::int64_t loop;
-                double into;
-                locate(position, duration, r.loops, loop, into);
-                t = into;
-                backward = r.loopType == LoopType::Yoyo && (loop % 2) == 1;
-            }
-            const float progress = static_cast<float>(backward ? 1.0 - t : t);
-            const float eased =
-                r.ease == kDefaultEase ? defaultEase(progress) : evaluateEase(r.ease, progress, r.overshoot);
-            // The setter is the one callback on this path.
-            r.evaluating = true;
-            r.floats.set(r.floats.bytes, mix(r.floats.start, r.floats.end, eased));
-            r.evaluating = false;
-        } else {
-            r.evaluating = true;
-            step(i, dt);
-            r.evaluating = false;
-        }
+        r.evaluating = true;
+        step(i, r.ignoreTimeScale ? unscaled : scaled);
+        r.evaluating = false;
     }
     compact();
     updating_ = false;
@@ -829,20 +895,22 @@ void TweenService::step(std::uint32_t i, double dt) {
     }
     if (r.kind == Hot::Kind::Call) {
         // A delayed call fires once its time is up; whatever is left of the frame is not carried anywhere.
-        r.position += dt;
-        if (r.position + kTimeEpsilon < r.duration) return;
+        double& clock = store_->clocks[i];
+        clock += dt;
+        if (clock + kTimeEpsilon < r.duration) return;
         std::function<void()> callback = std::move(store_->cold[i].onComplete);
         retire(i);
         if (callback) callback();
         return;
     }
-    r.position += dt;
-    const bool finished = !r.endless() && r.position + kTimeEpsilon >= r.full();
-    if (finished) r.position = r.full();
+    double& clock = store_->clocks[i];
+    clock += dt;
+    const bool finished = !r.endless() && clock + kTimeEpsilon >= r.full();
+    if (finished) clock = r.full();
     if (r.kind == Hot::Kind::Value) {
-        renderValue(r, r.position);
+        renderValue(i, clock);
     } else {
-        renderSequence(i, r.position);
+        renderSequence(i, clock);
     }
     if (r.dead) return;
     if (r.hasOnUpdate) {
@@ -922,21 +990,22 @@ void TweenService::layOut(std::uint32_t i) {
 void TweenService::render(std::uint32_t i, double position) {
     Hot& r = store_->hot[i];
     if (r.kind == Hot::Kind::Value)
-        renderValue(r, position);
+        renderValue(i, position);
     else if (r.kind == Hot::Kind::Sequence)
         renderSequence(i, position);
 }
 
-void TweenService::renderValue(Hot& r, double position) {
+void TweenService::renderValue(std::uint32_t i, double position) {
+    Hot& r = store_->hot[i];
     std::int64_t loop;
     double t;
     locate(position, r.duration, r.effectiveLoops(), loop, t);
     bool backward = r.loopType == LoopType::Yoyo && (loop % 2) == 1;
-    float eased = evaluateEase(r.ease, static_cast<float>(backward ? 1.0 - t : t), r.overshoot);
+    float eased = evaluateEase(r.ease, static_cast<float>(backward ? 1.0 - t : t), store_->cold[i].overshoot);
     // The channel's storage never moves, and it is only released in compact(), outside every callback.
     switch (r.channelKind) {
         case ChannelKind::Float:
-            r.floats.set(r.floats.bytes, mix(r.floats.start, r.floats.end, eased));
+            gSetters[r.setter](r.floats.bytes, mix(r.floats.start, r.floats.end, eased));
             break;
         case ChannelKind::Vector:
             setChannel<Vec3>(r.values, eased);
@@ -971,7 +1040,7 @@ void TweenService::renderSequence(std::uint32_t i, double position) {
         sc.lastLoop = loop;
     }
     bool forward = forwardPass(loop);
-    double eased = evaluateEase(s.ease, static_cast<float>(forward ? t : 1.0 - t), s.overshoot);
+    double eased = evaluateEase(s.ease, static_cast<float>(forward ? t : 1.0 - t), sc.overshoot);
     renderChildren(i, eased * s.duration, forward);
 }
 
@@ -1004,12 +1073,13 @@ void TweenService::renderChildren(std::uint32_t i, double time, bool forward) {
         double full = c.full();
         double p = std::clamp(local - cc.delay, 0.0, full);
         if (full - p < kTimeEpsilon) p = full;
-        if (cc.rendered && p == c.position) continue;
-        c.position = p;
+        double& clock = store_->clocks[e.child];
+        if (cc.rendered && p == clock) continue;
+        clock = p;
         cc.rendered = true;
         // A piece whose object is gone is skipped; the rest of the timeline may animate other objects.
         if (c.hasTarget && !Object::isAlive(cc.target)) continue;
-        renderValue(c, p);
+        renderValue(e.child, p);
         if (cc.onUpdate) {
             cc.onUpdate();
             if (s.dead) return;
@@ -1029,8 +1099,8 @@ void TweenService::rewindChildren(std::uint32_t i) {
         if (e.kind != SequenceEntry::Kind::Child) continue;
         Hot& c = store_->hot[e.child];
         if (c.dead || !c.started) continue;
-        c.position = 0.0;
-        if (!c.hasTarget || Object::isAlive(store_->cold[e.child].target)) renderValue(c, 0.0);
+        store_->clocks[e.child] = 0.0;
+        if (!c.hasTarget || Object::isAlive(store_->cold[e.child].target)) renderValue(e.child, 0.0);
     }
 }
 

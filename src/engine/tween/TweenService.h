@@ -133,9 +133,13 @@ public:
     requires(std::is_trivially_copyable_v<Setter> && sizeof(Setter) <= 8 && alignof(Setter) <= 8 &&
              std::is_invocable_v<const Setter&, float>) Tween
         fromTo(Setter setter, float from, float to, float duration) {
+        // Each kind of setter gets its number in the setter table once; past the table's end a setter is
+        // kept as a std::function (small enough not to need the heap).
+        static const std::uint8_t kind = setterKind(&callInline<Setter>);
+        if (kind == 0) return fromTo(std::function<void(float)>(setter), from, to, duration);
         unsigned char bytes[8] = {};
         std::memcpy(bytes, &setter, sizeof(Setter));
-        return fromToInline(&callInline<Setter>, bytes, from, to, duration);
+        return fromToInline(kind, bytes, from, to, duration);
     }
     Tween fromTo(std::function<void(const Vec3&)> setter, const Vec3& from, const Vec3& to, float duration);
     Tween fromTo(std::function<void(const Quat&)> setter, const Quat& from, const Quat& to, float duration);
@@ -180,7 +184,9 @@ private:
     static void callInline(const unsigned char* bytes, float value) {
         (*std::launder(reinterpret_cast<const Setter*>(bytes)))(value);
     }
-    Tween fromToInline(InlineSetter call, const unsigned char (&bytes)[8], float from, float to, float duration);
+    // The number of `call` in the setter table shared by every service, 0 once the table is full.
+    static std::uint8_t setterKind(InlineSetter call);
+    Tween fromToInline(std::uint8_t kind, const unsigned char (&bytes)[8], float from, float to, float duration);
 
     struct Hot;
     struct Cold;
@@ -202,16 +208,21 @@ private:
     void step(std::uint32_t index, double dt);
     void begin(std::uint32_t index);
     void render(std::uint32_t index, double position);
-    void renderValue(Hot& record, double position);
+    void renderValue(std::uint32_t index, double position);
     void renderSequence(std::uint32_t index, double position);
     void renderChildren(std::uint32_t sequence, double time, bool forward);
     void rewindChildren(std::uint32_t sequence);
     void layOut(std::uint32_t sequence);
 
-    // Records live in a pool of blocks that never move, split into what every update reads (Hot) and
-    // what it rarely does (Cold); slots are reused. References into it survive callbacks that make tweens.
+    // Records live in pools of blocks that never move, split into what every update reads (Hot, and each
+    // slot's clock, which it also writes) and what it rarely does (Cold); slots are reused. References into
+    // them survive callbacks that make tweens.
     std::unique_ptr<Storage> store_;
     bool updating_ = false;
+    // The slot whose setter update() is calling on its quick path (which leaves the record's evaluating
+    // flag alone), or kNoSlot.
+    static constexpr std::uint32_t kNoSlot = ~std::uint32_t{0};
+    std::uint32_t setting_ = kNoSlot;
 };
 
 // ---- TweenControl ----

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -391,6 +392,30 @@ TEST_F(TweenServiceTest, EverySetterFormPlaysTheSameFloatTimeline) {
         EXPECT_EQ(other->values, inRecord.values);
         EXPECT_EQ(other->completions, 1);
     }
+}
+
+namespace {
+
+// One float tween for each N, each with a setter of a kind of its own that writes values[N].
+template <std::size_t... N>
+void oneTweenPerSetterKind(TweenService& tweens, float* values, std::index_sequence<N...>) {
+    (tweens.fromTo([values](float v) { values[N] = v; }, 0.0f, static_cast<float>(N + 1), 1.0f).setEase(Ease::Linear),
+     ...);
+}
+
+}  // namespace
+
+// Setters kept in the record are known by a small number; far more kinds of them than such numbers still
+// each reach their own value.
+TEST_F(TweenServiceTest, ManyKindsOfSettersEachSetTheirOwnValue) {
+    constexpr std::size_t kKinds = 300;
+    std::vector<float> values(kKinds, -1.0f);
+    oneTweenPerSetterKind(tweens, values.data(), std::make_index_sequence<kKinds>{});
+    run(1, 0.5f);
+    for (std::size_t n = 0; n < kKinds; ++n) EXPECT_EQ(values[n], 0.5f * static_cast<float>(n + 1)) << "setter " << n;
+    run(1, 0.5f);
+    for (std::size_t n = 0; n < kKinds; ++n) EXPECT_EQ(values[n], static_cast<float>(n + 1)) << "setter " << n;
+    EXPECT_EQ(tweens.activeCount(), 0u);
 }
 
 // Killing a tween from inside its own setter ends it there and then, without completing it (it is in the
