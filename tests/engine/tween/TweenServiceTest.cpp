@@ -396,10 +396,11 @@ TEST_F(TweenServiceTest, EverySetterFormPlaysTheSameFloatTimeline) {
 
 namespace {
 
-// One float tween for each N, each with a setter of a kind of its own that writes values[N].
-template <std::size_t... N>
+// One float tween for each N, each with a setter of a kind of its own that writes values[First + N].
+template <std::size_t First, std::size_t... N>
 void oneTweenPerSetterKind(TweenService& tweens, float* values, std::index_sequence<N...>) {
-    (tweens.fromTo([values](float v) { values[N] = v; }, 0.0f, static_cast<float>(N + 1), 1.0f).setEase(Ease::Linear),
+    (tweens.fromTo([values](float v) { values[First + N] = v; }, 0.0f, static_cast<float>(First + N + 1), 1.0f)
+         .setEase(Ease::Linear),
      ...);
 }
 
@@ -408,9 +409,13 @@ void oneTweenPerSetterKind(TweenService& tweens, float* values, std::index_seque
 // Setters kept in the record are known by a small number; far more kinds of them than such numbers still
 // each reach their own value.
 TEST_F(TweenServiceTest, ManyKindsOfSettersEachSetTheirOwnValue) {
-    constexpr std::size_t kKinds = 300;
+    // In three groups: clang folds no more than 256 expressions at once.
+    constexpr std::size_t kGroup = 100;
+    constexpr std::size_t kKinds = 3 * kGroup;
     std::vector<float> values(kKinds, -1.0f);
-    oneTweenPerSetterKind(tweens, values.data(), std::make_index_sequence<kKinds>{});
+    oneTweenPerSetterKind<0>(tweens, values.data(), std::make_index_sequence<kGroup>{});
+    oneTweenPerSetterKind<kGroup>(tweens, values.data(), std::make_index_sequence<kGroup>{});
+    oneTweenPerSetterKind<2 * kGroup>(tweens, values.data(), std::make_index_sequence<kGroup>{});
     run(1, 0.5f);
     for (std::size_t n = 0; n < kKinds; ++n) EXPECT_EQ(values[n], 0.5f * static_cast<float>(n + 1)) << "setter " << n;
     run(1, 0.5f);
