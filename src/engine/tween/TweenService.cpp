@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -233,6 +232,13 @@ struct TweenState {
 };
 static_assert(sizeof(TweenState) == 8);
 
+// The state's eight bytes as one word (the browser build's standard library lacks bit_cast).
+std::uint64_t bitsOf(const TweenState& state) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &state, sizeof bits);
+    return bits;
+}
+
 // Every bit of a state cleared, to build the masks below from.
 constexpr TweenState blankState() {
     TweenState s;
@@ -255,14 +261,14 @@ const std::uint64_t kQuickMask = [] {
     s.kind = static_cast<TweenState::Kind>(3);
     s.channelKind = static_cast<ChannelKind>(3);
     s.dead = s.paused = s.child = s.started = s.hasOnUpdate = true;
-    return std::bit_cast<std::uint64_t>(s);
+    return bitsOf(s);
 }();
 const std::uint64_t kQuickBits = [] {
     TweenState s = blankState();
     s.kind = TweenState::Kind::Value;
     s.channelKind = ChannelKind::Float;
     s.started = true;
-    return std::bit_cast<std::uint64_t>(s);
+    return bitsOf(s);
 }();
 
 }  // namespace
@@ -282,9 +288,7 @@ struct alignas(32) TweenService::Hot : TweenState {
         void* values;          // channelKind Vector or Rotation: the channel's ChannelValues<T>; it never moves
     };
 
-    [[nodiscard]] bool quick() const {
-        return (std::bit_cast<std::uint64_t>(static_cast<const TweenState&>(*this)) & kQuickMask) == kQuickBits;
-    }
+    [[nodiscard]] bool quick() const { return (bitsOf(*this) & kQuickMask) == kQuickBits; }
     [[nodiscard]] bool endless() const { return loops < 0; }
     // Inside a sequence an endless child would never let the timeline end; it plays once there.
     [[nodiscard]] int effectiveLoops() const { return child ? std::max(loops, 1) : loops; }
