@@ -60,19 +60,13 @@ std::vector<std::uint8_t> pbkdf2HmacSha1Portable(std::string_view password, std:
         salted[salt.size() + 1] = static_cast<std::uint8_t>(blockIndex >> 16);
         salted[salt.size() + 2] = static_cast<std::uint8_t>(blockIndex >> 8);
         salted[salt.size() + 3] = static_cast<std::uint8_t>(blockIndex);
-        const Sha1::Digest first = prf.mac(salted);
-        Sha1::State u{};
-        for (std::size_t w = 0; w < u.size(); ++w)
-            u[w] = static_cast<std::uint32_t>(first[4 * w]) << 24 | static_cast<std::uint32_t>(first[4 * w + 1]) << 16 |
-                   static_cast<std::uint32_t>(first[4 * w + 2]) << 8 | static_cast<std::uint32_t>(first[4 * w + 3]);
+        Sha1::State u = Sha1::stateOf(prf.mac(salted));
         Sha1::State sum = u;
         for (int i = 1; i < iterations; ++i) {
             u = prf.macOfDigest(u);
             for (std::size_t w = 0; w < sum.size(); ++w) sum[w] ^= u[w];
         }
-        Sha1::Digest t{};
-        for (std::size_t w = 0; w < sum.size(); ++w)
-            for (std::size_t b = 0; b < 4; ++b) t[4 * w + b] = static_cast<std::uint8_t>(sum[w] >> (24 - 8 * b));
+        const Sha1::Digest t = Sha1::digestOf(sum);
         const std::size_t take = std::min(t.size(), length - key.size());
         key.insert(key.end(), t.begin(), t.begin() + static_cast<std::ptrdiff_t>(take));
     }

@@ -17,6 +17,11 @@ constexpr std::uint32_t rotl(std::uint32_t x, int n) {
     return (x << n) | (x >> (32 - n));
 }
 
+std::uint32_t bigEndianWord(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
+}
+
 #if KESTREL_SHA1_EXTENSIONS
 
 // The processor's own SHA-1 rounds (with SSSE3 and SSE4.1 beside them), asked once.
@@ -106,10 +111,7 @@ void Sha1::reset() {
 
 void Sha1::compress(const std::uint8_t* block) {
     Words words;
-    for (std::size_t i = 0; i < 16; ++i) {
-        words[i] = static_cast<std::uint32_t>(block[4 * i]) << 24 | static_cast<std::uint32_t>(block[4 * i + 1]) << 16 |
-                   static_cast<std::uint32_t>(block[4 * i + 2]) << 8 | static_cast<std::uint32_t>(block[4 * i + 3]);
-    }
+    for (std::size_t i = 0; i < words.size(); ++i) words[i] = bigEndianWord(block + 4 * i);
     compress(state_, words);
 }
 
@@ -180,14 +182,21 @@ Sha1::Digest Sha1::finish() {
         pad[padLength + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
     update(std::span<const std::uint8_t>(pad.data(), padLength + 8));
 
-    Digest digest{};
-    for (std::size_t i = 0; i < state_.size(); ++i) {
-        digest[4 * i] = static_cast<std::uint8_t>(state_[i] >> 24);
-        digest[4 * i + 1] = static_cast<std::uint8_t>(state_[i] >> 16);
-        digest[4 * i + 2] = static_cast<std::uint8_t>(state_[i] >> 8);
-        digest[4 * i + 3] = static_cast<std::uint8_t>(state_[i]);
-    }
+    const Digest digest = digestOf(state_);
     reset();
+    return digest;
+}
+
+Sha1::State Sha1::stateOf(const Digest& digest) {
+    State state{};
+    for (std::size_t i = 0; i < state.size(); ++i) state[i] = bigEndianWord(digest.data() + 4 * i);
+    return state;
+}
+
+Sha1::Digest Sha1::digestOf(const State& state) {
+    Digest digest{};
+    for (std::size_t i = 0; i < state.size(); ++i)
+        for (std::size_t b = 0; b < 4; ++b) digest[4 * i + b] = static_cast<std::uint8_t>(state[i] >> (24 - 8 * b));
     return digest;
 }
 

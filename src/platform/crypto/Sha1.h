@@ -31,7 +31,9 @@ public:
 
     // The chaining words after the whole blocks given so far; all there is when nothing is buffered.
     [[nodiscard]] const State& state() const { return state_; }
-    [[nodiscard]] std::size_t buffered() const { return buffered_; }
+    // A digest as its five big-endian words, and back.
+    [[nodiscard]] static State stateOf(const Digest& digest);
+    [[nodiscard]] static Digest digestOf(const State& state);
     // One round of the compression function over a block, for callers that lay out their own padding.
     static void compress(State& state, const Words& block);
     // The same in plain C++, whatever the processor offers (compress() uses its SHA instructions if any).
