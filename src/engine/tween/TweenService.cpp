@@ -204,9 +204,6 @@ struct TweenService::SequenceEntry {
     std::function<void()> callback;
 };
 
-// What update() reads for every running tween, in 32 bytes: two to a cache line, and the clock (which every
-// update writes) kept apart in its own column so that these lines are only read. A float tween's ends and
-// setter are in it too, so the bulk of a busy frame reads nothing else.
 namespace {
 
 // The first 8 bytes of a tween's hot part: its loop count and every flag, in one word that update() tests
