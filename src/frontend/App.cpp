@@ -63,6 +63,24 @@ std::optional<bool> visibilityChange(const SDL_Event& e) {
     }
 }
 
+// The GL_RENDERER of the renderer's OpenGL driver when that draws on the processor and nobody chose the
+// renderer (SDL_RENDER_DRIVER); empty otherwise.
+std::string softwareGlName(SDL_Renderer* renderer) {
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    SDL_RendererInfo info{};
+    if ((chosen && *chosen) || SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
+        std::string_view(info.name).substr(0, 6) != "opengl")
+        return {};
+    // The renderer's context is the current one once it is made.
+    constexpr unsigned kGlRenderer = 0x1F01;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name) return {};
+    std::string text(reinterpret_cast<const char*>(name));
+    return isSoftwareGl(text) ? text : std::string{};
+}
+
 bool isResourceRoot(const std::filesystem::path& p) {
     std::error_code ec;
     return !p.empty() && std::filesystem::is_directory(p / "scenes", ec);
@@ -105,6 +123,12 @@ std::optional<std::string> firstScene(const engine::Resources& resources, const 
     return std::nullopt;
 }
 
+bool isSoftwareGl(std::string_view glRenderer) {
+    for (std::string_view software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (glRenderer.find(software) != std::string_view::npos) return true;
+    return false;
+}
+
 std::optional<std::string> applyArguments(const std::vector<std::string>& arguments, AppOptions& options) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
@@ -124,6 +148,15 @@ namespace {
 // call, a routine's wait) shows within a frame or two, long enough that a window at rest costs almost
 // nothing.
 constexpr int kIdleWaitMs = 30;
+// A renderer whose present does not wait for the display (software, or no vsync) is held to about this
+// long a frame while something moves, so that play does not spin a core on frames nobody sees.
+constexpr double kPacedFrameSeconds = 1.0 / 60.0;
+
+bool waitsForDisplay(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0 &&
+           (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+}
 }  // namespace
 
 int runApp(const AppOptions& options) {
@@ -133,6 +166,9 @@ int runApp(const AppOptions& options) {
         return 1;
     }
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    // A window drawn in software sends its own pixels to the display, not through a GL texture (which is
+    // what drawing in software avoids where GL itself runs on the processor).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     int status = 0;
     {
         WindowPtr window(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -147,6 +183,15 @@ int runApp(const AppOptions& options) {
         if (!sdl) {
             engine::log::warning(std::string("no accelerated renderer, drawing in software: ") + SDL_GetError());
             sdl.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+        } else if (const std::string gl = softwareGlName(sdl.get()); !gl.empty()) {
+            engine::log::info("OpenGL draws on the processor here (" + gl +
+                              "): drawing in software (SDL_RENDER_DRIVER chooses otherwise)");
+            sdl.reset();
+            sdl.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+            if (!sdl) {
+                engine::log::warning(std::string("no software renderer, drawing with OpenGL: ") + SDL_GetError());
+                sdl.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+            }
         }
         if (!sdl) {
             engine::log::error(std::string("no renderer: ") + SDL_GetError());
@@ -183,6 +228,7 @@ int runApp(const AppOptions& options) {
             status = 1;
         }
         if (status == 0) {
+            const bool paced = !waitsForDisplay(sdl.get());
             engine::RealClock clock;
             const double start = clock.now();
             double last = start;
@@ -216,7 +262,7 @@ int runApp(const AppOptions& options) {
                 engine->tick(now - last);
                 last = now;
                 const bool drew = view->drewLastFrame();
-                if (drew) SDL_RenderPresent(sdl.get());
+                if (drew) view->present();
                 if (frameStats)
                     frameStats->record(frameStart - start, clock.now() - frameStart,
                                        FrameStats::threadCpuSeconds() - frameCpuStart, drew);
@@ -224,6 +270,10 @@ int runApp(const AppOptions& options) {
                     // Nothing on screen changed: sleep until input arrives, or for a short while so timers,
                     // tweens and the game's own clocks still move the scene on time.
                     SDL_WaitEventTimeout(nullptr, kIdleWaitMs);
+                } else if (paced) {
+                    // Input cuts the wait short.
+                    const double left = frameStart + kPacedFrameSeconds - clock.now();
+                    if (left >= 0.001) SDL_WaitEventTimeout(nullptr, static_cast<int>(left * 1000.0));
                 }
                 if (script) {
                     const std::size_t stepsBefore = script->stepsDone();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -58,6 +59,11 @@ struct AppOptions {
 // `--frame-stats FILE`. An argument it does not know is logged and ignored. The reason, when the command
 // line cannot be followed (an option without its value).
 [[nodiscard]] std::optional<std::string> applyArguments(const std::vector<std::string>& arguments, AppOptions& options);
+
+// Whether an OpenGL driver that calls itself `glRenderer` (its GL_RENDERER string) draws on the processor
+// (Mesa's llvmpipe, softpipe and swrast, as under a virtual display). Drawing the game's frames there
+// costs more than SDL's software renderer, which sends the display only what changed.
+[[nodiscard]] bool isSoftwareGl(std::string_view glRenderer);
 
 // Opens the window and plays until quit. The exit status: 0 after a normal quit, 1 when the window or the
 // first scene could not be made or the frame timings cannot be written, InputScript::kFailedStatus when the input

@@ -207,6 +207,7 @@ void SdlRenderer::render(engine::Engine& engine) {
         redraw_ = false;
     }
     drewLastFrame_ = true;
+    changedKnown_ = false;
     pictures_->beginFrame();
     width_ = engine.screenWidth();
     height_ = engine.screenHeight();
@@ -227,6 +228,65 @@ void SdlRenderer::render(engine::Engine& engine) {
     drawCanvas(engine);
     if (overlay_) overlay_(*this, engine);
     if (surface_) SDL_RenderFlush(renderer_);
+    // What was drawn over the still layer this frame changed too, besides what was put back.
+    if (changedKnown_) {
+        if (damage_.known() && damage_.width() == changedArea_.w && damage_.height() == changedArea_.h)
+            damage_.forEachRun([this](int x, int y, int count) { markChanged(x, y, count); });
+        else
+            changedKnown_ = false;
+    }
+}
+
+std::optional<std::vector<SDL_Rect>> SdlRenderer::changedRects() const {
+    if (!changedKnown_) return std::nullopt;
+    constexpr int kTile = DamageGrid::kTile;
+    const int across = (changedArea_.w + kTile - 1) / kTile;
+    const int down = (changedArea_.h + kTile - 1) / kTile;
+    std::vector<SDL_Rect> rects, open, next;
+    // Each row of tiles in runs; a run under one of the same columns in the row above lengthens it.
+    for (int ty = 0; ty < down; ++ty) {
+        const std::size_t row = static_cast<std::size_t>(ty) * static_cast<std::size_t>(across);
+        const int y = changedArea_.y + ty * kTile, h = std::min(kTile, changedArea_.h - ty * kTile);
+        next.clear();
+        for (int tx = 0; tx < across;) {
+            if (!changed_[row + static_cast<std::size_t>(tx)]) {
+                ++tx;
+                continue;
+            }
+            int end = tx;
+            while (end < across && changed_[row + static_cast<std::size_t>(end)]) ++end;
+            const int x = changedArea_.x + tx * kTile, w = std::min(end * kTile, changedArea_.w) - tx * kTile;
+            tx = end;
+            auto above =
+                std::find_if(open.begin(), open.end(), [&](const SDL_Rect& r) { return r.x == x && r.w == w; });
+            if (above == open.end()) {
+                next.push_back({x, y, w, h});
+            } else {
+                next.push_back({x, above->y, w, above->h + h});
+                open.erase(above);
+            }
+        }
+        rects.insert(rects.end(), open.begin(), open.end());
+        open.swap(next);
+    }
+    rects.insert(rects.end(), open.begin(), open.end());
+    return rects;
+}
+
+void SdlRenderer::present() {
+    SDL_Window* window = surface_ ? nullptr : SDL_RenderGetWindow(renderer_);
+    if (window && software_ && !presentFailed_) {
+        if (const auto rects = changedRects()) {
+            SDL_RenderFlush(renderer_);
+            if (rects->empty() ||
+                SDL_UpdateWindowSurfaceRects(window, rects->data(), static_cast<int>(rects->size())) == 0)
+                return;
+            engine::log::warning(std::string("the window cannot be updated in parts; presented whole from now: ") +
+                                 SDL_GetError());
+            presentFailed_ = true;
+        }
+    }
+    SDL_RenderPresent(renderer_);
 }
 
 // ---- helpers ----
@@ -675,10 +735,12 @@ void SdlRenderer::drawStillLayer(engine::Engine& engine, std::size_t count) {
     const bool seenBefore = signature == lastStillSignature_;
     lastStillSignature_ = signature;
 
-    // Offscreen, the layer's pixels are kept; in a window, a texture of the game area's size holds it.
+    // On a surface of its own (offscreen, or a window drawn in software), the layer's pixels are kept; in
+    // a window drawn on the GPU, a texture of the game area's size holds it.
     const std::optional<SDL_Rect> area = stillArea();
-    const bool inTexture = !surface_ && keepStillLayer_ && !stillTextureFailed_;
-    if ((area || inTexture) && stillLayerValid_ && signature == stillLayerSignature_) {
+    SDL_Surface* const keptOn = area ? stillSurface() : nullptr;
+    const bool inTexture = !area && !surface_ && keepStillLayer_ && !stillTextureFailed_;
+    if ((area || inTexture) && stillLayerValid_ && signature == stillLayerSignature_ && keptOn == keptOn_) {
         if (area)
             copyStillLayer(*area, false);
         else
@@ -697,6 +759,7 @@ void SdlRenderer::drawStillLayer(engine::Engine& engine, std::size_t count) {
         SDL_GetRenderDrawColor(renderer_, &stillColor_.r, &stillColor_.g, &stillColor_.b, &stillColor_.a);
         stillLayerValid_ = true;
         stillLayerSignature_ = signature;
+        keptOn_ = nullptr;
         copyStillTexture();
         return;
     }
@@ -709,6 +772,7 @@ void SdlRenderer::drawStillLayer(engine::Engine& engine, std::size_t count) {
         SDL_GetRenderDrawColor(renderer_, &stillColor_.r, &stillColor_.g, &stillColor_.b, &stillColor_.a);
         stillLayerValid_ = true;
         stillLayerSignature_ = signature;
+        keptOn_ = keptOn;
     }
 }
 
@@ -750,9 +814,24 @@ void SdlRenderer::copyStillTexture() {
     SDL_RenderCopy(renderer_, stillTexture_.get(), nullptr, &all);
 }
 
+SDL_Surface* SdlRenderer::stillSurface() const {
+    if (surface_) return surface_.get();
+    if (!software_ || SDL_GetRenderTarget(renderer_) != nullptr) return nullptr;
+    // The window's own pixels, while the renderer draws into them one to one and they are on screen.
+    float scaleX = 1, scaleY = 1;
+    SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
+    int logicalW = 0, logicalH = 0;
+    SDL_RenderGetLogicalSize(renderer_, &logicalW, &logicalH);
+    if (scaleX != 1.0f || scaleY != 1.0f || logicalW != 0 || logicalH != 0) return nullptr;
+    SDL_Window* window = SDL_RenderGetWindow(renderer_);
+    if (!window || (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) return nullptr;
+    return SDL_GetWindowSurface(window);
+}
+
 std::optional<SDL_Rect> SdlRenderer::stillArea() const {
-    if (!keepStillLayer_ || !surface_ || surface_->format->BytesPerPixel != 4) return std::nullopt;
-    const SDL_Rect all{0, 0, surface_->w, surface_->h};
+    SDL_Surface* surface = keepStillLayer_ ? stillSurface() : nullptr;
+    if (!surface || surface->format->BytesPerPixel != 4) return std::nullopt;
+    const SDL_Rect all{0, 0, surface->w, surface->h};
     const SDL_Rect area = viewport_.value_or(all);
     // The game area must be whole pixels inside the surface, as the field is drawn.
     if (static_cast<float>(area.w) != width_ || static_cast<float>(area.h) != height_ || area.x < 0 || area.y < 0 ||
@@ -766,10 +845,13 @@ void SdlRenderer::copyStillLayer(const SDL_Rect& area, bool keep) {
     SDL_RenderFlush(renderer_);
     const std::size_t row = static_cast<std::size_t>(area.w) * 4;
     if (keep) stillPixels_.resize(row * static_cast<std::size_t>(area.h));
-    if (SDL_MUSTLOCK(surface_.get())) SDL_LockSurface(surface_.get());
-    auto* pixels = static_cast<Uint8*>(surface_->pixels);
+    SDL_Surface* surface = stillSurface();
+    if (!surface) return;
+    const bool lock = SDL_MUSTLOCK(surface);
+    if (lock) SDL_LockSurface(surface);
+    auto* pixels = static_cast<Uint8*>(surface->pixels);
     auto copyRun = [&](int x, int y, int count) {
-        Uint8* line = pixels + static_cast<std::size_t>(area.y + y) * static_cast<std::size_t>(surface_->pitch) +
+        Uint8* line = pixels + static_cast<std::size_t>(area.y + y) * static_cast<std::size_t>(surface->pitch) +
                       static_cast<std::size_t>(area.x + x) * 4;
         Uint8* kept = stillPixels_.data() + row * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 4;
         if (keep)
@@ -781,15 +863,32 @@ void SdlRenderer::copyStillLayer(const SDL_Rect& area, bool keep) {
     // known and the area has stayed where it was.
     const bool onlyDamage = !keep && damage_.known() && damage_.width() == area.w && damage_.height() == area.h &&
                             damagedArea_.x == area.x && damagedArea_.y == area.y;
+    // What is put back is what changes on the output, besides what this frame draws next; a layer drawn
+    // or put back whole changes all of it.
+    changedKnown_ = onlyDamage;
     if (onlyDamage) {
-        damage_.forEachRun(copyRun);
+        changedArea_ = area;
+        changed_.assign(static_cast<std::size_t>((area.w + DamageGrid::kTile - 1) / DamageGrid::kTile) *
+                            static_cast<std::size_t>((area.h + DamageGrid::kTile - 1) / DamageGrid::kTile),
+                        0);
+        damage_.forEachRun([&](int x, int y, int count) {
+            copyRun(x, y, count);
+            markChanged(x, y, count);
+        });
     } else {
         for (int y = 0; y < area.h; ++y) copyRun(0, y, area.w);
     }
-    if (SDL_MUSTLOCK(surface_.get())) SDL_UnlockSurface(surface_.get());
+    if (lock) SDL_UnlockSurface(surface);
     // From here the area shows the layer whole; what is drawn on it next is noted.
     damage_.reset(area.w, area.h);
     damagedArea_ = area;
+}
+
+void SdlRenderer::markChanged(int x, int y, int count) {
+    const int across = (changedArea_.w + DamageGrid::kTile - 1) / DamageGrid::kTile;
+    const std::size_t row = static_cast<std::size_t>(y / DamageGrid::kTile) * static_cast<std::size_t>(across);
+    for (int tx = x / DamageGrid::kTile; tx <= (x + count - 1) / DamageGrid::kTile; ++tx)
+        changed_[row + static_cast<std::size_t>(tx)] = 1;
 }
 
 void SdlRenderer::drawFieldItem(const FieldItem& item, Vec3 camRight, float throb) {

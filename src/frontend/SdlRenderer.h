@@ -95,6 +95,14 @@ public:
     void setFillShapesDirectly(bool on) { fillShapesDirectly_ = on; }
     // Whether the last render() drew (and so wants presenting).
     [[nodiscard]] bool drewLastFrame() const { return drewLastFrame_; }
+    // The parts of the output that the last render() may have changed, where the still layer's kept
+    // pixels tell (on the offscreen surface, and in a window drawn in software): rectangles in output
+    // pixels, empty when nothing changed. None when all of it may have (the layer drawn anew, bars
+    // cleared, a drawing whose reach is not known).
+    [[nodiscard]] std::optional<std::vector<SDL_Rect>> changedRects() const;
+    // Shows the frame last drawn in the window: where it is drawn in software, only what changedRects()
+    // names is sent to the display; otherwise SDL_RenderPresent.
+    void present();
 
     // ---- drawing helpers, in engine screen pixels (for overlays) ----
     void fillRect(const engine::UiBox& box, const engine::Color& color);
@@ -148,7 +156,8 @@ private:
     // The field: the sky, then the pictures, paths, halos and explosions in their draw order. What lies
     // under everything that moves (the sky, the ground and the scenery: pictures below the paths that
     // are not airplanes) is the still layer, kept once drawn and copied back for as long as it would look
-    // the same: its pixels on the offscreen surface, a target texture in a window.
+    // the same: its pixels where the renderer draws into a surface (offscreen, or a window in software),
+    // a target texture in a window drawn on the GPU.
     void drawField(engine::Engine& engine);
     void collectField(engine::Engine& engine);
     [[nodiscard]] bool isStill(const FieldItem& item) const;
@@ -156,11 +165,16 @@ private:
     [[nodiscard]] PlacedPicture placePicture(const FieldItem& item, float throb);
     void drawSky(const PlacedSky& sky);
     void drawStillLayer(engine::Engine& engine, std::size_t count);
-    // The game area on the offscreen surface, where the still layer's pixels can be kept; none when there
-    // is no such surface or the area is not one of whole pixels inside it.
+    // The surface the still layer's pixels can be kept on: the offscreen one, or the window's while it is
+    // drawn in software, one to one and on screen; nullptr otherwise.
+    [[nodiscard]] SDL_Surface* stillSurface() const;
+    // The game area on that surface; none when there is no such surface or the area is not one of whole
+    // pixels inside it.
     [[nodiscard]] std::optional<SDL_Rect> stillArea() const;
     // Keeps the area's pixels (`keep`) or puts the kept ones back.
     void copyStillLayer(const SDL_Rect& area, bool keep);
+    // Notes a run of the still area's pixels as changed in this frame.
+    void markChanged(int x, int y, int count);
     // Into the still layer's texture; false when this renderer cannot.
     bool drawStillLayerIntoTexture(const PlacedSky& sky);
     void copyStillTexture();
@@ -244,7 +258,15 @@ private:
     SDL_BlendMode stillBlend_ = SDL_BLENDMODE_BLEND;
     SDL_Color stillColor_{0, 0, 0, 255};
     bool stillLayerValid_ = false;
+    // The surface whose pixels the valid layer was kept from; nullptr: it is kept in stillTexture_.
+    SDL_Surface* keptOn_ = nullptr;
     std::uint64_t stillLayerSignature_ = 0;
+    // What this frame changed on the output, in the damage grid's tiles of the still area (what was put
+    // back there and what was drawn since); not known: all of it.
+    std::vector<std::uint8_t> changed_;
+    SDL_Rect changedArea_{0, 0, 0, 0};
+    bool changedKnown_ = false;
+    bool presentFailed_ = false;
     std::uint64_t lastStillSignature_ = 0;
 };
 

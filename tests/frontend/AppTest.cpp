@@ -68,6 +68,24 @@ TEST(RunApp, ClosingTheWindowRunsTheQuitHookOnceWithTheEngineAlive) {
 
 namespace {
 
+// OpenGL drivers that draw on the processor are told from those of a graphics card by their names.
+TEST(IsSoftwareGl, KnowsMesasProcessorDriversByName) {
+    const struct {
+        const char* name;
+        bool software;
+    } drivers[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa DRI swrast", true},
+        {"AMD Radeon RX 580 Series (radeonsi, polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"", false},
+    };
+    for (const auto& driver : drivers) EXPECT_EQ(frontend::isSoftwareGl(driver.name), driver.software) << driver.name;
+}
+
 TEST(ApplyArguments, FrameStatsTakesItsFileAndOtherArgumentsAreLeftAlone) {
     frontend::AppOptions options;
     EXPECT_FALSE(frontend::applyArguments({"--frame-stats", "/tmp/frames.txt"}, options));

@@ -1,6 +1,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -295,6 +296,100 @@ TEST_F(StillLayer, WhatMovesAboveTheLayerLeavesNothingBehind) {
         rect.setAnchoredPosition({f * 3.0f, -f * 9.0f});
         expectSameFrame("frame " + std::to_string(frame));
     }
+}
+
+// Whatever a frame changes on the output lies inside the parts it names as changed (what was put back of
+// the last frame's moving things, and what it drew since): a display sent only those shows the frame
+// whole. With the layer kept, that is a small part of the screen.
+TEST_F(StillLayer, ChangedRectsHoldEveryPixelThatChanged) {
+    // The path across the field would mark most of it each frame (a ribbon's two triangles span it).
+    engine->find("Line")->setActive(false);
+    engine::GameObject& plane = addPicture("Plane", "art/field/tree", {0, 0, 0}, 30);
+    plane.getComponent<engine::SpriteRenderer>()->size = {1.5f, 1.5f};
+    engine::GameObject& canvas = engine->createObject("Canvas");
+    canvas.addComponent<engine::Canvas>();
+    engine::GameObject& label = engine->createObject("Label", &canvas);
+    label.addComponent<engine::UiRect>().sizeDelta = {40, 12};
+    auto& text = label.addComponent<engine::UiText>();
+    text.fontSize = 10;
+    SDL_Surface* out = renderer->surface();
+    std::vector<Uint8> before(static_cast<std::size_t>(out->pitch) * static_cast<std::size_t>(out->h));
+    int known = 0;
+    for (int frame = 0; frame < 16; ++frame) {
+        const auto f = static_cast<float>(frame);
+        plane.transform().setPosition({-4.0f + f * 0.5f, 0, 6.0f - f * 0.8f});
+        plane.transform().setEulerAngles({0, f * 29.0f, 0});
+        text.text = std::to_string(frame * 7919);
+        // The layer itself changes once on the way: that frame changes everything.
+        if (frame == 9) tree->transform().setPosition({2, 0, 4});
+        std::memcpy(before.data(), out->pixels, before.size());
+        draw();
+        const auto rects = renderer->changedRects();
+        if (!rects) continue;
+        ++known;
+        int outside = 0, inside = 0;
+        for (int y = 0; y < out->h; ++y)
+            for (int x = 0; x < out->w; ++x) {
+                const bool named = std::any_of(rects->begin(), rects->end(), [&](const SDL_Rect& r) {
+                    return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                });
+                inside += named ? 1 : 0;
+                const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(out->pitch) +
+                                       static_cast<std::size_t>(x) * 4;
+                if (!named && std::memcmp(before.data() + at, static_cast<const Uint8*>(out->pixels) + at, 4) != 0)
+                    ++outside;
+            }
+        EXPECT_EQ(outside, 0) << "frame " << frame << ": changed pixels outside the changed parts";
+        EXPECT_LT(inside, out->w * out->h / 2) << "frame " << frame << ": the changed parts are most of the screen";
+    }
+    EXPECT_GE(known, 10) << "frames whose changed parts were known";
+    // A frame that draws the layer anew may change any pixel.
+    tree->transform().setPosition({-2, 0, 3});
+    draw();
+    EXPECT_FALSE(renderer->changedRects());
+}
+
+// A window drawn in software keeps the still layer in its own pixels, as the offscreen surface does:
+// every frame is what the same window drawing the field whole every frame shows.
+TEST_F(StillLayer, AWindowDrawnInSoftwareShowsTheFieldAsDrawnWhole) {
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    struct Window {
+        frontend::WindowPtr window;
+        frontend::RendererPtr sdl;
+        std::unique_ptr<frontend::SdlRenderer> view;
+    };
+    auto open = [&](bool keep) {
+        Window w;
+        w.window.reset(SDL_CreateWindow("field", 0, 0, 90, 160, 0));
+        if (w.window) w.sdl.reset(SDL_CreateRenderer(w.window.get(), -1, SDL_RENDERER_SOFTWARE));
+        if (w.sdl) w.view = std::make_unique<frontend::SdlRenderer>(w.sdl.get(), engine->resources());
+        if (w.view) w.view->setKeepStillLayer(keep);
+        return w;
+    };
+    Window kept = open(true), whole = open(false);
+    ASSERT_TRUE(kept.view && whole.view) << SDL_GetError();
+    engine::GameObject& plane = addPicture("Plane", "art/field/tree", {0, 0, 0}, 30);
+    int known = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+        const auto f = static_cast<float>(frame);
+        plane.transform().setPosition({-3.0f + f * 0.5f, 0, 5.0f - f * 0.8f});
+        plane.transform().setEulerAngles({0, f * 41.0f, 0});
+        if (frame == 6) tree->transform().setPosition({2, 0, 4});
+        kept.view->render(*engine);
+        whole.view->render(*engine);
+        kept.view->present();
+        whole.view->present();
+        known += kept.view->changedRects() ? 1 : 0;
+        SDL_Surface* a = SDL_GetWindowSurface(kept.window.get());
+        SDL_Surface* b = SDL_GetWindowSurface(whole.window.get());
+        ASSERT_TRUE(a && b && a->format->format == b->format->format);
+        EXPECT_EQ(fetest::differingPixels(a, b), 0) << "frame " << frame;
+    }
+    EXPECT_GE(known, 6) << "frames that put back only what moved";
+    kept = {};
+    whole = {};
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // Pictures turned above the paths (airplanes) are blended straight into the surface, byte for byte as
