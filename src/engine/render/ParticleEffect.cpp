@@ -80,12 +80,16 @@ void ParticleEffect::awake() {
 }
 
 void ParticleEffect::update() {
-    if (!isPlaying()) return;
+    if (!isPlaying()) {
+        if (destroyWhenDone) engine().destroy(&gameObject());
+        return;
+    }
     float dt = engine().time().deltaTime;
     float slow = std::max(0.0f, 1.0f - drag * dt);
     age_ += dt;
     if (age_ >= lifetime) {
         stop();
+        if (destroyWhenDone) engine().destroy(&gameObject());
         return;
     }
     // Alike to the bit, so that counting them together replays the very same frames.
@@ -135,6 +139,7 @@ void ParticleEffect::readFields(FieldReader& r) {
     r.read("startColor", startColor);
     r.read("endColor", endColor);
     r.read("playOnAwake", playOnAwake);
+    r.read("destroyWhenDone", destroyWhenDone);
 }
 
 }  // namespace engine

@@ -33,6 +33,9 @@ public:
     Color startColor{1.0f, 0.85f, 0.3f, 1.0f};
     Color endColor{0.35f, 0.35f, 0.35f, 0.0f};
     bool playOnAwake = false;
+    // The effect's object is destroyed in the first frame the effect is not playing (its burst is over,
+    // or it was never played): for a burst that is an object of its own.
+    bool destroyWhenDone = false;
 
     void play();
     void stop() {
