@@ -338,7 +338,12 @@ void Engine::runFrameHook(void (Component::*hook)(), ComponentList& list) {
     // A crowd's components lie all over the heap; asking for one a few places ahead hides most of the wait.
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(list[i + kAhead]);
+        // Its first two lines: the flags read here and, for most, what the hook reads first.
+        if (i + kAhead < n)
+            if (const char* ahead = reinterpret_cast<const char*>(list[i + kAhead])) {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+            }
         Component* c = list[i];
         if (c && c->started_ && c->enabledState_ && !c->destroyed_) (c->*hook)();
     }

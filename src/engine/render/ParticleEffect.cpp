@@ -51,6 +51,7 @@ void ParticleEffect::play() {
     newest_ = {};
     age_ = 0.0f;
     thrown_ = {transform().position(), speed, size, seed_, std::max(count, 0)};
+    playing_ = thrown_.count > 0;
     // The generator moves on past this burst's four draws a particle now, so the next burst is the same
     // whether or not anyone looked at this one.
     seed_ = skipAhead(seed_, static_cast<std::uint32_t>(thrown_.count) * 4u);
