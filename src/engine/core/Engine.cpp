@@ -167,9 +167,20 @@ void Engine::rememberComponent(Component& c) {
     startPending_.push(c.engineSerial_, &c);
     if (!c.keepsEmptyHook(Component::kEmptyUpdate)) updaters_.push(c.engineSerial_, &c);
     if (!c.keepsEmptyHook(Component::kEmptyLateUpdate)) lateUpdaters_.push(c.engineSerial_, &c);
+    for (TypeList* list : typeListsOf(c)) list->components.push(c.engineSerial_, &c);
+}
+
+const std::vector<Engine::TypeList*>& Engine::typeListsOf(const Component& c) {
     const std::uint32_t type = c.typeId();
-    for (const auto& list : typeLists_)
-        if (list && list->match->matches(type, c)) list->components.push(c.engineSerial_, &c);
+    if (type >= listsOfType_.size()) listsOfType_.resize(type + 1);
+    ListsOfType& known = listsOfType_[type];
+    if (known.version != typeListsVersion_) {
+        known.lists.clear();
+        for (const auto& list : typeLists_)
+            if (list && list->match->matches(type, c)) known.lists.push_back(list.get());
+        known.version = typeListsVersion_;
+    }
+    return known.lists;
 }
 
 void Engine::forgetComponent(Component& c) {
@@ -182,9 +193,7 @@ void Engine::forgetComponent(Component& c) {
     startPending_.remove(c.engineSerial_, &c);
     updaters_.remove(c.engineSerial_, &c);
     lateUpdaters_.remove(c.engineSerial_, &c);
-    const std::uint32_t type = c.typeId();
-    for (const auto& list : typeLists_) {
-        if (!list || !list->match->matches(type, c)) continue;
+    for (TypeList* list : typeListsOf(c)) {
         ComponentList& components = list->components;
         // Compacted once half is gone: a teardown of many stays linear. Nothing walks these lists while
         // components come and go.
@@ -200,6 +209,7 @@ const ComponentList& Engine::componentsOfType(ComponentTypeMatch& match) const {
     std::unique_ptr<TypeList>& list = typeLists_[index];
     if (!list) {
         list = std::make_unique<TypeList>();
+        ++typeListsVersion_;
         list->match = &match;
         for (Component* c : all_)
             if (c && match.matches(c->typeId(), *c)) list->components.push(c->engineSerial_, c);
@@ -338,7 +348,12 @@ void Engine::runFrameHook(void (Component::*hook)(), ComponentList& list) {
     // A crowd's components lie all over the heap; asking for one a few places ahead hides most of the wait.
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(list[i + kAhead]);
+        // Its first two lines: the flags read here and, for most, what the hook reads first.
+        if (i + kAhead < n)
+            if (const char* ahead = reinterpret_cast<const char*>(list[i + kAhead])) {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+            }
         Component* c = list[i];
         if (c && c->started_ && c->enabledState_ && !c->destroyed_) (c->*hook)();
     }

@@ -182,6 +182,13 @@ private:
     };
     // The list of an asked type, made from every component on first ask.
     [[nodiscard]] const ComponentList& componentsOfType(ComponentTypeMatch& match) const;
+    // The lists a component of c's exact type belongs in, in the order of typeLists_: worked out once for
+    // each type, and again after a list has been made.
+    struct ListsOfType {
+        std::uint64_t version = 0;  // typeListsVersion_ when worked out; 0 never
+        std::vector<TypeList*> lists;
+    };
+    const std::vector<TypeList*>& typeListsOf(const Component& c);
 
     bool replaceActiveScene(const std::string& name);
     void placeTops(BuiltObjects& built, GameObject* parent, Scene* scene, std::vector<GameObject*>& placed);
@@ -202,6 +209,8 @@ private:
     std::size_t removedCount_ = 0;
     std::uint64_t componentSerial_ = 0;
     mutable std::vector<std::unique_ptr<TypeList>> typeLists_;  // by the match's query index
+    mutable std::uint64_t typeListsVersion_ = 1;                // one more for every list made
+    std::vector<ListsOfType> listsOfType_;                      // by exact type id
     ComponentList startPending_;                                // not started yet
     ComponentList updaters_;                                    // not known to keep the empty update()
     ComponentList lateUpdaters_;                                // the same for lateUpdate()

@@ -51,6 +51,7 @@ void ParticleEffect::play() {
     newest_ = {};
     age_ = 0.0f;
     thrown_ = {transform().position(), speed, size, seed_, std::max(count, 0)};
+    playing_ = thrown_.count > 0;
     // The generator moves on past this burst's four draws a particle now, so the next burst is the same
     // whether or not anyone looked at this one.
     seed_ = skipAhead(seed_, static_cast<std::uint32_t>(thrown_.count) * 4u);
@@ -80,12 +81,16 @@ void ParticleEffect::awake() {
 }
 
 void ParticleEffect::update() {
-    if (!isPlaying()) return;
+    if (!isPlaying()) {
+        if (destroyWhenDone) engine().destroy(&gameObject());
+        return;
+    }
     float dt = engine().time().deltaTime;
     float slow = std::max(0.0f, 1.0f - drag * dt);
     age_ += dt;
     if (age_ >= lifetime) {
         stop();
+        if (destroyWhenDone) engine().destroy(&gameObject());
         return;
     }
     // Alike to the bit, so that counting them together replays the very same frames.
@@ -135,6 +140,7 @@ void ParticleEffect::readFields(FieldReader& r) {
     r.read("startColor", startColor);
     r.read("endColor", endColor);
     r.read("playOnAwake", playOnAwake);
+    r.read("destroyWhenDone", destroyWhenDone);
 }
 
 }  // namespace engine

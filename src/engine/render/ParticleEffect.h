@@ -13,6 +13,28 @@
 namespace engine {
 
 class ParticleEffect : public Component {
+    // Frames the particles have not been moved through yet, alike ones counted together. They are moved
+    // when someone looks (the renderer), or when many kinds of frame have gathered: a crowd of bursts with
+    // no one drawing them costs little. The frames are replayed one by one, so the particles end up
+    // exactly where they would have.
+    struct Step {
+        float dt = 0.0f;
+        float slow = 0.0f;
+        int frames = 0;
+    };
+
+    // What every update reads and writes, first: next to the component's own flags, in the lines the frame
+    // loop fetches ahead, so that a crowd of bursts costs no wait on memory for each.
+
+    // The age of every particle: all are thrown out together and age alike, so all go at the same frame.
+    float age_ = 0.0f;
+    // Particles thrown out or still to be: from a play() with a count above 0 until they are gone.
+    bool playing_ = false;
+    // The older kinds of frame in order, and the newest kind kept here: in the usual run of like frames an
+    // update touches nothing but the effect itself.
+    mutable Step newest_;
+    mutable std::vector<Step> behind_;
+
 public:
     struct Particle {
         Vec3 position;
@@ -33,6 +55,9 @@ public:
     Color startColor{1.0f, 0.85f, 0.3f, 1.0f};
     Color endColor{0.35f, 0.35f, 0.35f, 0.0f};
     bool playOnAwake = false;
+    // The effect's object is destroyed in the first frame the effect is not playing (its burst is over,
+    // or it was never played): for a burst that is an object of its own.
+    bool destroyWhenDone = false;
 
     void play();
     void stop() {
@@ -40,8 +65,9 @@ public:
         behind_.clear();
         newest_ = {};
         thrown_ = {};
+        playing_ = false;
     }
-    [[nodiscard]] bool isPlaying() const { return !particles_.empty() || thrown_.count > 0; }
+    [[nodiscard]] bool isPlaying() const { return playing_; }
     [[nodiscard]] int timesPlayed() const { return timesPlayed_; }
     // Where the particles are after every frame so far.
     [[nodiscard]] const std::vector<Particle>& particles() const;
@@ -55,15 +81,6 @@ protected:
     void update() override;
 
 private:
-    // Frames the particles have not been moved through yet, alike ones counted together. They are moved
-    // when someone looks (the renderer), or when many kinds of frame have gathered: a crowd of bursts with
-    // no one drawing them costs little. The frames are replayed one by one, so the particles end up
-    // exactly where they would have.
-    struct Step {
-        float dt = 0.0f;
-        float slow = 0.0f;
-        int frames = 0;
-    };
     static constexpr std::size_t kMostBehind = 32;
     void catchUp() const;
     // The burst of the last play() as it was asked for. Its particles are worked out when someone first
@@ -80,12 +97,6 @@ private:
 
     mutable std::vector<Particle> particles_;
     mutable Throw thrown_;
-    // The older kinds of frame in order, and the newest kind kept here: in the usual run of like frames an
-    // update touches nothing but the effect itself.
-    mutable std::vector<Step> behind_;
-    mutable Step newest_;
-    // The age of every particle: all are thrown out together and age alike, so all go at the same frame.
-    float age_ = 0.0f;
     std::uint32_t seed_ = 0;
     int timesPlayed_ = 0;
 };

@@ -59,19 +59,16 @@ void Airplane::crash(Airplane& victim) {
         body->setKinematic(false);
         body->addExplosionForce(kExplosionForce, transform().position(), kExplosionRadius);
     }
-    engine::Ref<engine::GameObject> self = &gameObject();
-    engine::Ref<engine::GameObject> victimRoot = &victim.rootObject();
-    std::shared_ptr<Fate> fate = victim.fate_;
-    auto getter = [self] { return self ? self->transform().rotation() : engine::Quat::identity(); };
-    auto setter = [self](const engine::Quat& q) {
-        if (self) self->transform().setRotation(q);
-    };
+    turnOver();
     // Not bound to this object: the crash ends the victim even if this airplane goes first (a border,
-    // the landing point).
-    engine()
-        .tweens()
-        .to(getter, setter, engine::Quat::euler(0, 0, 180), kCrashTurnSeconds)
-        .onComplete([victimRoot, fate] {
+    // the landing point). In game time, as the turn-over is, so it comes in the frame the turn-over ends.
+    engine::TweenService& tweens = engine().tweens();
+    std::shared_ptr<Fate> fate = victim.fate_;
+    if (tweens.isActive(fate->ending)) return;  // ends the victim first; this one would find it gone
+    engine::Ref<engine::GameObject> victimRoot = &victim.rootObject();
+    fate->ending = tweens.delayedCall(
+        kCrashTurnSeconds,
+        [victimRoot, fate] {
             // Lost once only: a border or another crash may have counted it already.
             if (fate->lost) return;
             engine::GameObject* root = victimRoot.get();
@@ -83,7 +80,24 @@ void Airplane::crash(Airplane& victim) {
             // A victim that went at the landing point was counted as landed; its crash counts as well.
             fate->lost = true;
             send(GameEvents::PLANE_CRASH);
-        });
+        },
+        false);
+}
+
+void Airplane::turnOver() {
+    engine::TweenService& tweens = engine().tweens();
+    engine::Ref<engine::GameObject> self = &gameObject();
+    const engine::TweenHandle previous = turn_;
+    auto getter = [self, previous, &tweens] {
+        // The turn before has set this frame's rotation already, which is where this one starts; from now
+        // on this one sets it after that one in every frame.
+        tweens.kill(previous);
+        return self ? self->transform().rotation() : engine::Quat::identity();
+    };
+    auto setter = [self](const engine::Quat& q) {
+        if (self) self->transform().setRotation(q);
+    };
+    turn_ = tweens.to(getter, setter, engine::Quat::euler(0, 0, 180), kCrashTurnSeconds);
 }
 
 void Airplane::readFields(engine::FieldReader& reader) {

@@ -9,6 +9,7 @@
 #include "engine/math/Math.h"
 #include "engine/render/ParticleEffect.h"
 #include "engine/scene/Component.h"
+#include "engine/tween/TweenService.h"
 #include "game/flight/PathMover.h"
 
 namespace engine {
@@ -54,12 +55,22 @@ private:
     struct Fate {
         bool lost = false;    // counted as lost: by a border or by a crash
         bool landed = false;  // removed at the landing point
+        // The end of the first crash still to come: a second after it the airplane goes. A later crash
+        // would end it later still, when it is counted already or gone.
+        engine::TweenHandle ending;
     };
 
     // Explosion, push and turn-over; when the turn-over ends, `victim` goes and "PlaneCrash" is sent,
     // unless the victim has been counted as lost already or was cleared from the field.
     void crash(Airplane& victim);
+    // Turns the airplane over (to 0, 0, 180) in kCrashTurnSeconds, from wherever it is turned when the turn
+    // starts.
+    void turnOver();
     void destroyOwnObject();
 
     std::shared_ptr<Fate> fate_ = std::make_shared<Fate>();
+    // The newest turn-over. Turns-over of one airplane all head for the same rotation and the newest
+    // sets it last in every frame, so an older one's only work left is to give the newest its start;
+    // the newest ends it once it has.
+    engine::TweenHandle turn_;
 };

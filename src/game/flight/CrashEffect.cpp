@@ -20,6 +20,7 @@ CrashEffect* CrashEffect::play(engine::Engine& engine, const engine::Vec3& at, e
     particles.drag = kDrag;
     particles.startColor = {1.0f, 0.78f, 0.26f, 1.0f};
     particles.endColor = {0.24f, 0.2f, 0.19f, 0.0f};
+    particles.destroyWhenDone = true;
     particles.play();
     auto& effect = object.addComponent<CrashEffect>();
     effect.burst = &particles;
@@ -27,9 +28,4 @@ CrashEffect* CrashEffect::play(engine::Engine& engine, const engine::Vec3& at, e
         hub->_soundManager->playSound(SoundManager::WRONG);
     if (ScreenMotion* screen = ScreenMotion::onMainCamera()) screen->shake();
     return &effect;
-}
-
-void CrashEffect::update() {
-    const engine::ParticleEffect* particles = burst.get();
-    if (!particles || !particles->isPlaying()) engine().destroy(&gameObject());
 }

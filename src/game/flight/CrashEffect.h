@@ -28,7 +28,4 @@ public:
     // Bursts at `at` (a world position) under `parent` (a scene root when null), plays the crash sound
     // and shakes the screen. Returns the burst's component.
     static CrashEffect* play(engine::Engine& engine, const engine::Vec3& at, engine::GameObject* parent = nullptr);
-
-protected:
-    void update() override;
 };

@@ -1,6 +1,7 @@
 #include "game/flight/ScreenMotion.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
@@ -42,6 +43,14 @@ void ScreenMotion::init() {
         .setTarget(gameObject().objectId());
 }
 
+namespace {
+// Equal to the bit (floats and vectors of them, which have no padding).
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
+}
+}  // namespace
+
 ScreenMotion* ScreenMotion::onMainCamera() {
     engine::Camera* camera = engine::Camera::main();
     return camera ? camera->getComponent<ScreenMotion>() : nullptr;
@@ -49,13 +58,27 @@ ScreenMotion* ScreenMotion::onMainCamera() {
 
 void ScreenMotion::shake(float amplitude, float seconds) {
     engine::TweenService& tweens = engine().tweens();
+    const engine::Vec3 right = transform().right(), up = transform().up();
+    // Asked again before the last shake has begun (many crashes in one frame): the new one would be the
+    // very same, from the same resting place, so the one waiting stays.
+    if (!shakeBegun_ && tweens.isActive(shake_) && sameBits(amplitude, shakeAmplitude_) &&
+        sameBits(seconds, shakeSeconds_) && sameBits(right, shakeRight_) && sameBits(up, shakeUp_))
+        return;
     tweens.kill(shake_);
     if (!shaking_) rest_ = transform().position();
     shaking_ = true;
+    shakeBegun_ = false;
+    shakeAmplitude_ = amplitude;
+    shakeSeconds_ = seconds;
+    shakeRight_ = right;
+    shakeUp_ = up;
     engine::Ref<ScreenMotion> self = this;
-    const engine::Vec3 right = transform().right(), up = transform().up();
     shake_ = tweens
-                 .to([] { return 0.0f; },
+                 .to(
+                     [self] {
+                         if (ScreenMotion* motion = self.get()) motion->shakeBegun_ = true;
+                         return 0.0f;
+                     },
                      [self, right, up, amplitude](float t) {
                          ScreenMotion* motion = self.get();
                          if (!motion) return;

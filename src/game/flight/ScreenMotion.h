@@ -34,4 +34,10 @@ private:
     bool shaking_ = false;
     engine::Vec3 rest_;
     engine::TweenHandle shake_;
+    // The shake_ tween has had its first frame; what it was made with.
+    bool shakeBegun_ = false;
+    float shakeAmplitude_ = 0.0f;
+    float shakeSeconds_ = 0.0f;
+    engine::Vec3 shakeRight_;
+    engine::Vec3 shakeUp_;
 };

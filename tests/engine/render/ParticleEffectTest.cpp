@@ -105,6 +105,36 @@ TEST_F(ParticleEffectTest, PlayingAgainStartsOverFromTheObject) {
     EXPECT_EQ(fx.timesPlayed(), 2);
 }
 
+// A burst that is an object of its own takes its object with it in the frame its particles are gone, and
+// one never played goes at once; without being asked, the object stays.
+TEST_F(ParticleEffectTest, ABurstAskedToTakesItsObjectWithItWhenItIsOver) {
+    struct Case {
+        const char* name;
+        bool destroyWhenDone;
+        bool played;
+        int framesAlive;  // -1: stays
+    };
+    // The frames a burst lives through: its age, summed up frame by frame, stays below its lifetime.
+    int lived = 0;
+    for (float age = static_cast<float>(kFrame); age < 1.5f; age += static_cast<float>(kFrame)) ++lived;
+    const Case cases[] = {{"played", true, true, lived}, {"stopped", true, false, 0}, {"not asked", false, true, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParticleEffect& fx = burst({0, 0, 0});
+        fx.destroyWhenDone = c.destroyWhenDone;
+        if (!c.played) fx.stop();
+        Ref<GameObject> object = &fx.gameObject();
+        int alive = 0;
+        while (alive < 200) {
+            engine.tick(kFrame);
+            if (!object) break;
+            ++alive;
+        }
+        EXPECT_EQ(alive, c.framesAlive < 0 ? 200 : c.framesAlive);
+        if (object) engine.destroyImmediate(object.get());
+    }
+}
+
 // A burst's count comes from a file; one that no burst could hold must not take the memory with it.
 TEST(ParticleEffectCount, ACountOutsideZeroToTheLimitIsRefusedAndKeepsTheDefault) {
     Engine engine;

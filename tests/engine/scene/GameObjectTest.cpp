@@ -261,3 +261,24 @@ TEST_F(GameObjectTest, ChildrenKeepTheirOrderThroughManyComingsAndGoings) {
     check("at the end");
     EXPECT_EQ(elsewhere.childCount(), 12u);
 }
+
+namespace {
+struct Hull : Component {};
+struct Sail : Hull {};
+}  // namespace
+
+// The lists of a type that is asked for only once components of it exist, or of its base type, take in
+// those that come after, and let go of those that go.
+TEST_F(GameObjectTest, TypesAskedForLateStillFindEveryComponentThatComesAndNoneThatWent) {
+    auto add = [this](const char* name) -> Sail& { return engine.createObject(name).addComponent<Sail>(); };
+    Sail& first = add("First");
+    EXPECT_EQ(engine.findObjectsOfType<Hull>(), (std::vector<Hull*>{&first}));
+    Sail& second = add("Second");
+    EXPECT_EQ(engine.findObjectsOfType<Hull>(), (std::vector<Hull*>{&first, &second}));
+    engine.destroyImmediate(&first.gameObject());
+    EXPECT_EQ(engine.findObjectsOfType<Hull>(), (std::vector<Hull*>{&second}));
+    EXPECT_EQ(engine.findObjectsOfType<Sail>(), (std::vector<Sail*>{&second}));
+    Sail& third = add("Third");
+    EXPECT_EQ(engine.findObjectsOfType<Hull>(), (std::vector<Hull*>{&second, &third}));
+    EXPECT_EQ(engine.findObjectsOfType<Sail>(), (std::vector<Sail*>{&second, &third}));
+}

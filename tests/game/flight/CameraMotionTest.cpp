@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "game/flight/CameraFollow.h"
@@ -137,4 +138,47 @@ TEST_F(CameraMotionTest, AShakeJoltsTheObjectAndPutsItBackExactlyWhereItRested) 
     run(ScreenMotion::kShakeSeconds + 0.05);
     EXPECT_FALSE(motion.isShaking());
     EXPECT_EQ(cam.transform().position(), rest) << "back where it rested before the first shake";
+}
+
+TEST_F(CameraMotionTest, ShakesAskedForTogetherShakeAsOneAndALaterOneStartsAgain) {
+    // Each case shakes one camera as `asked` says and another once, as `like` says; from then on the two
+    // move alike.
+    struct Shake {
+        int frame;
+        float amplitude;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Shake> asked;
+        Shake like;
+    };
+    const float a = ScreenMotion::kShakeAmplitude;
+    const Case cases[] = {
+        {"five in one frame", {{0, a}, {0, a}, {0, a}, {0, a}, {0, a}}, {0, a}},
+        {"a stronger one in the same frame", {{0, a}, {0, 2 * a}}, {0, 2 * a}},
+        {"one a frame later", {{0, a}, {1, a}}, {1, a}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Both in the same place, so their positions are compared to the bit.
+        auto camera = [this]() -> ScreenMotion& {
+            engine::GameObject& cam = engine.createObject("Camera");
+            cam.transform().setPosition({0, 40, 0});
+            cam.transform().setEulerAngles({90, 0, 0});
+            return cam.addComponent<ScreenMotion>();
+        };
+        ScreenMotion& shaken = camera();
+        ScreenMotion& reference = camera();
+        for (int frame = 0; frame < 30; ++frame) {
+            for (const Shake& s : c.asked)
+                if (s.frame == frame) shaken.shake(s.amplitude);
+            if (c.like.frame == frame) reference.shake(c.like.amplitude);
+            run(1.0 / 60.0, 1.0 / 60.0);
+            if (frame < c.like.frame) continue;
+            EXPECT_EQ(shaken.transform().position(), reference.transform().position()) << "frame " << frame;
+        }
+        EXPECT_FALSE(shaken.isShaking());
+        engine.destroyImmediate(&shaken.gameObject());
+        engine.destroyImmediate(&reference.gameObject());
+    }
 }

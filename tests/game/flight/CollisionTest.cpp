@@ -146,3 +146,56 @@ TEST_F(CollisionTest, AnAirplaneLeavingThroughACornerIsLostOnce) {
     }
     EXPECT_EQ(field.planeCrash, 0);
 }
+
+TEST_F(CollisionTest, AirplanesHittingEachOtherAgainAndAgainTurnAndGoAsOnceHitOnlyLater) {
+    // Two airplanes whose bodies are put together and apart every other frame: each meeting crashes both
+    // once more. Every crash turns its airplane over from where the turns before it have brought it, as
+    // if each had its own turn; each airplane goes, and is counted, one turn-over after the first crash.
+    engine::GameObject& first = holding({-10, 0, 0});
+    engine::GameObject& second = holding({-10, 0, 6});
+    engine::Ref<engine::GameObject> firstRef = &first, secondRef = &second;
+    field.frames(2);
+    engine::Transform& body = FlightField::airplane(first).transform();
+    engine::Transform& other = FlightField::airplane(second).transform();
+    const engine::ParticleEffect& boom = *FlightField::airplane(first).particleSystemBoom;
+    const std::size_t tweensBefore = field.engine.tweens().activeCount();
+
+    // The turns of the first airplane as they would be, one for each of its crashes, on a service of
+    // their own.
+    engine::TweenService reference;
+    engine::Quat turned = body.rotation();
+    int endFrame = -1;
+    int crashes = 0;
+    int frame = 0;
+    auto step = [&](bool together) {
+        const Vec3 at{-10, 0, 0};
+        body.setPosition(at);
+        if (secondRef) other.setPosition(together ? at : at + Vec3{5, 0, 0});
+        field.frames(1);
+        ++frame;
+        for (; firstRef && crashes < boom.timesPlayed(); ++crashes) {
+            engine::Tween turn =
+                reference.to([&turned] { return turned; }, [&turned](const engine::Quat& q) { turned = q; },
+                             engine::Quat::euler(0, 0, 180), Airplane::kCrashTurnSeconds);
+            if (crashes == 0) turn.onComplete([&endFrame, &frame] { endFrame = frame; });
+        }
+        reference.update(static_cast<float>(FlightField::kFrame), static_cast<float>(FlightField::kFrame));
+    };
+    int meetings = 0;
+    for (; frame < 50;) {
+        step(true);
+        ++meetings;
+        step(false);
+        if (!firstRef) break;
+        EXPECT_LT(engine::angle(body.rotation(), turned), 0.01f) << "frame " << frame;
+    }
+    ASSERT_GE(crashes, meetings) << "every meeting crashes the first airplane";
+    EXPECT_LE(field.engine.tweens().activeCount(), tweensBefore + 4)
+        << "a turn-over and an ending for each airplane, however often they met";
+    EXPECT_EQ(field.planeCrash, 0);
+
+    while (firstRef && frame < 120) step(false);
+    EXPECT_EQ(frame, endFrame) << "the first airplane goes as its first turn-over ends";
+    EXPECT_FALSE(secondRef);
+    EXPECT_EQ(field.planeCrash, 2) << "each counted once";
+}
