@@ -36,27 +36,11 @@ Vec3 flatten(const Vec3& v) {
     return f.sqrMagnitude() > 1e-12f ? f.normalized() : Vec3{};
 }
 
-// A trajectory with its segment lengths worked out once, for the many look-ups of one plan: where it is
-// at a moment comes out exactly as Trajectory::at gives it.
+// A trajectory with its segment lengths worked out once, for the many look-ups of one plan.
 class Course {
 public:
-    explicit Course(const Trajectory& trajectory) : trajectory_(&trajectory) {
-        const std::vector<Vec3>& points = trajectory.points;
-        segments_.reserve(points.size());
-        for (std::size_t i = 1; i < points.size(); ++i) segments_.push_back(flatDistance(points[i - 1], points[i]));
-    }
-    [[nodiscard]] std::optional<Vec3> at(float seconds) const {
-        const std::vector<Vec3>& points = trajectory_->points;
-        if (points.empty()) return std::nullopt;
-        float s = std::max(0.0f, seconds) * trajectory_->speed;
-        for (std::size_t i = 1; i < points.size(); ++i) {
-            const float seg = segments_[i - 1];
-            if (s <= seg) return seg > 0 ? engine::lerp(points[i - 1], points[i], s / seg) : points[i];
-            s -= seg;
-        }
-        if (trajectory_->holdsAtEnd) return points.back();
-        return std::nullopt;
-    }
+    explicit Course(const Trajectory& trajectory) : trajectory_(&trajectory), segments_(trajectory.segmentLengths()) {}
+    [[nodiscard]] std::optional<Vec3> at(float seconds) const { return trajectory_->at(seconds, segments_); }
 
 private:
     const Trajectory* trajectory_;
@@ -210,15 +194,26 @@ float Trajectory::length() const {
 }
 
 std::optional<Vec3> Trajectory::at(float seconds) const {
+    return at(seconds, segmentLengths());
+}
+
+std::optional<Vec3> Trajectory::at(float seconds, const std::vector<float>& segments) const {
     if (points.empty()) return std::nullopt;
     float s = std::max(0.0f, seconds) * speed;
     for (std::size_t i = 1; i < points.size(); ++i) {
-        const float seg = flatDistance(points[i - 1], points[i]);
+        const float seg = segments[i - 1];
         if (s <= seg) return seg > 0 ? engine::lerp(points[i - 1], points[i], s / seg) : points[i];
         s -= seg;
     }
     if (holdsAtEnd) return points.back();
     return std::nullopt;
+}
+
+std::vector<float> Trajectory::segmentLengths() const {
+    std::vector<float> out;
+    out.reserve(points.size());
+    for (std::size_t i = 1; i < points.size(); ++i) out.push_back(flatDistance(points[i - 1], points[i]));
+    return out;
 }
 
 FieldModel FieldModel::fromScene(const engine::Engine& engine) {
@@ -353,9 +348,17 @@ FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings setti
 
 FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings settings, const FieldPlanner* earlier)
     : field_(std::move(field)), height_(height), settings_(settings) {
-    obstacles_ = solids(field_.obstacles);
-    borders_ = solids(field_.borders);
-    noLanding_ = solids(field_.noLanding);
+    sceneryBits_ = sceneryBits();
+    if (earlier && earlier->sceneryBits_ == sceneryBits_) {
+        // The same scenery: its shapes are sorted into the same buckets.
+        obstacles_ = earlier->obstacles_;
+        borders_ = earlier->borders_;
+        noLanding_ = earlier->noLanding_;
+    } else {
+        obstacles_ = solids(field_.obstacles);
+        borders_ = solids(field_.borders);
+        noLanding_ = solids(field_.noLanding);
+    }
     std::vector<physics::Shape> columns;
     for (const LandingZone& zone : field_.landingZones) {
         // The zone as the pointer sees it from above: its footprint at any height.
@@ -371,7 +374,6 @@ FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings setti
     for (const Solids* kind : {&obstacles_, &borders_, &noLanding_, &zoneColumns_})
         for (std::size_t b = 0; b < buckets; ++b)
             if (kind->firsts[b + 1] > kind->firsts[b]) anyNear_[b] = 1;
-    sceneryBits_ = sceneryBits();
     buildGrid(earlier);
     approaches_ = approaches();
 }
@@ -458,15 +460,31 @@ void FieldPlanner::buildGrid(const FieldPlanner* earlier) {
         return !zonesOrdered || !(p.x + zoneRadius < zones.min.x || p.x - zoneRadius > zones.max.x ||
                                   p.z + zoneRadius < zones.min.z || p.z - zoneRadius > zones.max.z);
     };
-    grid_.assign(cells, Free);
-    for (int j = 0; j < nz_; ++j) {
-        for (int i = 0; i < nx_; ++i) {
+    grid_.resize(cells);
+    for (std::size_t k = 0; k < cells; ++k)
+        grid_[k] = (scenery_[k] & kHitsObstacle) ? Blocked : (scenery_[k] & kInNoLanding) ? NoLanding : Free;
+    // Then the cells over a zone. Only the columns and rows near the zones' box can be, a cell to spare
+    // on every side; each of them is still asked.
+    int i0 = 0, i1 = nx_ - 1, j0 = 0, j1 = nz_ - 1;
+    if (zonesOrdered) {
+        auto firstCell = [&](float x, float from, int count) {
+            return static_cast<int>(
+                std::clamp(std::floor((x - from) / settings_.cell) - 1.0f, 0.0f, static_cast<float>(count - 1)));
+        };
+        auto lastCell = [&](float x, float from, int count) {
+            return static_cast<int>(
+                std::clamp(std::ceil((x - from) / settings_.cell) + 1.0f, 0.0f, static_cast<float>(count - 1)));
+        };
+        i0 = firstCell(zones.min.x - zoneRadius, settings_.minX, nx_);
+        i1 = lastCell(zones.max.x + zoneRadius, settings_.minX, nx_);
+        j0 = firstCell(zones.min.z - zoneRadius, settings_.minZ, nz_);
+        j1 = lastCell(zones.max.z + zoneRadius, settings_.minZ, nz_);
+    }
+    for (int j = j0; j <= j1; ++j) {
+        for (int i = i0; i <= i1; ++i) {
             const std::size_t k =
                 static_cast<std::size_t>(j) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(i);
-            if ((scenery_[k] & kHitsObstacle) || (mayBeOverZone(at(i, j)) && overLandingZone(at(i, j), 0.3f)))
-                grid_[k] = Blocked;
-            else if (scenery_[k] & kInNoLanding)
-                grid_[k] = NoLanding;
+            if (grid_[k] != Blocked && mayBeOverZone(at(i, j)) && overLandingZone(at(i, j), 0.3f)) grid_[k] = Blocked;
         }
     }
 }
@@ -645,7 +663,9 @@ private:
     std::vector<std::uint64_t> heap_;
 };
 
-// The search's per-node state, kept between the searches of one plan.
+// The search's per-node state, kept between the searches of one plan. Nothing is cleared between
+// searches or plans: each node carries the numbers of the search and of the plan that last set it, and a
+// node last set by an earlier one counts as never reached (or never looked up) in this one.
 struct FieldPlanner::SearchBuffers {
     struct Near {
         // The steps looked up (a timetable has far fewer than 32,768), none yet at first.
@@ -662,7 +682,10 @@ struct FieldPlanner::SearchBuffers {
         int parent = -1;
         // The last traffic look-up: for every search of the plan, as the traffic is the same.
         Near nearest;
-        bool closed = false;
+        // The search that set the fields above, twice its number and one more once the node is closed.
+        std::uint16_t searchMark = 0;
+        // The plan that looked up `nearest`.
+        std::uint16_t planMark = 0;
     };
 
     explicit SearchBuffers(std::size_t n) : nodes(n), open(n) {}
@@ -671,23 +694,50 @@ struct FieldPlanner::SearchBuffers {
     static SearchBuffers& forPlan(std::size_t n) {
         thread_local std::unique_ptr<SearchBuffers> kept;
         if (!kept || kept->nodes.size() != n) kept = std::make_unique<SearchBuffers>(n);
-        for (Node& node : kept->nodes) node.nearest = Near{};
+        if (kept->plan == std::numeric_limits<std::uint16_t>::max()) {
+            // The numbers come round again: every node is made one of no plan first.
+            for (Node& node : kept->nodes) node.planMark = 0;
+            kept->plan = 0;
+        }
+        ++kept->plan;
         return *kept;
     }
+    // A new search: every node as not reached yet.
     void reset() {
-        for (Node& node : nodes) {
-            const Near kept = node.nearest;
-            node = Node{};
-            node.nearest = kept;
+        if (search == kLastSearch) {
+            for (Node& node : nodes) node.searchMark = 0;
+            search = 0;
         }
+        ++search;
         open.clear();
+    }
+    [[nodiscard]] std::uint16_t reachedMark() const { return static_cast<std::uint16_t>(2 * search); }
+    [[nodiscard]] std::uint16_t closedMark() const { return static_cast<std::uint16_t>(2 * search + 1); }
+    // `node` as this search and plan have it: one they did not set yet is set to not reached, not looked up.
+    Node& current(std::size_t node) {
+        Node& n = nodes[node];
+        if (n.searchMark != reachedMark() && n.searchMark != closedMark()) {
+            n.g = std::numeric_limits<float>::infinity();
+            n.dist = 0.0f;
+            n.heuristic = -1.0f;
+            n.parent = -1;
+            n.searchMark = reachedMark();
+        }
+        if (n.planMark != plan) {
+            n.nearest = Near{};
+            n.planMark = plan;
+        }
+        return n;
     }
 
     static_assert(sizeof(Node) <= 32, "a node's state fits half a cache line");
     static_assert(Timetable::kHorizon / Timetable::kStep < 32767.0f, "a step fits a Near");
+    static constexpr std::uint16_t kLastSearch = 32767;
     std::vector<Node> nodes;
     OpenSet open;
     std::vector<float> xs, zs;
+    std::uint16_t search = 0;  // from 1, the search under way
+    std::uint16_t plan = 0;    // from 1, the plan under way
 };
 
 std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const Vec3& goal, const Traffic& traffic,
@@ -716,8 +766,9 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
     buffers.reset();
     std::vector<SearchBuffers::Node>& nodes = buffers.nodes;
     OpenSet& open = buffers.open;
-    nodes[static_cast<std::size_t>(from)].g = 0.0f;
+    buffers.current(static_cast<std::size_t>(from)).g = 0.0f;
     open.push(from, flatDistance(start, goal));
+    const std::uint16_t closed = buffers.closedMark();
     // An airplane that starts close to a border or an obstacle may leave its surroundings.
     const float escape = 2.0f;
     static constexpr int kDi[8] = {1, -1, 0, 0, 1, 1, -1, -1};
@@ -731,7 +782,7 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
     while (!open.empty()) {
         const int node = open.pop();
         SearchBuffers::Node& here = nodes[static_cast<std::size_t>(node)];
-        here.closed = true;
+        here.searchMark = closed;
         if (node == to) break;
         const int i = node % nx_, j = node / nx_;
         const bool inside = i > 0 && j > 0 && i < nx_ - 1 && j < nz_ - 1;
@@ -742,8 +793,8 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
             if (!inside && (ni < 0 || nj < 0 || ni >= nx_ || nj >= nz_)) continue;
             const int next = node + offsetOf[d];
             const auto at = static_cast<std::size_t>(next);
-            SearchBuffers::Node& there = nodes[at];
-            if (there.closed) continue;
+            if (nodes[at].searchMark == closed) continue;
+            SearchBuffers::Node& there = buffers.current(at);
             const Vec3 p = flat(xs[static_cast<std::size_t>(ni)], zs[static_cast<std::size_t>(nj)]);
             const unsigned char kind = grid_[at];
             if (kind == Blocked && next != to && beyond(p, start, escape)) continue;
@@ -776,7 +827,7 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
             }
         }
     }
-    if (!nodes[static_cast<std::size_t>(to)].closed) return std::nullopt;
+    if (nodes[static_cast<std::size_t>(to)].searchMark != closed) return std::nullopt;
     cost = nodes[static_cast<std::size_t>(to)].g;
     std::vector<Vec3> way;
     for (int node = to; node != -1; node = nodes[static_cast<std::size_t>(node)].parent) way.push_back(position(node));

@@ -27,6 +27,10 @@ struct Trajectory {
     bool holdsAtEnd = false;
 
     [[nodiscard]] std::optional<engine::Vec3> at(float seconds) const;
+    // The same, with the flat lengths of the segments between the points (segmentLengths()) worked out
+    // once for many moments.
+    [[nodiscard]] std::optional<engine::Vec3> at(float seconds, const std::vector<float>& segments) const;
+    [[nodiscard]] std::vector<float> segmentLengths() const;
     [[nodiscard]] float length() const;
 };
 
