@@ -40,7 +40,19 @@ Vec3 flatten(const Vec3& v) {
 class Course {
 public:
     explicit Course(const Trajectory& trajectory) : trajectory_(&trajectory), segments_(trajectory.segmentLengths()) {}
-    [[nodiscard]] std::optional<Vec3> at(float seconds) const { return trajectory_->at(seconds, segments_); }
+    // As Trajectory::at gives it, written out here so that the many look-ups are inlined.
+    [[nodiscard]] std::optional<Vec3> at(float seconds) const {
+        const std::vector<Vec3>& points = trajectory_->points;
+        if (points.empty()) return std::nullopt;
+        float s = std::max(0.0f, seconds) * trajectory_->speed;
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const float seg = segments_[i - 1];
+            if (s <= seg) return seg > 0 ? engine::lerp(points[i - 1], points[i], s / seg) : points[i];
+            s -= seg;
+        }
+        if (trajectory_->holdsAtEnd) return points.back();
+        return std::nullopt;
+    }
 
 private:
     const Trajectory* trajectory_;
@@ -713,7 +725,7 @@ struct FieldPlanner::SearchBuffers {
     }
     [[nodiscard]] std::uint16_t reachedMark() const { return static_cast<std::uint16_t>(2 * search); }
     [[nodiscard]] std::uint16_t closedMark() const { return static_cast<std::uint16_t>(2 * search + 1); }
-    // `node` as this search and plan have it: one they did not set yet is set to not reached, not looked up.
+    // `node` as this search has it: one it did not reach yet is set to not reached.
     Node& current(std::size_t node) {
         Node& n = nodes[node];
         if (n.searchMark != reachedMark() && n.searchMark != closedMark()) {
@@ -723,11 +735,15 @@ struct FieldPlanner::SearchBuffers {
             n.parent = -1;
             n.searchMark = reachedMark();
         }
+        return n;
+    }
+    // The traffic look-up of `n` in this plan: none yet when an earlier plan made it.
+    Near& nearestOf(Node& n) const {
         if (n.planMark != plan) {
             n.nearest = Near{};
             n.planMark = plan;
         }
-        return n;
+        return n.nearest;
     }
 
     static_assert(sizeof(Node) <= 32, "a node's state fits half a cache line");
@@ -806,7 +822,7 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
             const float along = distNode + step;
             // The same node looked up over the same steps, in this search or an earlier one of this plan,
             // has the same answer.
-            SearchBuffers::Near& known = there.nearest;
+            SearchBuffers::Near& known = buffers.nearestOf(there);
             if (!(known.along == along)) {
                 const Timetable::Steps steps = timetable.stepsAround(along / settings_.speed, 0.4f);
                 if (known.from != steps.from || known.to != steps.to)
