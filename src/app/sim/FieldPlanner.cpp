@@ -124,6 +124,16 @@ public:
                 everyone_[static_cast<std::size_t>(k)] =
                     both(everyone_[static_cast<std::size_t>(k)], boxes_[static_cast<std::size_t>(k) * count_ + o]);
     }
+    // `visit(minX, maxX, minZ, maxZ)` for the box round each airplane's positions over each aligned block
+    // of kSpan steps that has any: every position of the timetable is in one of them.
+    template <class Visit>
+    void eachBlockBox(Visit&& visit) const {
+        for (int k = 0; k < steps_; k += kSpan)
+            for (std::size_t o = 0; o < count_; ++o) {
+                const Box& box = boxes_[static_cast<std::size_t>(k) * count_ + o];
+                if (box.minX <= box.maxX && box.minZ <= box.maxZ) visit(box.minX, box.maxX, box.minZ, box.maxZ);
+            }
+    }
     // The steps a look-up at `seconds` covers, with a window either side (the airplane's time at a node
     // is only known to a fraction of a second once the path is smoothed).
     struct Steps {
@@ -752,6 +762,9 @@ struct FieldPlanner::SearchBuffers {
     std::vector<Node> nodes;
     OpenSet open;
     std::vector<float> xs, zs;
+    // By node, for the plan under way: whether any other airplane's position comes near enough for a
+    // traffic look-up there to find it (where none does, the look-up is not made).
+    std::vector<unsigned char> trafficNear;
     std::uint16_t search = 0;  // from 1, the search under way
     std::uint16_t plan = 0;    // from 1, the plan under way
 };
@@ -781,6 +794,7 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
     for (int j = 0; j < nz_; ++j) zs[static_cast<std::size_t>(j)] = position(j * nx_).z;
     buffers.reset();
     std::vector<SearchBuffers::Node>& nodes = buffers.nodes;
+    const std::vector<unsigned char>& trafficNear = buffers.trafficNear;
     OpenSet& open = buffers.open;
     buffers.current(static_cast<std::size_t>(from)).g = 0.0f;
     open.push(from, flatDistance(start, goal));
@@ -820,19 +834,21 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
             // it cannot improve on with them either.
             if (!(gNode + weight < there.g)) continue;
             const float along = distNode + step;
-            // The same node looked up over the same steps, in this search or an earlier one of this plan,
-            // has the same answer.
-            SearchBuffers::Near& known = buffers.nearestOf(there);
-            if (!(known.along == along)) {
-                const Timetable::Steps steps = timetable.stepsAround(along / settings_.speed, 0.4f);
-                if (known.from != steps.from || known.to != steps.to)
-                    known = {static_cast<std::int16_t>(steps.from), static_cast<std::int16_t>(steps.to),
-                             timetable.nearest(p, steps, settings_.separation), along};
-                else
-                    known.along = along;
+            if (trafficNear[at]) {
+                // The same node looked up over the same steps, in this search or an earlier one of this plan,
+                // has the same answer.
+                SearchBuffers::Near& known = buffers.nearestOf(there);
+                if (!(known.along == along)) {
+                    const Timetable::Steps steps = timetable.stepsAround(along / settings_.speed, 0.4f);
+                    if (known.from != steps.from || known.to != steps.to)
+                        known = {static_cast<std::int16_t>(steps.from), static_cast<std::int16_t>(steps.to),
+                                 timetable.nearest(p, steps, settings_.separation), along};
+                    else
+                        known.along = along;
+                }
+                const float near = known.distance;
+                if (near < settings_.separation) weight += 25.0f * (settings_.separation - near);
             }
-            const float near = known.distance;
-            if (near < settings_.separation) weight += 25.0f * (settings_.separation - near);
             const float candidate = gNode + weight;
             if (candidate < there.g) {
                 there.g = candidate;
@@ -907,6 +923,26 @@ float FieldPlanner::closestApproach(const Trajectory& flight, Traffic& traffic) 
     return best;
 }
 
+void FieldPlanner::markTrafficNear(const Traffic& traffic, std::vector<unsigned char>& marks) const {
+    marks.assign(grid_.size(), 0);
+    // A look-up finds a position only within the separation (and a little for rounding) in x and in z
+    // alike: a node further than that from every box of positions, with a cell to spare, finds none.
+    const float reach = settings_.separation + 0.01f + settings_.cell;
+    auto cellRange = [&](float lo, float hi, float from, int count, int& first, int& last) {
+        first = static_cast<int>(
+            std::clamp(std::floor((lo - reach - from) / settings_.cell), 0.0f, static_cast<float>(count - 1)));
+        last = static_cast<int>(
+            std::clamp(std::ceil((hi + reach - from) / settings_.cell), 0.0f, static_cast<float>(count - 1)));
+    };
+    traffic.timetable.eachBlockBox([&](float minX, float maxX, float minZ, float maxZ) {
+        int i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+        cellRange(minX, maxX, settings_.minX, nx_, i0, i1);
+        cellRange(minZ, maxZ, settings_.minZ, nz_, j0, j1);
+        for (int j = j0; j <= j1; ++j)
+            std::fill_n(marks.begin() + static_cast<std::ptrdiff_t>(j) * nx_ + i0, i1 - i0 + 1, 1);
+    });
+}
+
 std::optional<Plan> FieldPlanner::plan(const Vec3& startIn, const std::vector<Trajectory>& others) const {
     const Vec3 start = flat(startIn.x, startIn.z);
     std::vector<Approach> candidates = approaches_;
@@ -922,6 +958,7 @@ std::optional<Plan> FieldPlanner::plan(const Vec3& startIn, const std::vector<Tr
     };
     Traffic traffic(others);
     SearchBuffers& buffers = SearchBuffers::forPlan(grid_.size());
+    markTrafficNear(traffic, buffers.trafficNear);
     const std::size_t tries = std::min<std::size_t>(candidates.size(), 6);
     for (std::size_t c = 0; c < tries; ++c) {
         const Approach& ap = candidates[c];
