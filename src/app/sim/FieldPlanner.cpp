@@ -36,15 +36,11 @@ Vec3 flatten(const Vec3& v) {
     return f.sqrMagnitude() > 1e-12f ? f.normalized() : Vec3{};
 }
 
-// A trajectory with its segment lengths worked out once, for the many look-ups of one plan: where it is
-// at a moment comes out exactly as Trajectory::at gives it.
+// A trajectory with its segment lengths worked out once, for the many look-ups of one plan.
 class Course {
 public:
-    explicit Course(const Trajectory& trajectory) : trajectory_(&trajectory) {
-        const std::vector<Vec3>& points = trajectory.points;
-        segments_.reserve(points.size());
-        for (std::size_t i = 1; i < points.size(); ++i) segments_.push_back(flatDistance(points[i - 1], points[i]));
-    }
+    explicit Course(const Trajectory& trajectory) : trajectory_(&trajectory), segments_(trajectory.segmentLengths()) {}
+    // As Trajectory::at gives it, written out here so that the many look-ups are inlined.
     [[nodiscard]] std::optional<Vec3> at(float seconds) const {
         const std::vector<Vec3>& points = trajectory_->points;
         if (points.empty()) return std::nullopt;
@@ -128,6 +124,16 @@ public:
                 everyone_[static_cast<std::size_t>(k)] =
                     both(everyone_[static_cast<std::size_t>(k)], boxes_[static_cast<std::size_t>(k) * count_ + o]);
     }
+    // `visit(minX, maxX, minZ, maxZ)` for the box round each airplane's positions over each aligned block
+    // of kSpan steps that has any: every position of the timetable is in one of them.
+    template <class Visit>
+    void eachBlockBox(Visit&& visit) const {
+        for (int k = 0; k < steps_; k += kSpan)
+            for (std::size_t o = 0; o < count_; ++o) {
+                const Box& box = boxes_[static_cast<std::size_t>(k) * count_ + o];
+                if (box.minX <= box.maxX && box.minZ <= box.maxZ) visit(box.minX, box.maxX, box.minZ, box.maxZ);
+            }
+    }
     // The steps a look-up at `seconds` covers, with a window either side (the airplane's time at a node
     // is only known to a fraction of a second once the path is smoothed).
     struct Steps {
@@ -210,15 +216,26 @@ float Trajectory::length() const {
 }
 
 std::optional<Vec3> Trajectory::at(float seconds) const {
+    return at(seconds, segmentLengths());
+}
+
+std::optional<Vec3> Trajectory::at(float seconds, const std::vector<float>& segments) const {
     if (points.empty()) return std::nullopt;
     float s = std::max(0.0f, seconds) * speed;
     for (std::size_t i = 1; i < points.size(); ++i) {
-        const float seg = flatDistance(points[i - 1], points[i]);
+        const float seg = segments[i - 1];
         if (s <= seg) return seg > 0 ? engine::lerp(points[i - 1], points[i], s / seg) : points[i];
         s -= seg;
     }
     if (holdsAtEnd) return points.back();
     return std::nullopt;
+}
+
+std::vector<float> Trajectory::segmentLengths() const {
+    std::vector<float> out;
+    out.reserve(points.size());
+    for (std::size_t i = 1; i < points.size(); ++i) out.push_back(flatDistance(points[i - 1], points[i]));
+    return out;
 }
 
 FieldModel FieldModel::fromScene(const engine::Engine& engine) {
@@ -353,9 +370,17 @@ FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings setti
 
 FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings settings, const FieldPlanner* earlier)
     : field_(std::move(field)), height_(height), settings_(settings) {
-    obstacles_ = solids(field_.obstacles);
-    borders_ = solids(field_.borders);
-    noLanding_ = solids(field_.noLanding);
+    sceneryBits_ = sceneryBits();
+    if (earlier && earlier->sceneryBits_ == sceneryBits_) {
+        // The same scenery: its shapes are sorted into the same buckets.
+        obstacles_ = earlier->obstacles_;
+        borders_ = earlier->borders_;
+        noLanding_ = earlier->noLanding_;
+    } else {
+        obstacles_ = solids(field_.obstacles);
+        borders_ = solids(field_.borders);
+        noLanding_ = solids(field_.noLanding);
+    }
     std::vector<physics::Shape> columns;
     for (const LandingZone& zone : field_.landingZones) {
         // The zone as the pointer sees it from above: its footprint at any height.
@@ -371,7 +396,6 @@ FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings setti
     for (const Solids* kind : {&obstacles_, &borders_, &noLanding_, &zoneColumns_})
         for (std::size_t b = 0; b < buckets; ++b)
             if (kind->firsts[b + 1] > kind->firsts[b]) anyNear_[b] = 1;
-    sceneryBits_ = sceneryBits();
     buildGrid(earlier);
     approaches_ = approaches();
 }
@@ -458,15 +482,31 @@ void FieldPlanner::buildGrid(const FieldPlanner* earlier) {
         return !zonesOrdered || !(p.x + zoneRadius < zones.min.x || p.x - zoneRadius > zones.max.x ||
                                   p.z + zoneRadius < zones.min.z || p.z - zoneRadius > zones.max.z);
     };
-    grid_.assign(cells, Free);
-    for (int j = 0; j < nz_; ++j) {
-        for (int i = 0; i < nx_; ++i) {
+    grid_.resize(cells);
+    for (std::size_t k = 0; k < cells; ++k)
+        grid_[k] = (scenery_[k] & kHitsObstacle) ? Blocked : (scenery_[k] & kInNoLanding) ? NoLanding : Free;
+    // Then the cells over a zone. Only the columns and rows near the zones' box can be, a cell to spare
+    // on every side; each of them is still asked.
+    int i0 = 0, i1 = nx_ - 1, j0 = 0, j1 = nz_ - 1;
+    if (zonesOrdered) {
+        auto firstCell = [&](float x, float from, int count) {
+            return static_cast<int>(
+                std::clamp(std::floor((x - from) / settings_.cell) - 1.0f, 0.0f, static_cast<float>(count - 1)));
+        };
+        auto lastCell = [&](float x, float from, int count) {
+            return static_cast<int>(
+                std::clamp(std::ceil((x - from) / settings_.cell) + 1.0f, 0.0f, static_cast<float>(count - 1)));
+        };
+        i0 = firstCell(zones.min.x - zoneRadius, settings_.minX, nx_);
+        i1 = lastCell(zones.max.x + zoneRadius, settings_.minX, nx_);
+        j0 = firstCell(zones.min.z - zoneRadius, settings_.minZ, nz_);
+        j1 = lastCell(zones.max.z + zoneRadius, settings_.minZ, nz_);
+    }
+    for (int j = j0; j <= j1; ++j) {
+        for (int i = i0; i <= i1; ++i) {
             const std::size_t k =
                 static_cast<std::size_t>(j) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(i);
-            if ((scenery_[k] & kHitsObstacle) || (mayBeOverZone(at(i, j)) && overLandingZone(at(i, j), 0.3f)))
-                grid_[k] = Blocked;
-            else if (scenery_[k] & kInNoLanding)
-                grid_[k] = NoLanding;
+            if (grid_[k] != Blocked && mayBeOverZone(at(i, j)) && overLandingZone(at(i, j), 0.3f)) grid_[k] = Blocked;
         }
     }
 }
@@ -645,7 +685,9 @@ private:
     std::vector<std::uint64_t> heap_;
 };
 
-// The search's per-node state, kept between the searches of one plan.
+// The search's per-node state, kept between the searches of one plan. Nothing is cleared between
+// searches or plans: each node carries the numbers of the search and of the plan that last set it, and a
+// node last set by an earlier one counts as never reached (or never looked up) in this one.
 struct FieldPlanner::SearchBuffers {
     struct Near {
         // The steps looked up (a timetable has far fewer than 32,768), none yet at first.
@@ -662,7 +704,10 @@ struct FieldPlanner::SearchBuffers {
         int parent = -1;
         // The last traffic look-up: for every search of the plan, as the traffic is the same.
         Near nearest;
-        bool closed = false;
+        // The search that set the fields above, twice its number and one more once the node is closed.
+        std::uint16_t searchMark = 0;
+        // The plan that looked up `nearest`.
+        std::uint16_t planMark = 0;
     };
 
     explicit SearchBuffers(std::size_t n) : nodes(n), open(n) {}
@@ -671,23 +716,57 @@ struct FieldPlanner::SearchBuffers {
     static SearchBuffers& forPlan(std::size_t n) {
         thread_local std::unique_ptr<SearchBuffers> kept;
         if (!kept || kept->nodes.size() != n) kept = std::make_unique<SearchBuffers>(n);
-        for (Node& node : kept->nodes) node.nearest = Near{};
+        if (kept->plan == std::numeric_limits<std::uint16_t>::max()) {
+            // The numbers come round again: every node is made one of no plan first.
+            for (Node& node : kept->nodes) node.planMark = 0;
+            kept->plan = 0;
+        }
+        ++kept->plan;
         return *kept;
     }
+    // A new search: every node as not reached yet.
     void reset() {
-        for (Node& node : nodes) {
-            const Near kept = node.nearest;
-            node = Node{};
-            node.nearest = kept;
+        if (search == kLastSearch) {
+            for (Node& node : nodes) node.searchMark = 0;
+            search = 0;
         }
+        ++search;
         open.clear();
+    }
+    [[nodiscard]] std::uint16_t reachedMark() const { return static_cast<std::uint16_t>(2 * search); }
+    [[nodiscard]] std::uint16_t closedMark() const { return static_cast<std::uint16_t>(2 * search + 1); }
+    // `node` as this search has it: one it did not reach yet is set to not reached.
+    Node& current(std::size_t node) {
+        Node& n = nodes[node];
+        if (n.searchMark != reachedMark() && n.searchMark != closedMark()) {
+            n.g = std::numeric_limits<float>::infinity();
+            n.dist = 0.0f;
+            n.heuristic = -1.0f;
+            n.parent = -1;
+            n.searchMark = reachedMark();
+        }
+        return n;
+    }
+    // The traffic look-up of `n` in this plan: none yet when an earlier plan made it.
+    Near& nearestOf(Node& n) const {
+        if (n.planMark != plan) {
+            n.nearest = Near{};
+            n.planMark = plan;
+        }
+        return n.nearest;
     }
 
     static_assert(sizeof(Node) <= 32, "a node's state fits half a cache line");
     static_assert(Timetable::kHorizon / Timetable::kStep < 32767.0f, "a step fits a Near");
+    static constexpr std::uint16_t kLastSearch = 32767;
     std::vector<Node> nodes;
     OpenSet open;
     std::vector<float> xs, zs;
+    // By node, for the plan under way: whether any other airplane's position comes near enough for a
+    // traffic look-up there to find it (where none does, the look-up is not made).
+    std::vector<unsigned char> trafficNear;
+    std::uint16_t search = 0;  // from 1, the search under way
+    std::uint16_t plan = 0;    // from 1, the plan under way
 };
 
 std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const Vec3& goal, const Traffic& traffic,
@@ -715,9 +794,11 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
     for (int j = 0; j < nz_; ++j) zs[static_cast<std::size_t>(j)] = position(j * nx_).z;
     buffers.reset();
     std::vector<SearchBuffers::Node>& nodes = buffers.nodes;
+    const std::vector<unsigned char>& trafficNear = buffers.trafficNear;
     OpenSet& open = buffers.open;
-    nodes[static_cast<std::size_t>(from)].g = 0.0f;
+    buffers.current(static_cast<std::size_t>(from)).g = 0.0f;
     open.push(from, flatDistance(start, goal));
+    const std::uint16_t closed = buffers.closedMark();
     // An airplane that starts close to a border or an obstacle may leave its surroundings.
     const float escape = 2.0f;
     static constexpr int kDi[8] = {1, -1, 0, 0, 1, 1, -1, -1};
@@ -731,7 +812,7 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
     while (!open.empty()) {
         const int node = open.pop();
         SearchBuffers::Node& here = nodes[static_cast<std::size_t>(node)];
-        here.closed = true;
+        here.searchMark = closed;
         if (node == to) break;
         const int i = node % nx_, j = node / nx_;
         const bool inside = i > 0 && j > 0 && i < nx_ - 1 && j < nz_ - 1;
@@ -742,8 +823,8 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
             if (!inside && (ni < 0 || nj < 0 || ni >= nx_ || nj >= nz_)) continue;
             const int next = node + offsetOf[d];
             const auto at = static_cast<std::size_t>(next);
-            SearchBuffers::Node& there = nodes[at];
-            if (there.closed) continue;
+            if (nodes[at].searchMark == closed) continue;
+            SearchBuffers::Node& there = buffers.current(at);
             const Vec3 p = flat(xs[static_cast<std::size_t>(ni)], zs[static_cast<std::size_t>(nj)]);
             const unsigned char kind = grid_[at];
             if (kind == Blocked && next != to && beyond(p, start, escape)) continue;
@@ -753,19 +834,21 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
             // it cannot improve on with them either.
             if (!(gNode + weight < there.g)) continue;
             const float along = distNode + step;
-            // The same node looked up over the same steps, in this search or an earlier one of this plan,
-            // has the same answer.
-            SearchBuffers::Near& known = there.nearest;
-            if (!(known.along == along)) {
-                const Timetable::Steps steps = timetable.stepsAround(along / settings_.speed, 0.4f);
-                if (known.from != steps.from || known.to != steps.to)
-                    known = {static_cast<std::int16_t>(steps.from), static_cast<std::int16_t>(steps.to),
-                             timetable.nearest(p, steps, settings_.separation), along};
-                else
-                    known.along = along;
+            if (trafficNear[at]) {
+                // The same node looked up over the same steps, in this search or an earlier one of this plan,
+                // has the same answer.
+                SearchBuffers::Near& known = buffers.nearestOf(there);
+                if (!(known.along == along)) {
+                    const Timetable::Steps steps = timetable.stepsAround(along / settings_.speed, 0.4f);
+                    if (known.from != steps.from || known.to != steps.to)
+                        known = {static_cast<std::int16_t>(steps.from), static_cast<std::int16_t>(steps.to),
+                                 timetable.nearest(p, steps, settings_.separation), along};
+                    else
+                        known.along = along;
+                }
+                const float near = known.distance;
+                if (near < settings_.separation) weight += 25.0f * (settings_.separation - near);
             }
-            const float near = known.distance;
-            if (near < settings_.separation) weight += 25.0f * (settings_.separation - near);
             const float candidate = gNode + weight;
             if (candidate < there.g) {
                 there.g = candidate;
@@ -776,7 +859,7 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
             }
         }
     }
-    if (!nodes[static_cast<std::size_t>(to)].closed) return std::nullopt;
+    if (nodes[static_cast<std::size_t>(to)].searchMark != closed) return std::nullopt;
     cost = nodes[static_cast<std::size_t>(to)].g;
     std::vector<Vec3> way;
     for (int node = to; node != -1; node = nodes[static_cast<std::size_t>(node)].parent) way.push_back(position(node));
@@ -840,6 +923,26 @@ float FieldPlanner::closestApproach(const Trajectory& flight, Traffic& traffic) 
     return best;
 }
 
+void FieldPlanner::markTrafficNear(const Traffic& traffic, std::vector<unsigned char>& marks) const {
+    marks.assign(grid_.size(), 0);
+    // A look-up finds a position only within the separation (and a little for rounding) in x and in z
+    // alike: a node further than that from every box of positions, with a cell to spare, finds none.
+    const float reach = settings_.separation + 0.01f + settings_.cell;
+    auto cellRange = [&](float lo, float hi, float from, int count, int& first, int& last) {
+        first = static_cast<int>(
+            std::clamp(std::floor((lo - reach - from) / settings_.cell), 0.0f, static_cast<float>(count - 1)));
+        last = static_cast<int>(
+            std::clamp(std::ceil((hi + reach - from) / settings_.cell), 0.0f, static_cast<float>(count - 1)));
+    };
+    traffic.timetable.eachBlockBox([&](float minX, float maxX, float minZ, float maxZ) {
+        int i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+        cellRange(minX, maxX, settings_.minX, nx_, i0, i1);
+        cellRange(minZ, maxZ, settings_.minZ, nz_, j0, j1);
+        for (int j = j0; j <= j1; ++j)
+            std::fill_n(marks.begin() + static_cast<std::ptrdiff_t>(j) * nx_ + i0, i1 - i0 + 1, 1);
+    });
+}
+
 std::optional<Plan> FieldPlanner::plan(const Vec3& startIn, const std::vector<Trajectory>& others) const {
     const Vec3 start = flat(startIn.x, startIn.z);
     std::vector<Approach> candidates = approaches_;
@@ -855,6 +958,7 @@ std::optional<Plan> FieldPlanner::plan(const Vec3& startIn, const std::vector<Tr
     };
     Traffic traffic(others);
     SearchBuffers& buffers = SearchBuffers::forPlan(grid_.size());
+    markTrafficNear(traffic, buffers.trafficNear);
     const std::size_t tries = std::min<std::size_t>(candidates.size(), 6);
     for (std::size_t c = 0; c < tries; ++c) {
         const Approach& ap = candidates[c];

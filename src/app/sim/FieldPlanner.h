@@ -27,6 +27,10 @@ struct Trajectory {
     bool holdsAtEnd = false;
 
     [[nodiscard]] std::optional<engine::Vec3> at(float seconds) const;
+    // The same, with the flat lengths of the segments between the points (segmentLengths()) worked out
+    // once for many moments.
+    [[nodiscard]] std::optional<engine::Vec3> at(float seconds, const std::vector<float>& segments) const;
+    [[nodiscard]] std::vector<float> segmentLengths() const;
     [[nodiscard]] float length() const;
 };
 
@@ -141,6 +145,8 @@ private:
                                                                   const Traffic& traffic, SearchBuffers& buffers,
                                                                   float& cost) const;
     [[nodiscard]] static float closestApproach(const Trajectory& flight, Traffic& traffic);
+    // By node: whether a traffic look-up there could find another airplane of `traffic` at all.
+    void markTrafficNear(const Traffic& traffic, std::vector<unsigned char>& marks) const;
     // The way with corners cut where a straight line is clear. `testedClear` gets, by segment of the result,
     // whether that segment was found clear on the way (and so is clear of everything a way must avoid).
     [[nodiscard]] std::vector<engine::Vec3> smooth(const std::vector<engine::Vec3>& way,

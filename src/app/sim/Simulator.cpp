@@ -142,7 +142,8 @@ private:
     }
 
     void frame() {
-        const auto wallStart = WallClock::now();
+        // The wall clock only paces a real-time run.
+        const auto wallStart = options_.realTime ? WallClock::now() : WallClock::time_point{};
         engine_.tick(kFrame);
         now_ += kFrame;
         // The house-ad network answers from its own thread; on the virtual clock its answers are

@@ -112,12 +112,19 @@ bool TrafficPlanner::needsPath(const Airplane& plane, double now) const {
 float TrafficPlanner::timeToTrouble(const Airplane& plane, const FieldPlanner& planner,
                                     const std::vector<Trajectory>& others) const {
     const Trajectory course = predictOne(plane);
+    // Each trajectory's segment lengths once, for the many moments looked at.
+    const std::vector<float> courseSegments = course.segmentLengths();
+    std::vector<std::vector<float>> otherSegments;
+    otherSegments.reserve(others.size());
+    for (const Trajectory& other : others) otherSegments.push_back(other.segmentLengths());
     for (float t = 0.0f; t < kLookAhead; t += 0.1f) {
-        const std::optional<Vec3> p = course.at(t);
+        const std::optional<Vec3> p = course.at(t, courseSegments);
         if (!p) return t;
         if (planner.hitsObstacle(*p, 0.0f)) return t;
-        for (const Trajectory& other : others)
-            if (const std::optional<Vec3> q = other.at(t); q && std::hypot(p->x - q->x, p->z - q->z) < 1.4f) return t;
+        for (std::size_t o = 0; o < others.size(); ++o)
+            if (const std::optional<Vec3> q = others[o].at(t, otherSegments[o]);
+                q && std::hypot(p->x - q->x, p->z - q->z) < 1.4f)
+                return t;
     }
     return kLookAhead;
 }
