@@ -113,6 +113,7 @@ bool sameBits(const Shape& a, const Shape& b) {
 const ContactChanges& CollisionWorld::step() {
     active_.clear();
     bounds_.clear();
+    fixed_.clear();
     for (Slot& slot : slots_) {
         if (!slot.used || !slot.proxy.enabled) continue;
         const Proxy& p = slot.proxy;
@@ -135,6 +136,7 @@ const ContactChanges& CollisionWorld::step() {
         slot.active.isStatic = p.isStatic;
         active_.push_back(slot.active);
         bounds_.push_back(slot.bounds);
+        fixed_.push_back(p.isStatic ? 1 : 0);
     }
 
     // Pairs are gathered as the ranks of their keys among this step's keys (equal keys share a rank), both
@@ -159,13 +161,12 @@ const ContactChanges& CollisionWorld::step() {
     int rankBits = 1;
     while ((std::uint64_t{1} << rankBits) < keyOfRank_.size()) ++rankBits;
 
-    broadPhase_.build(bounds_);
+    broadPhase_.build(bounds_, fixed_);
     codes_.clear();
     broadPhase_.forEachOverlap([this, rankBits](std::uint32_t i, std::uint32_t j) {
         const Active& a = active_[i];
         const Active& b = active_[j];
         if (!a.isTrigger && !b.isTrigger) return;
-        if (a.isStatic && b.isStatic) return;
         if (a.key == b.key) return;
         if (!narrow(a, b)) return;
         const std::uint64_t ra = rankOf_[i];
