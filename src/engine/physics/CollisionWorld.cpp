@@ -1,7 +1,6 @@
 #include "engine/physics/CollisionWorld.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -177,41 +176,54 @@ const ContactChanges& CollisionWorld::step() {
     // Two proxies sharing a key would report the same pair twice; the caller's keys are meant to
     // be unique, but one report per pair is the promise.
     codes_.erase(std::unique(codes_.begin(), codes_.end()), codes_.end());
-    current_.clear();
-    current_.reserve(codes_.size());
-    const std::uint64_t low = (std::uint64_t{1} << rankBits) - 1;
-    for (std::uint64_t code : codes_) current_.push_back({keyOfRank_[code >> rankBits], keyOfRank_[code & low]});
-
+    // The pairs by key and, in the same pass, what changed since the last step: both lists are sorted, and
+    // from one step to the next nearly every pair is still there.
     changes_.began.clear();
     changes_.ended.clear();
-    std::set_difference(current_.begin(), current_.end(), previous_.begin(), previous_.end(),
-                        std::back_inserter(changes_.began));
-    std::set_difference(previous_.begin(), previous_.end(), current_.begin(), current_.end(),
-                        std::back_inserter(changes_.ended));
+    current_.resize(codes_.size());
+    const std::uint64_t low = (std::uint64_t{1} << rankBits) - 1;
+    const ContactPair* before = previous_.data();
+    const ContactPair* beforeEnd = before + previous_.size();
+    for (std::size_t i = 0; i < codes_.size(); ++i) {
+        const ContactPair pair{keyOfRank_[codes_[i] >> rankBits], keyOfRank_[codes_[i] & low]};
+        current_[i] = pair;
+        while (before != beforeEnd && *before < pair) changes_.ended.push_back(*before++);
+        if (before != beforeEnd && before->first == pair.first && before->second == pair.second) {
+            ++before;
+        } else {
+            changes_.began.push_back(pair);
+        }
+    }
+    changes_.ended.insert(changes_.ended.end(), before, beforeEnd);
     std::swap(current_, previous_);
     return changes_;
 }
 
 void CollisionWorld::sortCodes(int bits) {
     // Least significant digit first, 11 bits a pass: a few linear passes where a comparison sort of tens of
-    // thousands of pairs would take many times longer.
+    // thousands of pairs would take many times longer. The digits are all counted in one read of the codes.
     constexpr int kDigit = 11;
     constexpr std::size_t kBuckets = std::size_t{1} << kDigit;
     if (codes_.size() < 64) {
         std::sort(codes_.begin(), codes_.end());
         return;
     }
+    const std::size_t passes = static_cast<std::size_t>((bits + kDigit - 1) / kDigit);
+    digitCounts_.assign(passes * kBuckets, 0u);
+    for (std::uint64_t c : codes_) {
+        for (std::size_t pass = 0; pass < passes; ++pass)
+            ++digitCounts_[pass * kBuckets + ((c >> (pass * kDigit)) & (kBuckets - 1))];
+    }
     codesScratch_.resize(codes_.size());
-    std::array<std::uint32_t, kBuckets> count{};
-    for (int shift = 0; shift < bits; shift += kDigit) {
-        std::fill(count.begin(), count.end(), 0u);
-        for (std::uint64_t c : codes_) ++count[(c >> shift) & (kBuckets - 1)];
+    for (std::size_t pass = 0; pass < passes; ++pass) {
+        std::uint32_t* count = digitCounts_.data() + pass * kBuckets;
         std::uint32_t at = 0;
-        for (std::uint32_t& k : count) {
-            const std::uint32_t here = k;
-            k = at;
+        for (std::size_t d = 0; d < kBuckets; ++d) {
+            const std::uint32_t here = count[d];
+            count[d] = at;
             at += here;
         }
+        const std::size_t shift = pass * kDigit;
         for (std::uint64_t c : codes_) codesScratch_[count[(c >> shift) & (kBuckets - 1)]++] = c;
         codes_.swap(codesScratch_);
     }
