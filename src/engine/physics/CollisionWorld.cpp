@@ -1,6 +1,7 @@
 #include "engine/physics/CollisionWorld.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -201,29 +202,24 @@ const ContactChanges& CollisionWorld::step() {
 
 void CollisionWorld::sortCodes(int bits) {
     // Least significant digit first, 11 bits a pass: a few linear passes where a comparison sort of tens of
-    // thousands of pairs would take many times longer. The digits are all counted in one read of the codes.
+    // thousands of pairs would take many times longer.
     constexpr int kDigit = 11;
     constexpr std::size_t kBuckets = std::size_t{1} << kDigit;
     if (codes_.size() < 64) {
         std::sort(codes_.begin(), codes_.end());
         return;
     }
-    const std::size_t passes = static_cast<std::size_t>((bits + kDigit - 1) / kDigit);
-    digitCounts_.assign(passes * kBuckets, 0u);
-    for (std::uint64_t c : codes_) {
-        for (std::size_t pass = 0; pass < passes; ++pass)
-            ++digitCounts_[pass * kBuckets + ((c >> (pass * kDigit)) & (kBuckets - 1))];
-    }
     codesScratch_.resize(codes_.size());
-    for (std::size_t pass = 0; pass < passes; ++pass) {
-        std::uint32_t* count = digitCounts_.data() + pass * kBuckets;
+    std::array<std::uint32_t, kBuckets> count{};
+    for (int shift = 0; shift < bits; shift += kDigit) {
+        std::fill(count.begin(), count.end(), 0u);
+        for (std::uint64_t c : codes_) ++count[(c >> shift) & (kBuckets - 1)];
         std::uint32_t at = 0;
-        for (std::size_t d = 0; d < kBuckets; ++d) {
-            const std::uint32_t here = count[d];
-            count[d] = at;
+        for (std::uint32_t& k : count) {
+            const std::uint32_t here = k;
+            k = at;
             at += here;
         }
-        const std::size_t shift = pass * kDigit;
         for (std::uint64_t c : codes_) codesScratch_[count[(c >> shift) & (kBuckets - 1)]++] = c;
         codes_.swap(codesScratch_);
     }

@@ -151,7 +151,6 @@ private:
     std::vector<std::uint64_t> keyOfRank_;
     std::vector<std::uint64_t> codes_;
     std::vector<std::uint64_t> codesScratch_;
-    std::vector<std::uint32_t> digitCounts_;  // sortCodes' counts, one table per digit
     std::vector<ContactPair> current_;
     std::vector<ContactPair> previous_;
     ContactChanges changes_;
