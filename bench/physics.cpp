@@ -1,6 +1,7 @@
 // One physics step of a busy field: 1,000 moving trigger spheres (airplanes) and 100 static trigger
 // boxes (zones and obstacles) over the 30 x 52 play field, everything moving every frame. And the
-// teardown of a crowded field through the engine: 10,000 airplanes whose colliders all go at once.
+// teardown of a crowded field through the engine: 10,000 airplanes whose colliders all go at once. And
+// level 10's crowd queued around its holding rectangle.
 
 #include <benchmark/benchmark.h>
 
@@ -96,6 +97,77 @@ void BM_StepRebuildList(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StepRebuildList)->Unit(benchmark::kMicrosecond);
+
+// Level 10's crowd: 1,000 airplanes queued nose to tail around the holding rectangle, each a static box
+// (the airplane) and a moving trigger sphere (its body) the way the game builds them, all flying on along
+// the queue, with the level's zones and borders. Most airplanes touch their neighbours: tens of thousands
+// of contacts, nearly all of them kept from one step to the next.
+void BM_StepQueuedCrowd(benchmark::State& state) {
+    constexpr int kAirplanes = 1000;
+    constexpr float kHalfX = 12.0f, kHalfZ = 18.0f;
+    constexpr float kPerimeter = 4 * (kHalfX + kHalfZ);
+    constexpr float kSpeed = 2.0f;
+    CollisionWorld world;
+    std::uint64_t key = 1;
+    const Box zones[] = {{{3, -0.5f, -2.75f}, {2.5f, 0.5f, 3.75f}, Quat::identity()},
+                         {{0, 0, 27.7f}, {20, 2, 2}, Quat::identity()},
+                         {{0, 0, -27.7f}, {20, 2, 2}, Quat::identity()},
+                         {{16.7f, 0, 0}, {2, 2, 30}, Quat::identity()},
+                         {{-16.7f, 0, 0}, {2, 2, 30}, Quat::identity()}};
+    for (const Box& z : zones) world.add({key++, z, true, true, true});
+    // Where along the queue an airplane is: a point on the rectangle and the heading there.
+    auto place = [&](float s, Vec3& at, float& yaw) {
+        s = std::fmod(s, kPerimeter);
+        if (s < 2 * kHalfX) {
+            at = {-kHalfX + s, 0, kHalfZ};
+            yaw = 90;
+        } else if ((s -= 2 * kHalfX) < 2 * kHalfZ) {
+            at = {kHalfX, 0, kHalfZ - s};
+            yaw = 180;
+        } else if ((s -= 2 * kHalfZ) < 2 * kHalfX) {
+            at = {kHalfX - s, 0, -kHalfZ};
+            yaw = 270;
+        } else {
+            at = {-kHalfX, 0, -kHalfZ + (s - 2 * kHalfX)};
+            yaw = 0;
+        }
+    };
+    struct Airplane {
+        float along;
+        ProxyHandle box, body;
+    };
+    std::vector<Airplane> airplanes;
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> along(0, kPerimeter);
+    for (int i = 0; i < kAirplanes; ++i) {
+        Airplane a{along(rng), world.add({key++, Sphere{}, false, true, true}),
+                   world.add({key++, Sphere{}, true, true, false})};
+        airplanes.push_back(a);
+    }
+    auto fly = [&](float dt) {
+        for (Airplane& a : airplanes) {
+            a.along += kSpeed * dt;
+            Vec3 at;
+            float yaw = 0;
+            place(a.along, at, yaw);
+            world.setShape(a.box, worldBox({}, {1.6f, 1.6f, 1.6f}, at, Quat::euler(0, yaw, 0), {1, 1, 1}));
+            world.setShape(a.body, Sphere{at, 0.5f});
+        }
+    };
+    fly(0);
+    world.step();
+    std::size_t changes = 0;
+    for (auto _ : state) {
+        fly(kDt);
+        const ContactChanges& c = world.step();
+        changes += c.began.size() + c.ended.size();
+        benchmark::DoNotOptimize(c.began.data());
+    }
+    state.counters["contacts"] = static_cast<double>(world.contacts().size());
+    state.counters["changes/step"] =
+        benchmark::Counter(static_cast<double>(changes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_StepQueuedCrowd)->Unit(benchmark::kMicrosecond);
 
 // The path-drawing ray: straight down from the camera at a random screen point.
 void BM_RaycastDown(benchmark::State& state) {

@@ -113,6 +113,7 @@ bool sameBits(const Shape& a, const Shape& b) {
 const ContactChanges& CollisionWorld::step() {
     active_.clear();
     bounds_.clear();
+    fixed_.clear();
     for (Slot& slot : slots_) {
         if (!slot.used || !slot.proxy.enabled) continue;
         const Proxy& p = slot.proxy;
@@ -135,6 +136,7 @@ const ContactChanges& CollisionWorld::step() {
         slot.active.isStatic = p.isStatic;
         active_.push_back(slot.active);
         bounds_.push_back(slot.bounds);
+        fixed_.push_back(p.isStatic ? 1 : 0);
     }
 
     // Pairs are gathered as the ranks of their keys among this step's keys (equal keys share a rank), both
@@ -159,13 +161,12 @@ const ContactChanges& CollisionWorld::step() {
     int rankBits = 1;
     while ((std::uint64_t{1} << rankBits) < keyOfRank_.size()) ++rankBits;
 
-    broadPhase_.build(bounds_);
+    broadPhase_.build(bounds_, fixed_);
     codes_.clear();
     broadPhase_.forEachOverlap([this, rankBits](std::uint32_t i, std::uint32_t j) {
         const Active& a = active_[i];
         const Active& b = active_[j];
         if (!a.isTrigger && !b.isTrigger) return;
-        if (a.isStatic && b.isStatic) return;
         if (a.key == b.key) return;
         if (!narrow(a, b)) return;
         const std::uint64_t ra = rankOf_[i];
@@ -176,17 +177,25 @@ const ContactChanges& CollisionWorld::step() {
     // Two proxies sharing a key would report the same pair twice; the caller's keys are meant to
     // be unique, but one report per pair is the promise.
     codes_.erase(std::unique(codes_.begin(), codes_.end()), codes_.end());
-    current_.clear();
-    current_.reserve(codes_.size());
-    const std::uint64_t low = (std::uint64_t{1} << rankBits) - 1;
-    for (std::uint64_t code : codes_) current_.push_back({keyOfRank_[code >> rankBits], keyOfRank_[code & low]});
-
+    // The pairs by key and, in the same pass, what changed since the last step: both lists are sorted, and
+    // from one step to the next nearly every pair is still there.
     changes_.began.clear();
     changes_.ended.clear();
-    std::set_difference(current_.begin(), current_.end(), previous_.begin(), previous_.end(),
-                        std::back_inserter(changes_.began));
-    std::set_difference(previous_.begin(), previous_.end(), current_.begin(), current_.end(),
-                        std::back_inserter(changes_.ended));
+    current_.resize(codes_.size());
+    const std::uint64_t low = (std::uint64_t{1} << rankBits) - 1;
+    const ContactPair* before = previous_.data();
+    const ContactPair* beforeEnd = before + previous_.size();
+    for (std::size_t i = 0; i < codes_.size(); ++i) {
+        const ContactPair pair{keyOfRank_[codes_[i] >> rankBits], keyOfRank_[codes_[i] & low]};
+        current_[i] = pair;
+        while (before != beforeEnd && *before < pair) changes_.ended.push_back(*before++);
+        if (before != beforeEnd && before->first == pair.first && before->second == pair.second) {
+            ++before;
+        } else {
+            changes_.began.push_back(pair);
+        }
+    }
+    changes_.ended.insert(changes_.ended.end(), before, beforeEnd);
     std::swap(current_, previous_);
     return changes_;
 }

@@ -141,6 +141,7 @@ private:
 
     std::vector<Active> active_;
     std::vector<Aabb> bounds_;
+    std::vector<std::uint8_t> fixed_;  // static proxies, which the broad phase keeps apart
     SweepAndPrune broadPhase_;
     // This step's proxies by key, each one's rank among the distinct keys, and the found pairs as packed ranks.
     std::vector<std::uint32_t> byKey_;

@@ -97,14 +97,6 @@ OrientedBox OrientedBox::from(const Box& box) {
             {box.rotation * Vec3::right(), box.rotation * Vec3::up(), box.rotation * Vec3::forward()}};
 }
 
-Vec3 OrientedBox::toLocal(const Vec3& p) const {
-    return localDirection(p - center);
-}
-
-Vec3 OrientedBox::localDirection(const Vec3& d) const {
-    return {dot(d, axis[0]), dot(d, axis[1]), dot(d, axis[2])};
-}
-
 // --- Builders -------------------------------------------------------------------------------------
 
 Sphere worldSphere(const Vec3& localCenter, float localRadius, const Vec3& position, const Quat& rotation,
@@ -129,18 +121,6 @@ Box worldBox(const Vec3& localCenter, const Vec3& localSize, const Mat4& localTo
 }
 
 // --- Overlaps -------------------------------------------------------------------------------------
-
-bool overlaps(const Sphere& a, const Sphere& b) {
-    float r = a.radius + b.radius;
-    return (a.center - b.center).sqrMagnitude() <= r * r;
-}
-
-bool overlaps(const Sphere& s, const OrientedBox& b) {
-    Vec3 p = b.toLocal(s.center);
-    Vec3 closest{std::clamp(p.x, -b.halfExtents.x, b.halfExtents.x), std::clamp(p.y, -b.halfExtents.y, b.halfExtents.y),
-                 std::clamp(p.z, -b.halfExtents.z, b.halfExtents.z)};
-    return (p - closest).sqrMagnitude() <= s.radius * s.radius;
-}
 
 bool overlaps(const OrientedBox& a, const OrientedBox& b) {
     // Separating axis test over the 3 + 3 face normals and the 9 edge-edge cross products,

@@ -7,6 +7,7 @@
 // axis projections by a tiny epsilon so nearly parallel edges never produce a false separation;
 // the price is that boxes a hair apart (about 1e-6 of their size) may read as touching.
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -47,8 +48,10 @@ struct OrientedBox {
     Vec3 axis[3];  // unit world directions of the box's local x, y and z
     static OrientedBox from(const Box& box);
     // `p` in the box's own frame (box centre at the origin, axes along x, y, z).
-    [[nodiscard]] Vec3 toLocal(const Vec3& p) const;
-    [[nodiscard]] Vec3 localDirection(const Vec3& d) const;
+    [[nodiscard]] Vec3 toLocal(const Vec3& p) const { return localDirection(p - center); }
+    [[nodiscard]] Vec3 localDirection(const Vec3& d) const {
+        return {dot(d, axis[0]), dot(d, axis[1]), dot(d, axis[2])};
+    }
 };
 
 // --- Building world shapes from a collider and its object's transform -------------------------------
@@ -66,8 +69,17 @@ struct OrientedBox {
 [[nodiscard]] Box worldBox(const Vec3& localCenter, const Vec3& localSize, const Mat4& localToWorld);
 
 // --- Overlap tests ------------------------------------------------------------------------------
-[[nodiscard]] bool overlaps(const Sphere& a, const Sphere& b);
-[[nodiscard]] bool overlaps(const Sphere& s, const OrientedBox& b);
+// The two a crowd of airplanes asks for most, here so that a step's narrow phase can inline them.
+[[nodiscard]] inline bool overlaps(const Sphere& a, const Sphere& b) {
+    float r = a.radius + b.radius;
+    return (a.center - b.center).sqrMagnitude() <= r * r;
+}
+[[nodiscard]] inline bool overlaps(const Sphere& s, const OrientedBox& b) {
+    Vec3 p = b.toLocal(s.center);
+    Vec3 closest{std::clamp(p.x, -b.halfExtents.x, b.halfExtents.x), std::clamp(p.y, -b.halfExtents.y, b.halfExtents.y),
+                 std::clamp(p.z, -b.halfExtents.z, b.halfExtents.z)};
+    return (p - closest).sqrMagnitude() <= s.radius * s.radius;
+}
 [[nodiscard]] bool overlaps(const OrientedBox& a, const OrientedBox& b);
 [[nodiscard]] bool overlaps(const Sphere& s, const Box& b);
 [[nodiscard]] inline bool overlaps(const Box& b, const Sphere& s) {

@@ -215,6 +215,52 @@ TEST(PhysicsBroadPhase, FindsExactlyTheOverlappingBoundsOfBruteForce) {
     EXPECT_EQ(sap.axis(), 2) << "the field is longest along z";
 }
 
+// A queue of airplanes lined up across the sweep axis, a thinner crowd over the field, fixed scenery among
+// them, four long borders and one box over everything; frame after frame they drift, some cross the field
+// and the crowd flies through the queue. Every frame gives exactly the overlapping pairs, each once, and
+// never two fixed boxes.
+TEST(PhysicsBroadPhase, AQueueAcrossTheFieldWithFixedSceneryGivesTheBruteForcePairsEveryFrame) {
+    std::mt19937 rng(5150);
+    std::uniform_real_distribution<float> across(-13, 13), along(-24, 24), half(0.3f, 1.2f), unit(-1, 1);
+    std::vector<Aabb> boxes;
+    std::vector<std::uint8_t> fixed;
+    std::vector<Vec3> velocity;
+    auto addBox = [&](Vec3 at, Vec3 halfSize, bool isFixed, Vec3 v) {
+        boxes.push_back({at - halfSize, at + halfSize});
+        fixed.push_back(isFixed ? 1 : 0);
+        velocity.push_back(isFixed ? Vec3{} : v);
+    };
+    for (int i = 0; i < 400; ++i)  // the queue at z = 18, airplane and body each
+        addBox({across(rng), 0, 18 + 0.2f * unit(rng)}, {half(rng), 0.5f, half(rng)}, i % 2 == 0, {0.1f, 0, 0});
+    for (int i = 0; i < 400; ++i)
+        addBox({across(rng), 0, along(rng)}, {half(rng), 0.5f, half(rng)}, i % 3 == 0, {0, 0, 0.5f * unit(rng)});
+    addBox({0, 0, 27.7f}, {20, 2, 2}, true, {});
+    addBox({0, 0, -27.7f}, {20, 2, 2}, true, {});
+    addBox({16.7f, 0, 0}, {2, 2, 30}, true, {});
+    addBox({-16.7f, 0, 0}, {2, 2, 30}, true, {});
+    addBox({0, 0, 0}, {40, 4, 40}, false, {0.01f, 0, 0});
+
+    SweepAndPrune sap;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
+    for (int frame = 0; frame < 40; ++frame) {
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            Vec3 d = velocity[i] + Vec3{0.02f * unit(rng), 0, 0.02f * unit(rng)};
+            if (fixed[i] == 0 && frame % 10 == 9 && i % 50 == 7) d.z += boxes[i].min.z > 0 ? -20.0f : 20.0f;
+            boxes[i].min += d;
+            boxes[i].max += d;
+        }
+        sap.build(boxes, fixed);
+        sap.findPairs(found);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
+        for (std::uint32_t i = 0; i < boxes.size(); ++i)
+            for (std::uint32_t j = i + 1; j < boxes.size(); ++j)
+                if (!(fixed[i] != 0 && fixed[j] != 0) && boxes[i].overlaps(boxes[j])) expected.emplace_back(i, j);
+        ASSERT_EQ(found, expected) << "frame " << frame;
+    }
+    EXPECT_EQ(sap.axis(), 2) << "the field is longest along z";
+    EXPECT_GT(sap.bands(), 4u) << "the queue should be cut across";
+}
+
 TEST(PhysicsBroadPhase, WorldReportsTheSamePairsAsTestingEveryPair) {
     std::mt19937 rng(7);
     std::vector<Proxy> proxies;
