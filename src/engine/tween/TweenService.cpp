@@ -91,7 +91,11 @@ void locate(double position, double duration, int loops, std::int64_t& loop, dou
 template <class T>
 class BlockPool {
 public:
+    static constexpr std::uint32_t kBlock = 256;
+
     T& operator[](std::uint32_t i) { return blocks_[i / kBlock][i % kBlock]; }
+    // The elements kBlock * b to kBlock * (b + 1) - 1, side by side.
+    T* block(std::uint32_t b) { return blocks_[b].get(); }
     [[nodiscard]] std::uint32_t size() const { return size_; }
     // Index of one more element.
     std::uint32_t grow() {
@@ -100,10 +104,11 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kBlock = 256;
     std::vector<std::unique_ptr<T[]>> blocks_;
     std::uint32_t size_ = 0;
 };
+
+constexpr std::uint32_t kBlockSize = BlockPool<double>::kBlock;
 
 // The values a tween moves: what an update reads (setter, ends), and apart from it the getter that is
 // read once when the tween starts.
@@ -250,20 +255,36 @@ constexpr TweenState blankState() {
     s.spare = 0;
     return s;
 }
-// The bits that tell a float tween that update() may advance on its quick path (started, alive, on its
+// The bits that tell a value tween that update() may advance on its quick path (started, alive, on its
 // own, not paused, no per-frame callback), and their values there. (Not constexpr: not every compiler
 // reads bit-fields in a constant expression.)
 const std::uint64_t kQuickMask = [] {
     TweenState s = blankState();
     s.kind = static_cast<TweenState::Kind>(3);
-    s.channelKind = static_cast<ChannelKind>(3);
     s.dead = s.paused = s.child = s.started = s.hasOnUpdate = true;
     return bitsOf(s);
 }();
 const std::uint64_t kQuickBits = [] {
     TweenState s = blankState();
     s.kind = TweenState::Kind::Value;
+    s.started = true;
+    return bitsOf(s);
+}();
+// The same for the commonest tween of all, which takes the plainest path: a quick float tween on the default
+// curve with no target.
+const std::uint64_t kPlainMask = [] {
+    TweenState s = blankState();
+    s.kind = static_cast<TweenState::Kind>(3);
+    s.channelKind = static_cast<ChannelKind>(3);
+    s.ease = static_cast<Ease>(-1);  // every bit of the field
+    s.dead = s.paused = s.child = s.started = s.hasOnUpdate = s.hasTarget = true;
+    return bitsOf(s);
+}();
+const std::uint64_t kPlainBits = [] {
+    TweenState s = blankState();
+    s.kind = TweenState::Kind::Value;
     s.channelKind = ChannelKind::Float;
+    s.ease = kDefaultEase;
     s.started = true;
     return bitsOf(s);
 }();
@@ -832,20 +853,46 @@ void TweenService::update(float scaledDt, float unscaledDt) {
     const double unscaled = std::max(0.0f, unscaledDt);
     // Tweens created by callbacks land behind `count` and start with the next update.
     const std::size_t count = st.order.size();
+    const double dts[2] = {scaled, unscaled};  // by ignoreTimeScale
+    const std::uint64_t plainMask = kPlainMask, plainBits = kPlainBits;
+    // The block of records (and of clocks) that the last tween was in: tweens made one after another sit
+    // side by side, so most tweens are found without going through the block tables.
+    std::uint32_t block = kNoSlot;
+    Hot* hots = nullptr;
+    double* clocks = nullptr;
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint32_t i = st.order[k];
-        Hot& r = st.hot[i];
-        double& clock = st.clocks[i];
+        if (i / kBlockSize != block) {
+            block = i / kBlockSize;
+            hots = st.hot.block(block);
+            clocks = st.clocks.block(block);
+        }
+        Hot& r = hots[i % kBlockSize];
+        double& clock = clocks[i % kBlockSize];
+        if ((bitsOf(r) & plainMask) == plainBits) {
+            // The bulk of a busy frame. In its first loop and short of its end, a tween's progress is its
+            // clock over its duration, and nothing ends, loops or turns round in this frame.
+            const double position = clock + dts[r.ignoreTimeScale];
+            if (position + kTimeEpsilon < r.duration) {
+                clock = position;
+                const float eased = defaultEase(static_cast<float>(position / r.duration));
+                // The setter is the one callback on this path; it counts as evaluating the tween (see kill()).
+                setting_ = i;
+                gSetters[r.setter](r.floats.bytes, mix(r.floats.start, r.floats.end, eased));
+                setting_ = kNoSlot;
+                continue;
+            }
+        }
         if (r.quick() && (!r.hasTarget || Object::isAlive(st.cold[i].target))) {
-            const double dt = r.ignoreTimeScale ? unscaled : scaled;
+            const double dt = dts[r.ignoreTimeScale];
             const double duration = r.duration;
             const double position = clock + dt;
             // full() of a tween outside a sequence. The tests are joined without branches between them: on
             // this path, with a handful of branches already, every one more costs.
             const double full = duration * static_cast<double>(std::max(r.loops, 1));
             if ((duration > 0.0) & (r.endless() | (position + kTimeEpsilon < full))) {
-                // The bulk of a busy frame: a running float tween with no per-frame callback that does not end
-                // in this frame. The same steps as step() and renderValue(), without their general cases.
+                // A running value tween with no per-frame callback that does not end in this frame. The same
+                // steps as step() and renderValue(), without their general cases.
                 clock = position;
                 double t = position / duration;
                 bool backward = false;
@@ -863,9 +910,20 @@ void TweenService::update(float scaledDt, float unscaledDt) {
                 else
                     eased = evaluateEase(r.ease, progress,
                                          usesOvershoot(r.ease) ? st.cold[i].overshoot : kDefaultOvershoot);
-                // The setter is the one callback on this path; it counts as evaluating the tween (see kill()).
                 setting_ = i;
-                gSetters[r.setter](r.floats.bytes, mix(r.floats.start, r.floats.end, eased));
+                switch (r.channelKind) {
+                    case ChannelKind::Float:
+                        gSetters[r.setter](r.floats.bytes, mix(r.floats.start, r.floats.end, eased));
+                        break;
+                    case ChannelKind::Vector:
+                        setChannel<Vec3>(r.values, eased);
+                        break;
+                    case ChannelKind::Rotation:
+                        setChannel<Quat>(r.values, eased);
+                        break;
+                    case ChannelKind::None:
+                        break;
+                }
                 setting_ = kNoSlot;
                 continue;
             }
