@@ -176,9 +176,8 @@ void setChannel(void* values, float eased) {
 }
 
 // The setters kept in records, by the number a record holds; 0 is a float channel's std::function.
-constexpr std::size_t kSetterKinds = 256;
 using SetterCall = void (*)(const unsigned char* bytes, float value);
-std::array<SetterCall, kSetterKinds> gSetters{&callBoxed};
+std::array<SetterCall, 256> gSetters{&callBoxed};
 std::atomic<std::size_t> gSetterKinds{1};
 
 // Whether `ease` reads the overshoot at all.
@@ -388,15 +387,21 @@ struct TweenService::Storage {
     }
 };
 
-std::uint8_t TweenService::setterKind(InlineSetter call) {
+// The same setters, each making its calls for a run of tweens.
+TweenService::RunSetter TweenService::runs_[kSetterKinds] = {&TweenService::setRun<&callBoxed>};
+
+std::uint8_t TweenService::setterKind(InlineSetter call, RunSetter run) {
+    static_assert(std::tuple_size_v<decltype(gSetters)> == kSetterKinds);
     const std::size_t kind = gSetterKinds.fetch_add(1);
     if (kind >= kSetterKinds) return 0;
     gSetters[kind] = call;
+    runs_[kind] = run;
     return static_cast<std::uint8_t>(kind);
 }
 
 TweenService::TweenService() : store_(std::make_unique<Storage>()) {
-    static_assert(sizeof(Hot) == 32, "the hot part of a tween should stay half a cache line");
+    static_assert(sizeof(Hot) == kRecordSize, "the hot part of a tween should stay half a cache line");
+    static_assert(kBlockSize == kBlockRecords);
 }
 TweenService::~TweenService() = default;
 
@@ -855,34 +860,45 @@ void TweenService::update(float scaledDt, float unscaledDt) {
     const std::size_t count = st.order.size();
     const double dts[2] = {scaled, unscaled};  // by ignoreTimeScale
     const std::uint64_t plainMask = kPlainMask, plainBits = kPlainBits;
+    SetterRun run;
+    run.setting = &setting_;
     // The block of records (and of clocks) that the last tween was in: tweens made one after another sit
     // side by side, so most tweens are found without going through the block tables.
     std::uint32_t block = kNoSlot;
     Hot* hots = nullptr;
     double* clocks = nullptr;
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::uint32_t i = st.order[k];
-        if (i / kBlockSize != block) {
-            block = i / kBlockSize;
-            hots = st.hot.block(block);
-            clocks = st.clocks.block(block);
-        }
-        Hot& r = hots[i % kBlockSize];
-        double& clock = clocks[i % kBlockSize];
-        if ((bitsOf(r) & plainMask) == plainBits) {
-            // The bulk of a busy frame. In its first loop and short of its end, a tween's progress is its
-            // clock over its duration, and nothing ends, loops or turns round in this frame.
-            const double position = clock + dts[r.ignoreTimeScale];
-            if (position + kTimeEpsilon < r.duration) {
-                clock = position;
-                const float eased = defaultEase(static_cast<float>(position / r.duration));
-                // The setter is the one callback on this path; it counts as evaluating the tween (see kill()).
-                setting_ = i;
-                gSetters[r.setter](r.floats.bytes, mix(r.floats.start, r.floats.end, eased));
-                setting_ = kNoSlot;
-                continue;
+    std::size_t k = 0;
+    while (k < count) {
+        // The bulk of a busy frame: float tweens on the default curve in their first loop and short of its
+        // end, where a tween's progress is its clock over its duration and nothing ends, loops or turns
+        // round in this frame. Their values are worked out for a run of them first, and then set in order.
+        std::size_t n = 0;
+        {
+            const std::uint32_t i = st.order[k];
+            if (i / kBlockSize != block) {
+                block = i / kBlockSize;
+                hots = st.hot.block(block);
+                clocks = st.clocks.block(block);
             }
+            const Hot& r = hots[i % kBlockSize];
+            if ((bitsOf(r) & plainMask) == plainBits)
+                n = gatherRun(st.order.data() + k, std::min(count - k, SetterRun::kCapacity), block, hots, clocks,
+                              dts[r.ignoreTimeScale], run);
         }
+        if (n > 0) {
+            const Hot& first = hots[run.slots[0] % kBlockSize];
+            run.records = reinterpret_cast<const unsigned char*>(hots);
+            run.clocks = clocks;
+            run.setterOffset = first.floats.bytes - reinterpret_cast<const unsigned char*>(&first);
+            // The setters are the one callback on this path; each counts as evaluating its tween (see kill()).
+            // The first always runs, as nothing ran since its value was worked out.
+            k += runs_[first.setter](run);
+            setting_ = kNoSlot;
+            continue;
+        }
+        const std::uint32_t i = st.order[k++];
+        Hot& r = st.hot[i];
+        double& clock = st.clocks[i];
         if (r.quick() && (!r.hasTarget || Object::isAlive(st.cold[i].target))) {
             const double dt = dts[r.ignoreTimeScale];
             const double duration = r.duration;
@@ -939,6 +955,28 @@ void TweenService::update(float scaledDt, float unscaledDt) {
     }
     compact();
     updating_ = false;
+}
+
+std::size_t TweenService::gatherRun(const std::uint32_t* order, std::size_t most, std::uint32_t block, const Hot* hots,
+                                    const double* clocks, double dt, SetterRun& run) {
+    const std::uint64_t state = bitsOf(hots[order[0] % kBlockSize]);
+    std::size_t n = 0;
+    for (; n < most; ++n) {
+        const std::uint32_t i = order[n];
+        if (i / kBlockSize != block) break;
+        const Hot& r = hots[i % kBlockSize];
+        if (bitsOf(r) != state) break;
+        const double duration = r.duration;
+        const double position = clocks[i % kBlockSize] + dt;
+        if (!(position + kTimeEpsilon < duration)) break;
+        const float eased = defaultEase(static_cast<float>(position / duration));
+        run.slots[n] = i;
+        run.positions[n] = position;
+        run.values[n] = mix(r.floats.start, r.floats.end, eased);
+    }
+    run.size = n;
+    run.state = state;
+    return n;
 }
 
 void TweenService::step(std::uint32_t i, double dt) {
