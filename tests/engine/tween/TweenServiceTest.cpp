@@ -603,11 +603,14 @@ TEST_F(TweenServiceTest, ASetterChangingAnotherTweenOfTheFrameIsSeenWhenThatTwee
     }
 }
 
-// Hundreds of float tweens made one after another, with three kinds of setters taking turns and some on
-// real time or on another curve: each is set, frame after frame, to exactly its own curve's value.
+// Hundreds of float tweens made one after another: a long stretch of them alike, then setters of three
+// kinds taking turns with some on real time or on another curve. Each is set, frame after frame, to exactly
+// its own curve's value.
 TEST_F(TweenServiceTest, NeighbouringTweensOfOtherKindsAndStatesEachKeepTheirOwnTimeline) {
     constexpr std::size_t kCount = 700;
+    constexpr std::size_t kAlike = 600;  // below, all but 0 and 300 differ only in their ends and durations
     struct Made {
+        std::size_t kind;
         bool realTime;
         Ease ease;
         float duration;
@@ -616,12 +619,14 @@ TEST_F(TweenServiceTest, NeighbouringTweensOfOtherKindsAndStatesEachKeepTheirOwn
     std::vector<float> plus(kCount, 0.0f), shifted(kCount, 0.0f), minus(kCount, 0.0f);
     std::vector<Made> made;
     for (std::size_t n = 0; n < kCount; ++n) {
-        const Made m{n % 5 == 0, n % 7 == 0 ? Ease::InCubic : kDefaultEase, 5.0f + static_cast<float>(n % 4),
-                     static_cast<float>(n + 1)};
+        const bool mixed = n >= kAlike;
+        const Made m{mixed ? n % 3 : 0, mixed && n % 5 == 0,
+                     n == 0 || n == 300 || (mixed && n % 7 == 0) ? Ease::InCubic : kDefaultEase,
+                     5.0f + static_cast<float>(n % 4), static_cast<float>(n + 1)};
         Tween t;
-        if (n % 3 == 0)
+        if (m.kind == 0)
             t = tweens.fromTo([p = &plus[n]](float v) { *p = v; }, 0.5f, m.end, m.duration);
-        else if (n % 3 == 1)
+        else if (m.kind == 1)
             t = tweens.fromTo([p = &shifted[n]](float v) { *p = v + 100.0f; }, 0.5f, m.end, m.duration);
         else
             t = tweens.fromTo([p = &minus[n]](float v) { *p = -v; }, 0.5f, m.end, m.duration);
@@ -639,9 +644,9 @@ TEST_F(TweenServiceTest, NeighbouringTweensOfOtherKindsAndStatesEachKeepTheirOwn
             const double position = m.realTime ? real : scaled;
             const float e = evaluateEase(m.ease, static_cast<float>(position / static_cast<double>(m.duration)));
             const float want = 0.5f * (1.0f - e) + m.end * e;
-            if (n % 3 == 0)
+            if (m.kind == 0)
                 ASSERT_EQ(plus[n], want) << "tween " << n << ", frame " << frame;
-            else if (n % 3 == 1)
+            else if (m.kind == 1)
                 ASSERT_EQ(shifted[n], want + 100.0f) << "tween " << n << ", frame " << frame;
             else
                 ASSERT_EQ(minus[n], -want) << "tween " << n << ", frame " << frame;
