@@ -269,8 +269,8 @@ private:
     // them survive callbacks that make tweens.
     std::unique_ptr<Storage> store_;
     bool updating_ = false;
-    // The slot whose setter update() is calling on its quick path (which leaves the record's evaluating
-    // flag alone), or kNoSlot.
+    // The slot whose setter update() is calling on its quick path or in a run (both leave the record's
+    // evaluating flag alone), or kNoSlot.
     static constexpr std::uint32_t kNoSlot = ~std::uint32_t{0};
     std::uint32_t setting_ = kNoSlot;
 };
