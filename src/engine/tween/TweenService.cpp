@@ -275,7 +275,10 @@ const std::uint64_t kPlainMask = [] {
     TweenState s = blankState();
     s.kind = static_cast<TweenState::Kind>(3);
     s.channelKind = static_cast<ChannelKind>(3);
-    s.ease = static_cast<Ease>(-1);  // every bit of the field
+    // Every bit an Ease can have (compilers disagree whether the field is signed, so its top bit is left
+    // out; no Ease reaches it).
+    static_assert(static_cast<int>(Ease::InOutBounce) < 0x80);
+    s.ease = static_cast<Ease>(0x7f);
     s.dead = s.paused = s.child = s.started = s.hasOnUpdate = s.hasTarget = true;
     return bitsOf(s);
 }();
@@ -966,6 +969,11 @@ std::size_t TweenService::gatherRun(const std::uint32_t* order, std::size_t most
         if (i / kBlockSize != block) break;
         const Hot& r = hots[i % kBlockSize];
         if (bitsOf(r) != state) break;
+        // The records and clocks a few tweens on, which the run is likely to read next (a hint only: an
+        // address past the block is never read).
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&r) + 16 * sizeof(Hot)));
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&clocks[i % kBlockSize]) +
+                                                         16 * sizeof(double)));
         const double duration = r.duration;
         const double position = clocks[i % kBlockSize] + dt;
         if (!(position + kTimeEpsilon < duration)) break;
