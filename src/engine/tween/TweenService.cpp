@@ -91,7 +91,11 @@ void locate(double position, double duration, int loops, std::int64_t& loop, dou
 template <class T>
 class BlockPool {
 public:
+    static constexpr std::uint32_t kBlock = 256;
+
     T& operator[](std::uint32_t i) { return blocks_[i / kBlock][i % kBlock]; }
+    // The elements kBlock * b to kBlock * (b + 1) - 1, side by side.
+    T* block(std::uint32_t b) { return blocks_[b].get(); }
     [[nodiscard]] std::uint32_t size() const { return size_; }
     // Index of one more element.
     std::uint32_t grow() {
@@ -100,10 +104,11 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kBlock = 256;
     std::vector<std::unique_ptr<T[]>> blocks_;
     std::uint32_t size_ = 0;
 };
+
+constexpr std::uint32_t kBlockSize = BlockPool<double>::kBlock;
 
 // The values a tween moves: what an update reads (setter, ends), and apart from it the getter that is
 // read once when the tween starts.
@@ -171,9 +176,8 @@ void setChannel(void* values, float eased) {
 }
 
 // The setters kept in records, by the number a record holds; 0 is a float channel's std::function.
-constexpr std::size_t kSetterKinds = 256;
 using SetterCall = void (*)(const unsigned char* bytes, float value);
-std::array<SetterCall, kSetterKinds> gSetters{&callBoxed};
+std::array<SetterCall, 256> gSetters{&callBoxed};
 std::atomic<std::size_t> gSetterKinds{1};
 
 // Whether `ease` reads the overshoot at all.
@@ -250,20 +254,39 @@ constexpr TweenState blankState() {
     s.spare = 0;
     return s;
 }
-// The bits that tell a float tween that update() may advance on its quick path (started, alive, on its
+// The bits that tell a value tween that update() may advance on its quick path (started, alive, on its
 // own, not paused, no per-frame callback), and their values there. (Not constexpr: not every compiler
 // reads bit-fields in a constant expression.)
 const std::uint64_t kQuickMask = [] {
     TweenState s = blankState();
     s.kind = static_cast<TweenState::Kind>(3);
-    s.channelKind = static_cast<ChannelKind>(3);
     s.dead = s.paused = s.child = s.started = s.hasOnUpdate = true;
     return bitsOf(s);
 }();
 const std::uint64_t kQuickBits = [] {
     TweenState s = blankState();
     s.kind = TweenState::Kind::Value;
+    s.started = true;
+    return bitsOf(s);
+}();
+// The same for the commonest tween of all, which takes the plainest path: a quick float tween on the default
+// curve with no target.
+const std::uint64_t kPlainMask = [] {
+    TweenState s = blankState();
+    s.kind = static_cast<TweenState::Kind>(3);
+    s.channelKind = static_cast<ChannelKind>(3);
+    // Every bit an Ease can have (compilers disagree whether the field is signed, so its top bit is left
+    // out; no Ease reaches it).
+    static_assert(static_cast<int>(Ease::InOutBounce) < 0x80);
+    s.ease = static_cast<Ease>(0x7f);
+    s.dead = s.paused = s.child = s.started = s.hasOnUpdate = s.hasTarget = true;
+    return bitsOf(s);
+}();
+const std::uint64_t kPlainBits = [] {
+    TweenState s = blankState();
+    s.kind = TweenState::Kind::Value;
     s.channelKind = ChannelKind::Float;
+    s.ease = kDefaultEase;
     s.started = true;
     return bitsOf(s);
 }();
@@ -367,15 +390,21 @@ struct TweenService::Storage {
     }
 };
 
-std::uint8_t TweenService::setterKind(InlineSetter call) {
+// The same setters, each making its calls for a run of tweens.
+TweenService::RunSetter TweenService::runs_[kSetterKinds] = {&TweenService::setRun<&callBoxed>};
+
+std::uint8_t TweenService::setterKind(InlineSetter call, RunSetter run) {
+    static_assert(std::tuple_size_v<decltype(gSetters)> == kSetterKinds);
     const std::size_t kind = gSetterKinds.fetch_add(1);
     if (kind >= kSetterKinds) return 0;
     gSetters[kind] = call;
+    runs_[kind] = run;
     return static_cast<std::uint8_t>(kind);
 }
 
 TweenService::TweenService() : store_(std::make_unique<Storage>()) {
-    static_assert(sizeof(Hot) == 32, "the hot part of a tween should stay half a cache line");
+    static_assert(sizeof(Hot) == kRecordSize, "the hot part of a tween should stay half a cache line");
+    static_assert(kBlockSize == kBlockRecords);
 }
 TweenService::~TweenService() = default;
 
@@ -832,20 +861,57 @@ void TweenService::update(float scaledDt, float unscaledDt) {
     const double unscaled = std::max(0.0f, unscaledDt);
     // Tweens created by callbacks land behind `count` and start with the next update.
     const std::size_t count = st.order.size();
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::uint32_t i = st.order[k];
+    const double dts[2] = {scaled, unscaled};  // by ignoreTimeScale
+    const std::uint64_t plainMask = kPlainMask, plainBits = kPlainBits;
+    SetterRun run;
+    run.setting = &setting_;
+    // The block of records (and of clocks) that the last tween was in: tweens made one after another sit
+    // side by side, so most tweens are found without going through the block tables.
+    std::uint32_t block = kNoSlot;
+    Hot* hots = nullptr;
+    double* clocks = nullptr;
+    std::size_t k = 0;
+    while (k < count) {
+        // The bulk of a busy frame: float tweens on the default curve in their first loop and short of its
+        // end, where a tween's progress is its clock over its duration and nothing ends, loops or turns
+        // round in this frame. Their values are worked out for a run of them first, and then set in order.
+        std::size_t n = 0;
+        {
+            const std::uint32_t i = st.order[k];
+            if (i / kBlockSize != block) {
+                block = i / kBlockSize;
+                hots = st.hot.block(block);
+                clocks = st.clocks.block(block);
+            }
+            const Hot& r = hots[i % kBlockSize];
+            if ((bitsOf(r) & plainMask) == plainBits)
+                n = gatherRun(st.order.data() + k, std::min(count - k, SetterRun::kCapacity), block, hots, clocks,
+                              dts[r.ignoreTimeScale], run);
+        }
+        if (n > 0) {
+            const Hot& first = hots[run.slots[0] % kBlockSize];
+            run.records = reinterpret_cast<const unsigned char*>(hots);
+            run.clocks = clocks;
+            run.setterOffset = first.floats.bytes - reinterpret_cast<const unsigned char*>(&first);
+            // The setters are the one callback on this path; each counts as evaluating its tween (see kill()).
+            // The first always runs, as nothing ran since its value was worked out.
+            k += runs_[first.setter](run);
+            setting_ = kNoSlot;
+            continue;
+        }
+        const std::uint32_t i = st.order[k++];
         Hot& r = st.hot[i];
         double& clock = st.clocks[i];
         if (r.quick() && (!r.hasTarget || Object::isAlive(st.cold[i].target))) {
-            const double dt = r.ignoreTimeScale ? unscaled : scaled;
+            const double dt = dts[r.ignoreTimeScale];
             const double duration = r.duration;
             const double position = clock + dt;
             // full() of a tween outside a sequence. The tests are joined without branches between them: on
             // this path, with a handful of branches already, every one more costs.
             const double full = duration * static_cast<double>(std::max(r.loops, 1));
             if ((duration > 0.0) & (r.endless() | (position + kTimeEpsilon < full))) {
-                // The bulk of a busy frame: a running float tween with no per-frame callback that does not end
-                // in this frame. The same steps as step() and renderValue(), without their general cases.
+                // A running value tween with no per-frame callback that does not end in this frame. The same
+                // steps as step() and renderValue(), without their general cases.
                 clock = position;
                 double t = position / duration;
                 bool backward = false;
@@ -863,9 +929,20 @@ void TweenService::update(float scaledDt, float unscaledDt) {
                 else
                     eased = evaluateEase(r.ease, progress,
                                          usesOvershoot(r.ease) ? st.cold[i].overshoot : kDefaultOvershoot);
-                // The setter is the one callback on this path; it counts as evaluating the tween (see kill()).
                 setting_ = i;
-                gSetters[r.setter](r.floats.bytes, mix(r.floats.start, r.floats.end, eased));
+                switch (r.channelKind) {
+                    case ChannelKind::Float:
+                        gSetters[r.setter](r.floats.bytes, mix(r.floats.start, r.floats.end, eased));
+                        break;
+                    case ChannelKind::Vector:
+                        setChannel<Vec3>(r.values, eased);
+                        break;
+                    case ChannelKind::Rotation:
+                        setChannel<Quat>(r.values, eased);
+                        break;
+                    case ChannelKind::None:
+                        break;
+                }
                 setting_ = kNoSlot;
                 continue;
             }
@@ -881,6 +958,33 @@ void TweenService::update(float scaledDt, float unscaledDt) {
     }
     compact();
     updating_ = false;
+}
+
+std::size_t TweenService::gatherRun(const std::uint32_t* order, std::size_t most, std::uint32_t block, const Hot* hots,
+                                    const double* clocks, double dt, SetterRun& run) {
+    const std::uint64_t state = bitsOf(hots[order[0] % kBlockSize]);
+    std::size_t n = 0;
+    for (; n < most; ++n) {
+        const std::uint32_t i = order[n];
+        if (i / kBlockSize != block) break;
+        const Hot& r = hots[i % kBlockSize];
+        if (bitsOf(r) != state) break;
+        // The records and clocks a few tweens on, which the run is likely to read next (a hint only: an
+        // address past the block is never read).
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&r) + 16 * sizeof(Hot)));
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&clocks[i % kBlockSize]) +
+                                                         16 * sizeof(double)));
+        const double duration = r.duration;
+        const double position = clocks[i % kBlockSize] + dt;
+        if (!(position + kTimeEpsilon < duration)) break;
+        const float eased = defaultEase(static_cast<float>(position / duration));
+        run.slots[n] = i;
+        run.positions[n] = position;
+        run.values[n] = mix(r.floats.start, r.floats.end, eased);
+    }
+    run.size = n;
+    run.state = state;
+    return n;
 }
 
 void TweenService::step(std::uint32_t i, double dt) {

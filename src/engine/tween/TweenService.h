@@ -135,7 +135,7 @@ public:
         fromTo(Setter setter, float from, float to, float duration) {
         // Each kind of setter gets its number in the setter table once; past the table's end a setter is
         // kept as a std::function (small enough not to need the heap).
-        static const std::uint8_t kind = setterKind(&callInline<Setter>);
+        static const std::uint8_t kind = setterKind(&callInline<Setter>, &setRun<&callInline<Setter>>);
         if (kind == 0) return fromTo(std::function<void(float)>(setter), from, to, duration);
         unsigned char bytes[8] = {};
         std::memcpy(bytes, &setter, sizeof(Setter));
@@ -184,8 +184,54 @@ private:
     static void callInline(const unsigned char* bytes, float value) {
         (*std::launder(reinterpret_cast<const Setter*>(bytes)))(value);
     }
-    // The number of `call` in the setter table shared by every service, 0 once the table is full.
-    static std::uint8_t setterKind(InlineSetter call);
+
+    // Records live in blocks of kBlockRecords, each kRecordSize bytes.
+    static constexpr std::uint32_t kBlockRecords = 256;
+    static constexpr std::size_t kRecordSize = 32;
+    // Float tweens next to each other in the update order, in one block of records and all in one state
+    // (so with setters of one kind), each with the value it is to be set to now: update() works out the
+    // values first and then sets them all in one loop where the setter is called directly.
+    struct SetterRun {
+        static constexpr std::size_t kCapacity = 64;
+        std::size_t size = 0;
+        std::uint64_t state = 0;                 // the first 8 bytes of every record of the run
+        const unsigned char* records = nullptr;  // the block of records the run is in
+        double* clocks = nullptr;                // and that of their clocks
+        std::uint32_t* setting = nullptr;        // the service's setting_
+        std::ptrdiff_t setterOffset = 0;         // where in a record its setter's bytes are
+        std::uint32_t slots[kCapacity];
+        double positions[kCapacity];
+        float values[kCapacity];
+    };
+    // Sets the run's values in order and returns how many it set: it stops at a tween that a setter before
+    // it has changed (killed, paused, given another curve), which is to be looked at afresh.
+    template <InlineSetter Call>
+    static std::size_t setRun(SetterRun& run) {
+        const std::size_t size = run.size;
+        const std::uint64_t want = run.state;
+        const unsigned char* const records = run.records;
+        double* const clocks = run.clocks;
+        std::uint32_t* const setting = run.setting;
+        const std::ptrdiff_t setterOffset = run.setterOffset;
+        for (std::size_t j = 0; j < size; ++j) {
+            const std::uint32_t slot = run.slots[j];
+            const std::uint32_t at = slot % kBlockRecords;
+            const unsigned char* record = records + at * kRecordSize;
+            std::uint64_t state = 0;
+            std::memcpy(&state, record, sizeof state);
+            if (state != want) return j;
+            clocks[at] = run.positions[j];
+            *setting = slot;
+            Call(record + setterOffset, run.values[j]);
+        }
+        return size;
+    }
+    using RunSetter = std::size_t (*)(SetterRun& run);
+    // The number of `call` (and of `run`, which makes the same calls in a run) in the setter table shared by
+    // every service, 0 once the table is full.
+    static std::uint8_t setterKind(InlineSetter call, RunSetter run);
+    static constexpr std::size_t kSetterKinds = 256;
+    static RunSetter runs_[kSetterKinds];
     Tween fromToInline(std::uint8_t kind, const unsigned char (&bytes)[8], float from, float to, float duration);
 
     struct Hot;
@@ -205,6 +251,10 @@ private:
     // Whether `handle` still belongs in the list filed under `key`; the list kept to those, once each.
     [[nodiscard]] bool filedRightly(TweenHandle handle, std::uint64_t key) const;
     std::size_t pruneTargetList(std::uint64_t key, std::vector<TweenHandle>& list) const;
+    // The run of plain float tweens (see update()) that starts at order[0], with at most `most` tweens, all
+    // in the state of the first, in its block and short of the end of their first loop; returns its size.
+    static std::size_t gatherRun(const std::uint32_t* order, std::size_t most, std::uint32_t block, const Hot* hots,
+                                 const double* clocks, double dt, SetterRun& run);
     void step(std::uint32_t index, double dt);
     void begin(std::uint32_t index);
     void render(std::uint32_t index, double position);
@@ -219,8 +269,8 @@ private:
     // them survive callbacks that make tweens.
     std::unique_ptr<Storage> store_;
     bool updating_ = false;
-    // The slot whose setter update() is calling on its quick path (which leaves the record's evaluating
-    // flag alone), or kNoSlot.
+    // The slot whose setter update() is calling on its quick path or in a run (both leave the record's
+    // evaluating flag alone), or kNoSlot.
     static constexpr std::uint32_t kNoSlot = ~std::uint32_t{0};
     std::uint32_t setting_ = kNoSlot;
 };

@@ -517,3 +517,139 @@ TEST_F(TweenServiceTest, DefaultCurveTweenSetsExactlyTheCurvesValues) {
     }
     EXPECT_EQ(kDefaultEase, Ease::OutQuad);
 }
+
+namespace {
+
+// Four float tweens from 0 to 1 in one second on the default curve, all with setters of one kind (the same
+// lambda) kept in the record, so a frame sets them one after another with nothing else in between.
+struct Row {
+    float value = 0.0f;
+    int completions = 0;
+    int updates = 0;
+    std::function<void()> onSet;  // run from the setter, after the value is stored
+};
+
+std::vector<Tween> fourRows(TweenService& tweens, std::vector<Row>& rows) {
+    std::vector<Tween> made;
+    for (Row& row : rows) {
+        made.push_back(tweens
+                           .fromTo(
+                               [r = &row](float v) {
+                                   r->value = v;
+                                   if (r->onSet) r->onSet();
+                               },
+                               0.0f, 1.0f, 1.0f)
+                           .onComplete([r = &row] { ++r->completions; }));
+    }
+    return made;
+}
+
+// The default curve's value a quarter, a half and three quarters of the way.
+constexpr float kQuarter = 0.25f * 1.75f;
+constexpr float kHalf = 0.5f * 1.5f;
+constexpr float kThreeQuarters = 0.75f * 1.25f;
+
+struct SetterChange {
+    const char* name;
+    std::size_t actor;   // whose setter makes the change, in the second frame
+    std::size_t target;  // the tween it changes
+    std::function<void(Tween&, Row&)> change;
+    float targetAfter;  // the target's value after the second frame
+    int completions;    // the target's completions after the second frame
+    int updates;        // the target's onUpdate calls after the second frame
+};
+
+}  // namespace
+
+// A setter may change the tweens around it while a frame sets them: the ones after it are then set as
+// they are after the change, the way each tween is looked at when its turn comes.
+TEST_F(TweenServiceTest, ASetterChangingAnotherTweenOfTheFrameIsSeenWhenThatTweensTurnComes) {
+    const std::vector<SetterChange> changes = {
+        {"pause a later one", 0, 2, [](Tween& t, Row&) { t.pause(); }, kQuarter, 0, 0},
+        {"kill a later one", 0, 2, [](Tween& t, Row&) { t.kill(); }, kQuarter, 0, 0},
+        {"complete a later one", 0, 2, [](Tween& t, Row&) { t.kill(true); }, 1.0f, 1, 0},
+        {"complete an earlier one", 2, 0, [](Tween& t, Row&) { t.kill(true); }, 1.0f, 1, 0},
+        {"give a later one a curve", 1, 3, [](Tween& t, Row&) { t.setEase(Ease::Linear); }, 0.5f, 0, 0},
+        // In this frame the real time runs twice as fast as the game time: 0.25 + 0.5 of the second.
+        {"move a later one to real time", 0, 1, [](Tween& t, Row&) { t.setIgnoreTimeScale(); }, kThreeQuarters, 0, 0},
+        {"give a later one a per-frame call", 0, 3, [](Tween& t, Row& r) { t.onUpdate([&r] { ++r.updates; }); }, kHalf,
+         0, 1},
+    };
+    for (const SetterChange& c : changes) {
+        SCOPED_TRACE(c.name);
+        TweenService service;
+        std::vector<Row> rows(4);
+        std::vector<Tween> made = fourRows(service, rows);
+        service.update(0.25f, 0.25f);  // starts them all
+        for (const Row& row : rows) ASSERT_EQ(row.value, kQuarter);
+        bool changed = false;
+        rows[c.actor].onSet = [&c, &made, &rows, &changed] {
+            if (changed) return;
+            changed = true;
+            c.change(made[c.target], rows[c.target]);
+        };
+        service.update(0.25f, 0.5f);
+        for (std::size_t n = 0; n < rows.size(); ++n) {
+            SCOPED_TRACE(n);
+            if (n == c.target) {
+                EXPECT_EQ(rows[n].value, c.targetAfter);
+                EXPECT_EQ(rows[n].completions, c.completions);
+                EXPECT_EQ(rows[n].updates, c.updates);
+            } else {
+                EXPECT_EQ(rows[n].value, kHalf);
+                EXPECT_EQ(rows[n].completions, 0);
+            }
+        }
+    }
+}
+
+// Hundreds of float tweens made one after another: a long stretch of them alike, then setters of three
+// kinds taking turns with some on real time or on another curve. Each is set, frame after frame, to exactly
+// its own curve's value.
+TEST_F(TweenServiceTest, NeighbouringTweensOfOtherKindsAndStatesEachKeepTheirOwnTimeline) {
+    constexpr std::size_t kCount = 700;
+    constexpr std::size_t kAlike = 600;  // below, all but 0 and 300 differ only in their ends and durations
+    struct Made {
+        std::size_t kind;
+        bool realTime;
+        Ease ease;
+        float duration;
+        float end;
+    };
+    std::vector<float> plus(kCount, 0.0f), shifted(kCount, 0.0f), minus(kCount, 0.0f);
+    std::vector<Made> made;
+    for (std::size_t n = 0; n < kCount; ++n) {
+        const bool mixed = n >= kAlike;
+        const Made m{mixed ? n % 3 : 0, mixed && n % 5 == 0,
+                     n == 0 || n == 300 || (mixed && n % 7 == 0) ? Ease::InCubic : kDefaultEase,
+                     5.0f + static_cast<float>(n % 4), static_cast<float>(n + 1)};
+        Tween t;
+        if (m.kind == 0)
+            t = tweens.fromTo([p = &plus[n]](float v) { *p = v; }, 0.5f, m.end, m.duration);
+        else if (m.kind == 1)
+            t = tweens.fromTo([p = &shifted[n]](float v) { *p = v + 100.0f; }, 0.5f, m.end, m.duration);
+        else
+            t = tweens.fromTo([p = &minus[n]](float v) { *p = -v; }, 0.5f, m.end, m.duration);
+        t.setIgnoreTimeScale(m.realTime).setEase(m.ease);
+        made.push_back(m);
+    }
+    const float scaledDt = 1.0f / 30.0f, realDt = 1.0f / 20.0f;
+    double scaled = 0.0, real = 0.0;
+    for (int frame = 0; frame < 60; ++frame) {
+        tweens.update(scaledDt, realDt);
+        scaled += static_cast<double>(scaledDt);
+        real += static_cast<double>(realDt);
+        for (std::size_t n = 0; n < kCount; ++n) {
+            const Made& m = made[n];
+            const double position = m.realTime ? real : scaled;
+            const float e = evaluateEase(m.ease, static_cast<float>(position / static_cast<double>(m.duration)));
+            const float want = 0.5f * (1.0f - e) + m.end * e;
+            if (m.kind == 0)
+                ASSERT_EQ(plus[n], want) << "tween " << n << ", frame " << frame;
+            else if (m.kind == 1)
+                ASSERT_EQ(shifted[n], want + 100.0f) << "tween " << n << ", frame " << frame;
+            else
+                ASSERT_EQ(minus[n], -want) << "tween " << n << ", frame " << frame;
+        }
+    }
+}
