@@ -23,8 +23,10 @@ void DamageGrid::add(float x0, float y0, float x1, float y1) {
     const float left = std::min(x0, x1) - kMargin, right = std::max(x0, x1) + kMargin;
     const float top = std::min(y0, y1) - kMargin, bottom = std::max(y0, y1) + kMargin;
     if (right < 0 || bottom < 0 || left >= static_cast<float>(width_) || top >= static_cast<float>(height_)) return;
-    const int tx0 = std::max(0, static_cast<int>(std::floor(left)) / kTile);
-    const int ty0 = std::max(0, static_cast<int>(std::floor(top)) / kTile);
+    // Clamped before the conversion: a box reaching far off the area (a picture thrown off the field) has
+    // edges no int holds.
+    const int tx0 = static_cast<int>(std::floor(std::max(left, 0.0f))) / kTile;
+    const int ty0 = static_cast<int>(std::floor(std::max(top, 0.0f))) / kTile;
     const int tx1 = std::min(across_ - 1, static_cast<int>(std::floor(std::min(right, 1e6f))) / kTile);
     const int ty1 = std::min(down_ - 1, static_cast<int>(std::floor(std::min(bottom, 1e6f))) / kTile);
     for (int ty = ty0; ty <= ty1; ++ty)
