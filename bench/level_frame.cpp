@@ -2,9 +2,12 @@
 // components, scenery and windows, on the virtual clock with a null renderer.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -32,7 +35,9 @@ class Level10 {
 public:
     Level10() {
         engine::log::setMinimumLevel(engine::LogLevel::Error);
-        const std::filesystem::path dataDir = std::filesystem::temp_directory_path() / "kestrel-bench-level-frame";
+        // A folder of this process's own: two runs at once must not clear each other's profile.
+        dataDir_ = std::filesystem::temp_directory_path() / ("kestrel-bench-level-frame-" + std::to_string(::getpid()));
+        const std::filesystem::path& dataDir = dataDir_;
         std::filesystem::remove_all(dataDir);
         engine_ = std::make_unique<engine::Engine>(engine::EngineOptions{KESTREL_RESOURCE_DIR, dataDir});
         engine::Engine& engine = *engine_;
@@ -54,15 +59,26 @@ public:
             error_ = "Main has no Board";
             return;
         }
+        // The same spawn draws in every run, so that runs measure the same play.
+        board_->seedRandom(1);
         board_->Panel_onHide();  // as if the level-start window had closed
         engine.tick(1.0 / 60.0);
     }
+
+    ~Level10() {
+        engine_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dataDir_, ignored);
+    }
+    Level10(const Level10&) = delete;
+    Level10& operator=(const Level10&) = delete;
 
     [[nodiscard]] const char* error() const { return error_; }
     [[nodiscard]] engine::Engine& engine() { return *engine_; }
     [[nodiscard]] Board& board() { return *board_; }
 
 private:
+    std::filesystem::path dataDir_;
     std::unique_ptr<engine::Engine> engine_;
     Board* board_ = nullptr;
     const char* error_ = nullptr;
