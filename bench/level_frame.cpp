@@ -156,7 +156,11 @@ void BM_Level10Frame(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(spawned), benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(static_cast<std::int64_t>(frames));
 }
-BENCHMARK(BM_Level10Frame)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+// A set number of frames, so that every run measures the same stretch of play whatever the machine's
+// speed: 10 s of game with 100 airplanes; with 1,000, the pile-up's first 2 s, through the first crashes'
+// ends and the replacements they bring.
+BENCHMARK(BM_Level10Frame)->Arg(100)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Level10Frame)->Arg(1000)->Iterations(120)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // played per wall second: how much faster than the game itself the simulator plays.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -13,7 +14,9 @@ namespace {
 
 void BM_TenLevelAutopilotRun(benchmark::State& state) {
     engine::log::setMinimumLevel(engine::LogLevel::Error);
-    const std::filesystem::path dataDir = std::filesystem::temp_directory_path() / "kestrel-bench-sim-run";
+    // A folder of this process's own: two runs at once must not clear each other's profile.
+    const std::filesystem::path dataDir =
+        std::filesystem::temp_directory_path() / ("kestrel-bench-sim-run-" + std::to_string(::getpid()));
     double gameSeconds = 0.0;
     int wins = 0;
     for (auto _ : state) {
