@@ -104,7 +104,7 @@ void SweepAndPrune::cutIntoBands(std::span<const std::uint8_t> fixed) {
     }
     for (std::size_t i = 1; i < laneFill_.size(); ++i) laneFill_[i] += laneFill_[i - 1];
     bands_.resize(count);
-    for (std::uint32_t b = 0; b < count; ++b) {
+    for (std::size_t b = 0; b < count; ++b) {
         bands_[b].begin = laneFill_[2 * b];
         bands_[b].moving = laneFill_[2 * b + 1] - laneFill_[2 * b];
         bands_[b].fixed = laneFill_[2 * b + 2] - laneFill_[2 * b + 1];

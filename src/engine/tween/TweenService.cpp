@@ -849,6 +849,26 @@ std::size_t TweenService::activeCount() const {
 
 // ---- the frame ----
 
+namespace {
+// Sets a record's channel to its value at `eased` between its ends, through the channel's setter.
+template <class Record>
+void setValue(Record& r, float eased) {
+    switch (r.channelKind) {
+        case ChannelKind::Float:
+            gSetters[r.setter](r.floats.bytes, mix(r.floats.start, r.floats.end, eased));
+            break;
+        case ChannelKind::Vector:
+            setChannel<Vec3>(r.values, eased);
+            break;
+        case ChannelKind::Rotation:
+            setChannel<Quat>(r.values, eased);
+            break;
+        case ChannelKind::None:
+            break;
+    }
+}
+}  // namespace
+
 void TweenService::update(float scaledDt, float unscaledDt) {
     if (updating_) {
         log::error("TweenService::update called from inside a tween callback; ignored");
@@ -930,19 +950,7 @@ void TweenService::update(float scaledDt, float unscaledDt) {
                     eased = evaluateEase(r.ease, progress,
                                          usesOvershoot(r.ease) ? st.cold[i].overshoot : kDefaultOvershoot);
                 setting_ = i;
-                switch (r.channelKind) {
-                    case ChannelKind::Float:
-                        gSetters[r.setter](r.floats.bytes, mix(r.floats.start, r.floats.end, eased));
-                        break;
-                    case ChannelKind::Vector:
-                        setChannel<Vec3>(r.values, eased);
-                        break;
-                    case ChannelKind::Rotation:
-                        setChannel<Quat>(r.values, eased);
-                        break;
-                    case ChannelKind::None:
-                        break;
-                }
+                setValue(r, eased);
                 setting_ = kNoSlot;
                 continue;
             }
@@ -969,11 +977,11 @@ std::size_t TweenService::gatherRun(const std::uint32_t* order, std::size_t most
         if (i / kBlockSize != block) break;
         const Hot& r = hots[i % kBlockSize];
         if (bitsOf(r) != state) break;
-        // The records and clocks a few tweens on, which the run is likely to read next (a hint only: an
-        // address past the block is never read).
-        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&r) + 16 * sizeof(Hot)));
-        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&clocks[i % kBlockSize]) +
-                                                         16 * sizeof(double)));
+        // The records and clocks a few tweens on, which the run is likely to read next (a hint only).
+        if (const std::size_t ahead = i % kBlockSize + 16; ahead < kBlockSize) {
+            __builtin_prefetch(&hots[ahead]);
+            __builtin_prefetch(&clocks[ahead]);
+        }
         const double duration = r.duration;
         const double position = clocks[i % kBlockSize] + dt;
         if (!(position + kTimeEpsilon < duration)) break;
@@ -1108,19 +1116,7 @@ void TweenService::renderValue(std::uint32_t i, double position) {
     bool backward = r.loopType == LoopType::Yoyo && (loop % 2) == 1;
     float eased = evaluateEase(r.ease, static_cast<float>(backward ? 1.0 - t : t), store_->cold[i].overshoot);
     // The channel's storage never moves, and it is only released in compact(), outside every callback.
-    switch (r.channelKind) {
-        case ChannelKind::Float:
-            gSetters[r.setter](r.floats.bytes, mix(r.floats.start, r.floats.end, eased));
-            break;
-        case ChannelKind::Vector:
-            setChannel<Vec3>(r.values, eased);
-            break;
-        case ChannelKind::Rotation:
-            setChannel<Quat>(r.values, eased);
-            break;
-        case ChannelKind::None:
-            break;
-    }
+    setValue(r, eased);
 }
 
 void TweenService::renderSequence(std::uint32_t i, double position) {
