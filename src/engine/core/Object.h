@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <type_traits>
 
 namespace engine {
@@ -26,6 +27,18 @@ public:
     Object& operator=(const Object&) = delete;
 
     [[nodiscard]] ObjectId objectId() const { return id_; }
+
+    // Scene objects and components come and go by the thousand in a busy frame (a crash makes an object
+    // and two components, and takes them away a second later). Their blocks come from one pool: blocks
+    // of one size are reused last freed first, and fresh ones are cut one after another from chunks of
+    // that size, so the objects of a kind made together lie together in memory and cost no trip through
+    // malloc. Sanitized builds use the ordinary heap, so that a use after free is still caught.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    static void operator delete(void* block, std::size_t size, std::align_val_t align) noexcept {
+        ::operator delete(block, size, align);
+    }
 
     // The live object behind an identifier, or nullptr once it has been deleted. Frame-loop thread only.
     [[nodiscard]] static Object* lookup(ObjectId id) {
