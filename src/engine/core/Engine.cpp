@@ -103,6 +103,16 @@ void Engine::destroy(Component* component) {
 void Engine::tearDown(GameObject& object) {
     object.destroyRequested_ = true;
     // Disable hooks first for the whole tree (parents before children), then destroy hooks.
+    // Most objects that go in a busy frame (bursts, markers) have no children: no walk for those.
+    if (object.children_.empty()) {
+        for (std::size_t i = 0; i < object.components_.size(); ++i) {
+            Component& c = *object.components_[i];
+            c.destroyRequested_ = true;
+            c.runDisable();
+        }
+        for (std::size_t i = 0; i < object.components_.size(); ++i) object.components_[i]->runDestroy();
+        return;
+    }
     std::vector<GameObject*> order;
     std::vector<GameObject*> stack{&object};
     while (!stack.empty()) {

@@ -224,6 +224,10 @@ std::unique_ptr<GameObject> GameObject::detachFromScene() {
 
 void GameObject::restampBodies() {
     const std::uint64_t stamp = ++lastBodyStamp_;
+    if (children_.empty()) {
+        bodyStamp_ = stamp;
+        return;
+    }
     std::vector<GameObject*> stack{this};
     while (!stack.empty()) {
         GameObject* g = stack.back();
@@ -273,6 +277,8 @@ void GameObject::setParent(GameObject* newParent, bool keepWorld) {
 Component& GameObject::attachComponent(std::unique_ptr<Component> component, bool runHooks) {
     Component& c = *component;
     c.gameObject_ = this;
+    // Room for a few at once: most objects get two or three, one after another.
+    if (components_.capacity() == 0) components_.reserve(4);
     components_.push_back(std::move(component));
     ++structureVersion_;
     if (c.marksBody_) restampBodies();

@@ -88,10 +88,11 @@ void Airplane::turnOver() {
     engine::TweenService& tweens = engine().tweens();
     engine::Ref<engine::GameObject> self = &gameObject();
     const engine::TweenHandle previous = turn_;
-    auto getter = [self, previous, &tweens] {
+    // Two words, so that the getter is kept inside its std::function (a crash makes one every time).
+    auto getter = [self, previous] {
         // The turn before has set this frame's rotation already, which is where this one starts; from now
         // on this one sets it after that one in every frame.
-        tweens.kill(previous);
+        engine::Engine::current().tweens().kill(previous);
         return self ? self->transform().rotation() : engine::Quat::identity();
     };
     auto setter = [self](const engine::Quat& q) {
