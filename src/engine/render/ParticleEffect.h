@@ -25,7 +25,14 @@ class ParticleEffect : public Component {
 
     // What every update reads and writes, first: next to the component's own flags, in the lines the frame
     // loop fetches ahead, so that a crowd of bursts costs no wait on memory for each.
+public:
+    float lifetime = 1.0f;
+    float drag = 2.5f;  // per second
+    // The effect's object is destroyed in the first frame the effect is not playing (its burst is over,
+    // or it was never played): for a burst that is an object of its own.
+    bool destroyWhenDone = false;
 
+private:
     // The age of every particle: all are thrown out together and age alike, so all go at the same frame.
     float age_ = 0.0f;
     // Particles thrown out or still to be: from a play() with a count above 0 until they are gone.
@@ -48,16 +55,11 @@ public:
     static constexpr int kMaxCount = 1000;
 
     int count = 24;
-    float lifetime = 1.0f;
     float speed = 6.0f;
     float size = 0.6f;
-    float drag = 2.5f;  // per second
     Color startColor{1.0f, 0.85f, 0.3f, 1.0f};
     Color endColor{0.35f, 0.35f, 0.35f, 0.0f};
     bool playOnAwake = false;
-    // The effect's object is destroyed in the first frame the effect is not playing (its burst is over,
-    // or it was never played): for a burst that is an object of its own.
-    bool destroyWhenDone = false;
 
     void play();
     void stop() {
