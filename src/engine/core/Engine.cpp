@@ -166,6 +166,15 @@ void Engine::runPendingDestroys() {
         objs.swap(pendingObjectDestroys_);
         for (const Ref<GameObject>& r : objs)
             if (GameObject* g = r.get()) destroyImmediate(g);
+        // The lists keep their room for the next frame's destroys (a busy frame has hundreds).
+        if (pendingComponentDestroys_.empty()) {
+            comps.clear();
+            pendingComponentDestroys_.swap(comps);
+        }
+        if (pendingObjectDestroys_.empty()) {
+            objs.clear();
+            pendingObjectDestroys_.swap(objs);
+        }
     }
     compactComponents();
 }
