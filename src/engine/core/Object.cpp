@@ -99,7 +99,7 @@ void* Object::operator new(std::size_t size) {
 void Object::operator delete(void* block, std::size_t size) noexcept {
     if (!block) return;
     if (size == 0 || size > kLargestPooled) {
-        ::operator delete(block, size);
+        ::operator delete(block);  // unsized: not every compiler declares the sized one by default
         return;
     }
     auto* freed = static_cast<FreeBlock*>(block);
@@ -114,8 +114,8 @@ void* Object::operator new(std::size_t size) {
     return ::operator new(size);
 }
 
-void Object::operator delete(void* block, std::size_t size) noexcept {
-    ::operator delete(block, size);
+void Object::operator delete(void* block, std::size_t /*size*/) noexcept {
+    ::operator delete(block);
 }
 #endif
 

@@ -36,8 +36,8 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size) noexcept;
     static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
-    static void operator delete(void* block, std::size_t size, std::align_val_t align) noexcept {
-        ::operator delete(block, size, align);
+    static void operator delete(void* block, std::size_t /*size*/, std::align_val_t align) noexcept {
+        ::operator delete(block, align);
     }
 
     // The live object behind an identifier, or nullptr once it has been deleted. Frame-loop thread only.
