@@ -84,6 +84,21 @@ void SweepAndPrune::cutIntoBands(std::span<const std::uint8_t> fixed) {
             perWidth = 1 / width;
         }
     }
+    if (count == 1) {
+        // One band: its moving boxes, then its fixed ones, each in the sweep order.
+        std::uint32_t fixedCount = 0;
+        for (Entry& e : entries_) {
+            e.firstBand = 0;
+            fixedCount += !fixed.empty() && fixed[e.index] != 0 ? 1 : 0;
+        }
+        bands_.resize(1);
+        bands_[0] = {0, static_cast<std::uint32_t>(n) - fixedCount, fixedCount};
+        lanes_.resize(n);
+        std::size_t movingAt = 0;
+        std::size_t fixedAt = n - fixedCount;
+        for (const Entry& e : entries_) lanes_[!fixed.empty() && fixed[e.index] != 0 ? fixedAt++ : movingAt++] = e;
+        return;
+    }
     // Monotonic in v, so two intervals that overlap reach a common band.
     auto bandOf = [count, origin, perWidth](float v) -> std::uint32_t {
         const float t = (v - origin) * perWidth;
