@@ -9,10 +9,11 @@ void SweepAndPrune::build(std::span<const Aabb> boxes, std::span<const std::uint
     double sum[3] = {0, 0, 0};
     double sumSq[3] = {0, 0, 0};
     for (const Aabb& b : boxes) {
+        const double c[3] = {0.5 * (double{b.min.x} + double{b.max.x}), 0.5 * (double{b.min.y} + double{b.max.y}),
+                             0.5 * (double{b.min.z} + double{b.max.z})};
         for (int a = 0; a < 3; ++a) {
-            double c = 0.5 * (double{b.min[a]} + double{b.max[a]});
-            sum[a] += c;
-            sumSq[a] += c * c;
+            sum[a] += c[a];
+            sumSq[a] += c[a] * c[a];
         }
     }
     const int previousAxis = axis_;

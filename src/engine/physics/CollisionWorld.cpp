@@ -82,14 +82,15 @@ bool CollisionWorld::narrow(const Active& a, const Active& b) const {
 
 namespace {
 // The same floats to the bit (-0 and NaN as they are), so that working a shape out again could give nothing else.
-template <std::size_t N>
-bool sameBits(const float* a, const float* b) {
-    std::array<std::uint32_t, N> x;
-    std::array<std::uint32_t, N> y;
+// Compared eight bytes at a time.
+template <std::size_t Words>
+bool sameBits(const void* a, const void* b) {
+    std::array<std::uint64_t, Words> x;
+    std::array<std::uint64_t, Words> y;
     std::memcpy(x.data(), a, sizeof x);
     std::memcpy(y.data(), b, sizeof y);
-    std::uint32_t differ = 0;
-    for (std::size_t i = 0; i < N; ++i) differ |= x[i] ^ y[i];
+    std::uint64_t differ = 0;
+    for (std::size_t i = 0; i < Words; ++i) differ |= x[i] ^ y[i];
     return differ == 0;
 }
 
@@ -98,8 +99,8 @@ static_assert(sizeof(Sphere) == 4 * sizeof(float) && sizeof(Box) == 10 * sizeof(
 
 bool sameBits(const Shape& a, const Shape& b) {
     if (a.index() != b.index()) return false;
-    if (const Sphere* s = std::get_if<Sphere>(&a)) return sameBits<4>(&s->center.x, &std::get<Sphere>(b).center.x);
-    return sameBits<10>(&std::get<Box>(a).center.x, &std::get<Box>(b).center.x);
+    if (const Sphere* s = std::get_if<Sphere>(&a)) return sameBits<2>(s, &std::get<Sphere>(b));
+    return sameBits<5>(&std::get<Box>(a), &std::get<Box>(b));
 }
 
 }  // namespace
