@@ -9,10 +9,11 @@ void SweepAndPrune::build(std::span<const Aabb> boxes, std::span<const std::uint
     double sum[3] = {0, 0, 0};
     double sumSq[3] = {0, 0, 0};
     for (const Aabb& b : boxes) {
+        const double c[3] = {0.5 * (double{b.min.x} + double{b.max.x}), 0.5 * (double{b.min.y} + double{b.max.y}),
+                             0.5 * (double{b.min.z} + double{b.max.z})};
         for (int a = 0; a < 3; ++a) {
-            double c = 0.5 * (double{b.min[a]} + double{b.max[a]});
-            sum[a] += c;
-            sumSq[a] += c * c;
+            sum[a] += c[a];
+            sumSq[a] += c[a] * c[a];
         }
     }
     const int previousAxis = axis_;
@@ -83,6 +84,21 @@ void SweepAndPrune::cutIntoBands(std::span<const std::uint8_t> fixed) {
             origin = low;
             perWidth = 1 / width;
         }
+    }
+    if (count == 1) {
+        // One band: its moving boxes, then its fixed ones, each in the sweep order.
+        std::uint32_t fixedCount = 0;
+        for (Entry& e : entries_) {
+            e.firstBand = 0;
+            fixedCount += !fixed.empty() && fixed[e.index] != 0 ? 1 : 0;
+        }
+        bands_.resize(1);
+        bands_[0] = {0, static_cast<std::uint32_t>(n) - fixedCount, fixedCount};
+        lanes_.resize(n);
+        std::size_t movingAt = 0;
+        std::size_t fixedAt = n - fixedCount;
+        for (const Entry& e : entries_) lanes_[!fixed.empty() && fixed[e.index] != 0 ? fixedAt++ : movingAt++] = e;
+        return;
     }
     // Monotonic in v, so two intervals that overlap reach a common band.
     auto bandOf = [count, origin, perWidth](float v) -> std::uint32_t {

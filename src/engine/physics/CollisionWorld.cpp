@@ -66,16 +66,6 @@ void CollisionWorld::clear() {
     liveCount_ = 0;
 }
 
-Proxy* CollisionWorld::find(ProxyHandle handle) {
-    if (handle.index >= slots_.size()) return nullptr;
-    Slot& slot = slots_[handle.index];
-    return slot.used && slot.generation == handle.generation ? &slot.proxy : nullptr;
-}
-
-const Proxy* CollisionWorld::find(ProxyHandle handle) const {
-    return const_cast<CollisionWorld*>(this)->find(handle);
-}
-
 void CollisionWorld::setShape(ProxyHandle handle, const Shape& shape) {
     if (Proxy* p = find(handle)) p->shape = shape;
 }
@@ -85,66 +75,73 @@ void CollisionWorld::setEnabled(ProxyHandle handle, bool enabled) {
 }
 
 bool CollisionWorld::narrow(const Active& a, const Active& b) const {
-    if (!a.isBox && !b.isBox) return overlaps(a.sphere, b.sphere);
-    if (a.isBox && b.isBox) return overlaps(a.box, b.box);
-    return a.isBox ? overlaps(b.sphere, a.box) : overlaps(a.sphere, b.box);
+    if (a.box == kNoBox) return b.box == kNoBox ? overlaps(a.sphere, b.sphere) : overlaps(a.sphere, boxes_[b.box]);
+    if (b.box == kNoBox) return overlaps(b.sphere, boxes_[a.box]);
+    return overlaps(boxes_[a.box], boxes_[b.box]);
 }
 
 namespace {
-// The same shape to the bit, so that working it out again could give nothing else.
-// The floats are compared by their bits on purpose (no padding in Vec3 or Quat; -0 and NaN as they are).
-// NOLINTBEGIN(bugprone-suspicious-memory-comparison)
+// The same floats to the bit (-0 and NaN as they are), so that working a shape out again could give nothing else.
+// Compared eight bytes at a time.
+template <std::size_t Words>
+bool sameBits(const void* a, const void* b) {
+    std::array<std::uint64_t, Words> x;
+    std::array<std::uint64_t, Words> y;
+    std::memcpy(x.data(), a, sizeof x);
+    std::memcpy(y.data(), b, sizeof y);
+    std::uint64_t differ = 0;
+    for (std::size_t i = 0; i < Words; ++i) differ |= x[i] ^ y[i];
+    return differ == 0;
+}
+
+static_assert(sizeof(Sphere) == 4 * sizeof(float) && sizeof(Box) == 10 * sizeof(float),
+              "shapes are compared as plain floats");
+
 bool sameBits(const Shape& a, const Shape& b) {
     if (a.index() != b.index()) return false;
-    if (const Sphere* s = std::get_if<Sphere>(&a)) {
-        const Sphere& t = std::get<Sphere>(b);
-        return std::memcmp(&s->center, &t.center, sizeof(Vec3)) == 0 &&
-               std::memcmp(&s->radius, &t.radius, sizeof(float)) == 0;
-    }
-    const Box& x = std::get<Box>(a);
-    const Box& y = std::get<Box>(b);
-    return std::memcmp(&x.center, &y.center, sizeof(Vec3)) == 0 &&
-           std::memcmp(&x.halfExtents, &y.halfExtents, sizeof(Vec3)) == 0 &&
-           std::memcmp(&x.rotation, &y.rotation, sizeof(Quat)) == 0;
+    if (const Sphere* s = std::get_if<Sphere>(&a)) return sameBits<2>(s, &std::get<Sphere>(b));
+    return sameBits<5>(&std::get<Box>(a), &std::get<Box>(b));
 }
-// NOLINTEND(bugprone-suspicious-memory-comparison)
+
 }  // namespace
 
 const ContactChanges& CollisionWorld::step() {
     active_.clear();
+    boxes_.clear();
     bounds_.clear();
     fixed_.clear();
+    keys_.clear();
     for (Slot& slot : slots_) {
         if (!slot.used || !slot.proxy.enabled) continue;
         const Proxy& p = slot.proxy;
         if (!slot.prepared || !sameBits(p.shape, slot.preparedFrom)) {
-            Active a{p.key, p.isTrigger, p.isStatic, false, {}, {}};
             if (const Sphere* s = std::get_if<Sphere>(&p.shape)) {
-                a.sphere = *s;
-                slot.bounds = bounds(a.sphere);
+                slot.isBox = false;
+                slot.sphere = *s;
+                slot.bounds = bounds(*s);
             } else {
-                a.isBox = true;
-                a.box = OrientedBox::from(std::get<Box>(p.shape));
-                slot.bounds = bounds(a.box);
+                slot.isBox = true;
+                slot.box = OrientedBox::from(std::get<Box>(p.shape));
+                slot.bounds = bounds(slot.box);
             }
-            slot.active = a;
             slot.preparedFrom = p.shape;
             slot.prepared = true;
         }
-        slot.active.key = p.key;
-        slot.active.isTrigger = p.isTrigger;
-        slot.active.isStatic = p.isStatic;
-        active_.push_back(slot.active);
+        if (slot.isBox) {
+            active_.push_back({Sphere{}, static_cast<std::uint32_t>(boxes_.size()), p.isTrigger});
+            boxes_.push_back(slot.box);
+        } else {
+            active_.push_back({slot.sphere, kNoBox, p.isTrigger});
+        }
         bounds_.push_back(slot.bounds);
         fixed_.push_back(p.isStatic ? 1 : 0);
+        keys_.push_back(p.key);
     }
 
     // Pairs are gathered as the ranks of their keys among this step's keys (equal keys share a rank), both
     // packed in one integer: sorting those integers orders the pairs by (first, second) as the keys would.
     // The same keys in the same order as last step (the usual frame) have the same ranks.
     const std::size_t n = active_.size();
-    keys_.resize(n);
-    for (std::size_t i = 0; i < n; ++i) keys_[i] = active_[i].key;
     if (keys_ != rankedKeys_) {
         byKey_.resize(n);
         for (std::uint32_t i = 0; i < n; ++i) byKey_[i] = i;
@@ -162,37 +159,77 @@ const ContactChanges& CollisionWorld::step() {
     while ((std::uint64_t{1} << rankBits) < keyOfRank_.size()) ++rankBits;
 
     broadPhase_.build(bounds_, fixed_);
+    // Up to kRowRanks ranks, a found pair sets the bit of its second rank in its first rank's row: reading the
+    // rows in order gives the pairs sorted and without repeats. More ranks than that (the rows would grow with
+    // the square) collect the packed pairs and sort them.
+    const std::size_t ranks = keyOfRank_.size();
+    const bool inRows = ranks <= kRowRanks;
+    rowStride_ = (ranks + 63) / 64;
+    if (inRows && pairBits_.size() < ranks * rowStride_) pairBits_.resize(ranks * rowStride_, 0);
+    if (inRows && rowWords_.size() < ranks) rowWords_.resize(ranks, 0);
     codes_.clear();
-    broadPhase_.forEachOverlap([this, rankBits](std::uint32_t i, std::uint32_t j) {
+    auto found = [this, rankBits, inRows](std::uint32_t i, std::uint32_t j) {
         const Active& a = active_[i];
         const Active& b = active_[j];
-        if (!a.isTrigger && !b.isTrigger) return;
-        if (a.key == b.key) return;
+        if (!(a.isTrigger || b.isTrigger)) return;
+        const std::uint32_t ri = rankOf_[i];
+        const std::uint32_t rj = rankOf_[j];
+        // Two proxies sharing a key share a rank: the caller's keys are meant to be unique, and a key never
+        // touches itself.
+        if (ri == rj) return;
         if (!narrow(a, b)) return;
-        const std::uint64_t ra = rankOf_[i];
-        const std::uint64_t rb = rankOf_[j];
-        codes_.push_back(ra < rb ? (ra << rankBits) | rb : (rb << rankBits) | ra);
-    });
-    sortCodes(2 * rankBits);
-    // Two proxies sharing a key would report the same pair twice; the caller's keys are meant to
-    // be unique, but one report per pair is the promise.
-    codes_.erase(std::unique(codes_.begin(), codes_.end()), codes_.end());
+        const std::uint64_t lo = ri < rj ? ri : rj;
+        const std::uint64_t hi = ri < rj ? rj : ri;
+        if (inRows) {
+            pairBits_[lo * rowStride_ + (hi >> 6)] |= std::uint64_t{1} << (hi & 63);
+            rowWords_[lo] |= std::uint64_t{1} << (hi >> 6);
+        } else {
+            codes_.push_back((lo << rankBits) | hi);
+        }
+    };
+    broadPhase_.forEachOverlap(found);
+
     // The pairs by key and, in the same pass, what changed since the last step: both lists are sorted, and
     // from one step to the next nearly every pair is still there.
     changes_.began.clear();
     changes_.ended.clear();
-    current_.resize(codes_.size());
-    const std::uint64_t low = (std::uint64_t{1} << rankBits) - 1;
+    current_.clear();
     const ContactPair* before = previous_.data();
     const ContactPair* beforeEnd = before + previous_.size();
-    for (std::size_t i = 0; i < codes_.size(); ++i) {
-        const ContactPair pair{keyOfRank_[codes_[i] >> rankBits], keyOfRank_[codes_[i] & low]};
-        current_[i] = pair;
+    auto next = [&](std::uint64_t lo, std::uint64_t hi) {
+        const ContactPair pair{keyOfRank_[lo], keyOfRank_[hi]};
+        current_.push_back(pair);
         while (before != beforeEnd && *before < pair) changes_.ended.push_back(*before++);
         if (before != beforeEnd && before->first == pair.first && before->second == pair.second) {
             ++before;
         } else {
             changes_.began.push_back(pair);
+        }
+    };
+    if (inRows) {
+        for (std::size_t lo = 0; lo < ranks; ++lo) {
+            std::uint64_t words = rowWords_[lo];
+            if (words == 0) continue;
+            rowWords_[lo] = 0;
+            std::uint64_t* row = pairBits_.data() + lo * rowStride_;
+            while (words != 0) {
+                const auto w = static_cast<std::uint64_t>(__builtin_ctzll(words));
+                words &= words - 1;
+                std::uint64_t bits = row[w];
+                row[w] = 0;
+                while (bits != 0) {
+                    next(lo, w * 64 + static_cast<std::uint64_t>(__builtin_ctzll(bits)));
+                    bits &= bits - 1;
+                }
+            }
+        }
+    } else {
+        sortCodes(2 * rankBits);
+        const std::uint64_t low = (std::uint64_t{1} << rankBits) - 1;
+        std::uint64_t last = UINT64_MAX;
+        for (std::uint64_t c : codes_) {
+            if (c != last) next(c >> rankBits, c & low);
+            last = c;
         }
     }
     changes_.ended.insert(changes_.ended.end(), before, beforeEnd);

@@ -87,8 +87,14 @@ public:
 
     // The proxy for in-place updates, or nullptr for a stale handle. The pointer is valid until
     // the next add(); changes take effect at the next step() and at once for ray casts.
-    [[nodiscard]] Proxy* find(ProxyHandle handle);
-    [[nodiscard]] const Proxy* find(ProxyHandle handle) const;
+    [[nodiscard]] Proxy* find(ProxyHandle handle) {
+        if (handle.index >= slots_.size()) return nullptr;
+        Slot& slot = slots_[handle.index];
+        return slot.used && slot.generation == handle.generation ? &slot.proxy : nullptr;
+    }
+    [[nodiscard]] const Proxy* find(ProxyHandle handle) const {
+        return const_cast<CollisionWorld*>(this)->find(handle);
+    }
     // Shorthands for find(); they do nothing for a stale handle.
     void setShape(ProxyHandle handle, const Shape& shape);
     void setEnabled(ProxyHandle handle, bool enabled);
@@ -109,14 +115,13 @@ public:
                                                     float maxDistance = kUnlimited, bool hitTriggers = true) const;
 
 private:
-    // One proxy taking part in a step, shapes in the form the narrow phase wants.
+    static constexpr std::uint32_t kNoBox = UINT32_MAX;
+    // What the narrow phase reads of one proxy taking part in a step: a sphere in place, a box by its
+    // index in boxes_ (kNoBox for a sphere), so that the common sphere against sphere stays in one small record.
     struct Active {
-        std::uint64_t key;
-        bool isTrigger;
-        bool isStatic;
-        bool isBox;
         Sphere sphere;
-        OrientedBox box;
+        std::uint32_t box;
+        bool isTrigger;
     };
     struct Slot {
         Proxy proxy;
@@ -125,8 +130,10 @@ private:
         // The proxy's shape as the last step worked it out, and the shape it was worked out from: a
         // proxy whose shape has not changed since (static scenery) is not worked out again.
         bool prepared = false;
+        bool isBox = false;
         Shape preparedFrom{Sphere{}};
-        Active active{};
+        Sphere sphere{};
+        OrientedBox box{};
         Aabb bounds{};
     };
 
@@ -140,6 +147,7 @@ private:
     std::size_t liveCount_ = 0;
 
     std::vector<Active> active_;
+    std::vector<OrientedBox> boxes_;
     std::vector<Aabb> bounds_;
     std::vector<std::uint8_t> fixed_;  // static proxies, which the broad phase keeps apart
     SweepAndPrune broadPhase_;
@@ -151,6 +159,12 @@ private:
     std::vector<std::uint64_t> keyOfRank_;
     std::vector<std::uint64_t> codes_;
     std::vector<std::uint64_t> codesScratch_;
+    // The pairs found by this step as bits, a row of ranks for each first rank, and by row the words of it that
+    // have bits; all clear between steps.
+    static constexpr std::size_t kRowRanks = 4096;
+    std::vector<std::uint64_t> pairBits_;
+    std::vector<std::uint64_t> rowWords_;
+    std::size_t rowStride_ = 0;
     std::vector<ContactPair> current_;
     std::vector<ContactPair> previous_;
     ContactChanges changes_;

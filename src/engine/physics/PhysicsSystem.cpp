@@ -144,16 +144,24 @@ void PhysicsSystem::step(float dt) {
     }
     const physics::ContactChanges& changes = world_.step();
     contactIndexValid_ = false;
-    // Copies: trigger hooks may add or remove colliders, which must not disturb this step's lists.
-    std::vector<physics::ContactPair> ended = changes.ended;
-    std::vector<physics::ContactPair> began = changes.began;
+    // Copies: trigger hooks may add or remove colliders, which must not disturb this step's lists. Taken out of
+    // the members for the step, so that a step run from a hook would not share them.
+    std::vector<physics::ContactPair> ended;
+    std::vector<physics::ContactPair> began;
+    std::vector<physics::ContactPair> earlySorted;
+    ended.swap(stepEnded_);
+    began.swap(stepBegan_);
+    earlySorted.swap(earlySorted_);
+    ended.assign(changes.ended.begin(), changes.ended.end());
+    began.assign(changes.began.begin(), changes.began.end());
     std::vector<physics::ContactPair> early;
     early.swap(endedEarly_);
-    endedEarlyAt_.assign(world_.contacts().size(), 0);
-    std::vector<physics::ContactPair> earlySorted = early;
+    // Marks of pairs told early, by their place in contacts(): remove() sizes them when it first needs them.
+    endedEarlyAt_.clear();
+    earlySorted.assign(early.begin(), early.end());
     std::sort(earlySorted.begin(), earlySorted.end());
     for (const physics::ContactPair& p : ended) {
-        if (std::binary_search(earlySorted.begin(), earlySorted.end(), p)) continue;
+        if (!earlySorted.empty() && std::binary_search(earlySorted.begin(), earlySorted.end(), p)) continue;
         Collider* a = colliderOf(p.first);
         Collider* b = colliderOf(p.second);
         if (a && b) {
@@ -178,6 +186,15 @@ void PhysicsSystem::step(float dt) {
         Ref<Collider> ra = a, rb = b;
         sendEnter(*a, *b);
         if (ra && rb) sendEnter(*b, *a);
+    }
+    // Back for the next step, unless a hook's own step put lists there meanwhile.
+    if (stepEnded_.capacity() < ended.capacity()) ended.swap(stepEnded_);
+    if (stepBegan_.capacity() < began.capacity()) began.swap(stepBegan_);
+    if (earlySorted_.capacity() < earlySorted.capacity()) earlySorted.swap(earlySorted_);
+    // The early list's storage too, if nothing was told early during the hooks.
+    if (endedEarly_.empty() && endedEarly_.capacity() < early.capacity()) {
+        early.clear();
+        early.swap(endedEarly_);
     }
 }
 

@@ -52,6 +52,11 @@ private:
     std::vector<physics::ContactPair> endedEarly_;
     std::vector<char> endedEarlyAt_;
     std::vector<std::uint32_t> touching_;  // scratch of remove()
+    // Scratch of step(), kept for their capacity: this step's ended and begun pairs as the hooks hear them, and
+    // the early ends sorted.
+    std::vector<physics::ContactPair> stepEnded_;
+    std::vector<physics::ContactPair> stepBegan_;
+    std::vector<physics::ContactPair> earlySorted_;
     // The contacts by collider, made on demand until the next step: keys are object ids, whose slot
     // index (the low half) is small and dense, so positions are filed by it.
     std::vector<std::uint32_t> contactStart_;  // by slot index: where its positions begin in contactAt_

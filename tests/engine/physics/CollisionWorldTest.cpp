@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <random>
 #include <vector>
@@ -336,6 +337,53 @@ TEST(PhysicsBroadPhase, ACrowdOfKeysFromManyGenerationsGivesEveryPairOnceInKeyOr
     EXPECT_TRUE(changes.began.empty());
     EXPECT_EQ(changes.ended, ended);
     EXPECT_EQ(Pairs(w.contacts().begin(), w.contacts().end()), still);
+}
+
+// The world gathers a step's pairs by the ranks of their keys: a row of bits for each rank while there are
+// few enough of them, a sorted list beyond. A crowd that grows and shrinks from step to step, across a
+// multiple of 64 ranks and across that limit, in both directions, with most of it moving a little each
+// step: every step begins and ends exactly what testing every pair says, in key order.
+TEST(PhysicsBroadPhase, ACrowdGrowingAndShrinkingAcrossTheWaysPairsAreGatheredKeepsEveryContact) {
+    std::mt19937 rng(4242);
+    std::uniform_int_distribution<std::uint64_t> generation(1, 900);
+    std::uniform_real_distribution<float> x(-30, 30), z(-50, 50), nudge(-0.4f, 0.4f);
+    std::vector<Proxy> pool;
+    for (std::uint64_t slot = 0; slot < 4200; ++slot)
+        pool.push_back(trigger(slot | generation(rng) << 32, {x(rng), 0, z(rng)}, 0.8f));
+    std::shuffle(pool.begin(), pool.end(), rng);
+
+    CollisionWorld w;
+    Pairs before;
+    const std::size_t sizes[] = {5, 64, 65, 130, 127, 4096, 4097, 4200, 4000, 4101, 300, 64, 0, 70};
+    for (std::size_t n : sizes) {
+        for (std::size_t i = 0; i < pool.size(); ++i) {
+            if (i % 3 == 0) continue;
+            Sphere& s = std::get<Sphere>(pool[i].shape);
+            s.center += Vec3{nudge(rng), 0, nudge(rng)};
+        }
+        w.clear();
+        for (std::size_t i = 0; i < n; ++i) w.add(pool[i]);
+        std::vector<float> along;
+        for (std::size_t i = 0; i < n; ++i) along.push_back(std::get<Sphere>(pool[i].shape).center.x);
+        Pairs now;
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = i + 1; j < n; ++j)
+                if (std::abs(along[i] - along[j]) <= 1.6f && overlaps(pool[i].shape, pool[j].shape))
+                    now.push_back(ContactPair::of(pool[i].key, pool[j].key));
+        std::sort(now.begin(), now.end());
+        Pairs began, ended;
+        std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(began));
+        std::set_difference(before.begin(), before.end(), now.begin(), now.end(), std::back_inserter(ended));
+        if (n > 1000) {
+            ASSERT_GT(now.size(), n / 2) << "the crowd should touch";
+        }
+
+        const ContactChanges& changes = w.step();
+        EXPECT_EQ(changes.began, began) << n << " proxies";
+        EXPECT_EQ(changes.ended, ended) << n << " proxies";
+        EXPECT_EQ(Pairs(w.contacts().begin(), w.contacts().end()), now) << n << " proxies";
+        before = now;
+    }
 }
 
 // --- World ray casts ------------------------------------------------------------------------------
