@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,35 @@ TEST_F(FieldPlannerTest, APlanDependsOnlyOnItsOwnTraffic) {
             SCOPED_TRACE("traffic " + std::to_string(t) + ", round " + std::to_string(round));
             expectSamePlan(planner.plan(start, traffics[t]), first[t]);
         }
+}
+
+// The planner's distances are the library's to the bit, or the ways planned would change: over the field's
+// differences, the grid's own steps, tiny, huge and lopsided sides, and the infinite and NaN ones.
+TEST(FlatHypotTest, GivesWhatStdHypotGivesToTheBit) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::pair<float, float>> sides = {
+        {0.0f, 0.0f},     {-0.0f, 0.0f},    {0.5f, 0.5f},   {0.5f, 0.0f},   {3.0f, 4.0f},    {-13.9f, 20.33f},
+        {1e-30f, 1e-30f}, {1e-45f, 3e-45f}, {1e30f, 1e30f}, {3e38f, 3e38f}, {1e20f, 1e-20f}, {0.1f, 1e7f},
+        {inf, 1.0f},      {1.0f, -inf},     {inf, nan},     {nan, 2.0f},    {2.0f, nan},     {-inf, -inf}};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> field(-60.0f, 60.0f);
+    std::uniform_int_distribution<int> exponent(-140, 120);
+    for (int k = 0; k < 200000; ++k) sides.emplace_back(field(random), field(random));
+    for (int k = 0; k < 50000; ++k)
+        sides.emplace_back(std::ldexp(field(random), exponent(random)), std::ldexp(field(random), exponent(random)));
+    // Every half cell and diagonal of the grid, as the search adds them up.
+    for (int i = -120; i <= 120; ++i)
+        for (int j = -120; j <= 120; ++j)
+            sides.emplace_back(0.5f * static_cast<float>(i), 0.5f * static_cast<float>(j));
+    int wrong = 0;
+    for (const auto& [dx, dz] : sides) {
+        const float want = std::hypot(dx, dz);
+        const float got = sim::flatHypot(dx, dz);
+        const bool same = std::isnan(want) ? std::isnan(got) : std::memcmp(&want, &got, sizeof want) == 0;
+        if (!same && ++wrong <= 5) ADD_FAILURE() << "sides " << dx << ", " << dz << ": " << got << " for " << want;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(FingerStepsTest, StepsAreFarEnoughApartToBeDrawnAndKeepEveryCorner) {

@@ -21,7 +21,7 @@ namespace sim {
 namespace {
 
 float flatDistance(const Vec3& a, const Vec3& b) {
-    return std::hypot(a.x - b.x, a.z - b.z);
+    return flatHypot(a.x - b.x, a.z - b.z);
 }
 
 // flatDistance(a, b) > limit, without the square root where one difference alone shows it: the distance is
@@ -189,7 +189,7 @@ public:
                 }
             }
         }
-        return any ? std::min(std::numeric_limits<float>::max(), std::hypot(bestX, bestZ))
+        return any ? std::min(std::numeric_limits<float>::max(), flatHypot(bestX, bestZ))
                    : std::numeric_limits<float>::max();
     }
 
@@ -638,7 +638,11 @@ public:
         slot_[nodeOf(top)] = -1;
         const std::uint64_t last = heap_.back();
         heap_.pop_back();
-        if (!heap_.empty()) down(0, last);
+        if (!heap_.empty()) {
+            // The last key mostly belongs near the bottom: the hole goes down to a leaf along the smaller
+            // children first, and the key comes up from there.
+            up(holeToLeaf(), last);
+        }
         return static_cast<int>(nodeOf(top));
     }
 
@@ -665,20 +669,18 @@ private:
         }
         place(i, key);
     }
-    void down(int i, std::uint64_t key) {
-        const int size = static_cast<int>(heap_.size());
+    // Empties the top place by moving the smaller child up, level by level; gives the leaf left empty.
+    int holeToLeaf() {
+        const std::size_t size = heap_.size();
+        std::size_t i = 0;
         while (true) {
-            int child = 2 * i + 1;
+            std::size_t child = 2 * i + 1;
             if (child >= size) break;
-            child += (child + 1 < size &&
-                      heap_[static_cast<std::size_t>(child) + 1] < heap_[static_cast<std::size_t>(child)])
-                         ? 1
-                         : 0;
-            if (heap_[static_cast<std::size_t>(child)] >= key) break;
-            place(i, heap_[static_cast<std::size_t>(child)]);
+            if (child + 1 < size && heap_[child + 1] < heap_[child]) ++child;
+            place(static_cast<int>(i), heap_[child]);
             i = child;
         }
-        place(i, key);
+        return static_cast<int>(i);
     }
 
     std::vector<int> slot_;  // where a node is in the heap, -1 when it is not
@@ -704,13 +706,11 @@ struct FieldPlanner::SearchBuffers {
         int parent = -1;
         // The last traffic look-up: for every search of the plan, as the traffic is the same.
         Near nearest;
-        // The search that set the fields above, twice its number and one more once the node is closed.
-        std::uint16_t searchMark = 0;
         // The plan that looked up `nearest`.
         std::uint16_t planMark = 0;
     };
 
-    explicit SearchBuffers(std::size_t n) : nodes(n), open(n) {}
+    explicit SearchBuffers(std::size_t n) : nodes(n), marks(n, 0), open(n) {}
     // Buffers for a grid of `n` nodes and a plan of its own: the traffic look-ups of an earlier plan are
     // forgotten, the rest is set afresh by every search.
     static SearchBuffers& forPlan(std::size_t n) {
@@ -727,7 +727,7 @@ struct FieldPlanner::SearchBuffers {
     // A new search: every node as not reached yet.
     void reset() {
         if (search == kLastSearch) {
-            for (Node& node : nodes) node.searchMark = 0;
+            std::fill(marks.begin(), marks.end(), std::uint16_t{0});
             search = 0;
         }
         ++search;
@@ -738,12 +738,13 @@ struct FieldPlanner::SearchBuffers {
     // `node` as this search has it: one it did not reach yet is set to not reached.
     Node& current(std::size_t node) {
         Node& n = nodes[node];
-        if (n.searchMark != reachedMark() && n.searchMark != closedMark()) {
+        std::uint16_t& mark = marks[node];
+        if (mark != reachedMark() && mark != closedMark()) {
             n.g = std::numeric_limits<float>::infinity();
             n.dist = 0.0f;
             n.heuristic = -1.0f;
             n.parent = -1;
-            n.searchMark = reachedMark();
+            mark = reachedMark();
         }
         return n;
     }
@@ -760,6 +761,9 @@ struct FieldPlanner::SearchBuffers {
     static_assert(Timetable::kHorizon / Timetable::kStep < 32767.0f, "a step fits a Near");
     static constexpr std::uint16_t kLastSearch = 32767;
     std::vector<Node> nodes;
+    // By node, the search that set its fields: twice its number, and one more once the node is closed. Apart
+    // from the nodes, as most steps look at no more than this of a node.
+    std::vector<std::uint16_t> marks;
     OpenSet open;
     std::vector<float> xs, zs;
     // By node, for the plan under way: whether any other airplane's position comes near enough for a
@@ -794,6 +798,7 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
     for (int j = 0; j < nz_; ++j) zs[static_cast<std::size_t>(j)] = position(j * nx_).z;
     buffers.reset();
     std::vector<SearchBuffers::Node>& nodes = buffers.nodes;
+    std::uint16_t* const marks = buffers.marks.data();
     const std::vector<unsigned char>& trafficNear = buffers.trafficNear;
     OpenSet& open = buffers.open;
     buffers.current(static_cast<std::size_t>(from)).g = 0.0f;
@@ -812,7 +817,7 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
     while (!open.empty()) {
         const int node = open.pop();
         SearchBuffers::Node& here = nodes[static_cast<std::size_t>(node)];
-        here.searchMark = closed;
+        marks[node] = closed;
         if (node == to) break;
         const int i = node % nx_, j = node / nx_;
         const bool inside = i > 0 && j > 0 && i < nx_ - 1 && j < nz_ - 1;
@@ -823,11 +828,12 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
             if (!inside && (ni < 0 || nj < 0 || ni >= nx_ || nj >= nz_)) continue;
             const int next = node + offsetOf[d];
             const auto at = static_cast<std::size_t>(next);
-            if (nodes[at].searchMark == closed) continue;
-            SearchBuffers::Node& there = buffers.current(at);
+            if (marks[at] == closed) continue;
             const Vec3 p = flat(xs[static_cast<std::size_t>(ni)], zs[static_cast<std::size_t>(nj)]);
             const unsigned char kind = grid_[at];
+            // Passed over before it is looked at: a node not reached stays as it was until it is.
             if (kind == Blocked && next != to && beyond(p, start, escape)) continue;
+            SearchBuffers::Node& there = buffers.current(at);
             const float step = stepOf[d];
             float weight = step * (kind == NoLanding ? 3.0f : 1.0f);
             // The other airplanes only add to the weight: a node this step cannot improve on without them
@@ -859,7 +865,7 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
             }
         }
     }
-    if (nodes[static_cast<std::size_t>(to)].searchMark != closed) return std::nullopt;
+    if (marks[static_cast<std::size_t>(to)] != closed) return std::nullopt;
     cost = nodes[static_cast<std::size_t>(to)].g;
     std::vector<Vec3> way;
     for (int node = to; node != -1; node = nodes[static_cast<std::size_t>(node)].parent) way.push_back(position(node));
@@ -917,7 +923,7 @@ float FieldPlanner::closestApproach(const Trajectory& flight, Traffic& traffic) 
             // The distance is no smaller than either difference: one that cannot beat the best is skipped.
             const float dx = p->x - qx, dz = p->z - qz;
             if (std::abs(dx) >= best || std::abs(dz) >= best) continue;
-            best = std::min(best, std::hypot(dx, dz));
+            best = std::min(best, flatHypot(dx, dz));
         }
     }
     return best;

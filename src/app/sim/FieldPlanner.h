@@ -6,6 +6,7 @@
 // planned path is also a timetable: the airplane is at arc length s after s / speed seconds. The
 // planner uses that to keep clear of the other airplanes in space and time, not only in space.
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -18,6 +19,17 @@ class Engine;
 }
 
 namespace sim {
+
+// std::hypot(dx, dz), the same to the bit, without the call into the C library where that library is
+// glibc: its hypotf is the square root of the sum of the squares worked out in double (the squares of
+// floats are exact there) and rounded to float. Elsewhere, and for infinite or NaN sides, the library's.
+[[nodiscard]] inline float flatHypot(float dx, float dz) {
+#if defined(__GLIBC__)
+    if (std::isfinite(dx) && std::isfinite(dz))
+        return static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dz) * dz));
+#endif
+    return std::hypot(dx, dz);
+}
 
 // Where an airplane is expected to be from now on: along `points` at `speed`, then holding at the last
 // point for ever, or gone (landed, left the field).

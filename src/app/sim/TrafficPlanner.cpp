@@ -123,7 +123,7 @@ float TrafficPlanner::timeToTrouble(const Airplane& plane, const FieldPlanner& p
         if (planner.hitsObstacle(*p, 0.0f)) return t;
         for (std::size_t o = 0; o < others.size(); ++o)
             if (const std::optional<Vec3> q = others[o].at(t, otherSegments[o]);
-                q && std::hypot(p->x - q->x, p->z - q->z) < 1.4f)
+                q && flatHypot(p->x - q->x, p->z - q->z) < 1.4f)
                 return t;
     }
     return kLookAhead;
