@@ -370,7 +370,7 @@ FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings setti
 
 FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings settings, const FieldPlanner* earlier)
     : field_(std::move(field)), height_(height), settings_(settings) {
-    sceneryBits_ = sceneryBits();
+    sceneryBits_ = sceneryBits(field_, height_, settings_);
     if (earlier && earlier->sceneryBits_ == sceneryBits_) {
         // The same scenery: its shapes are sorted into the same buckets.
         obstacles_ = earlier->obstacles_;
@@ -414,7 +414,12 @@ bool FieldPlanner::overLandingZone(const Vec3& p, float margin) const {
     return touches({p.x, height_, p.z}, settings_.airplaneRadius + margin, zoneColumns_);
 }
 
-std::vector<std::uint32_t> FieldPlanner::sceneryBits() const {
+bool FieldPlanner::sameSceneryAs(const FieldModel& field, float height) const {
+    return sceneryBits(field, height, settings_) == sceneryBits_;
+}
+
+std::vector<std::uint32_t> FieldPlanner::sceneryBits(const FieldModel& field, float height,
+                                                     const PlannerSettings& settings) {
     std::vector<float> numbers;
     auto add = [&](const std::vector<physics::Shape>& shapes) {
         numbers.push_back(static_cast<float>(shapes.size()));
@@ -429,12 +434,12 @@ std::vector<std::uint32_t> FieldPlanner::sceneryBits() const {
             }
         }
     };
-    add(field_.obstacles);
-    add(field_.borders);
-    add(field_.noLanding);
-    numbers.insert(numbers.end(), {height_, settings_.airplaneRadius, settings_.obstacleMargin, settings_.borderMargin,
-                                   settings_.noLandingMargin, settings_.cell, settings_.minX, settings_.maxX,
-                                   settings_.minZ, settings_.maxZ});
+    add(field.obstacles);
+    add(field.borders);
+    add(field.noLanding);
+    numbers.insert(numbers.end(), {height, settings.airplaneRadius, settings.obstacleMargin, settings.borderMargin,
+                                   settings.noLandingMargin, settings.cell, settings.minX, settings.maxX, settings.minZ,
+                                   settings.maxZ});
     std::vector<std::uint32_t> bits(numbers.size());
     std::memcpy(bits.data(), numbers.data(), numbers.size() * sizeof(float));
     return bits;

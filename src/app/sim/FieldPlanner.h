@@ -108,6 +108,9 @@ public:
     [[nodiscard]] bool hitsObstacle(const engine::Vec3& p, float margin) const;
     [[nodiscard]] bool inNoLanding(const engine::Vec3& p, float margin) const;
     [[nodiscard]] bool overLandingZone(const engine::Vec3& p, float margin) const;
+    // Whether a planner for `field` at `height` would find the obstacles, borders and no-landing zones this
+    // one finds (hitsObstacle() and inNoLanding() answer alike): the field may differ in its landing zones.
+    [[nodiscard]] bool sameSceneryAs(const FieldModel& field, float height) const;
     // The closest centre distance between `flight` and any of `others` over the flight's duration.
     [[nodiscard]] float closestApproach(const Trajectory& flight, const std::vector<Trajectory>& others) const;
     [[nodiscard]] const FieldModel& field() const { return field_; }
@@ -150,7 +153,8 @@ private:
 
     void buildGrid(const FieldPlanner* earlier);
     // The numbers of everything but the landing zones the grid is worked out from, by their bits.
-    [[nodiscard]] std::vector<std::uint32_t> sceneryBits() const;
+    [[nodiscard]] static std::vector<std::uint32_t> sceneryBits(const FieldModel& field, float height,
+                                                                const PlannerSettings& settings);
     [[nodiscard]] std::vector<Approach> approaches() const;
     [[nodiscard]] bool segmentClear(const engine::Vec3& a, const engine::Vec3& b, bool allowNoLanding) const;
     [[nodiscard]] std::optional<std::vector<engine::Vec3>> search(const engine::Vec3& start, const engine::Vec3& goal,
