@@ -213,6 +213,36 @@ TEST_F(FieldPlannerTest, APlanDependsOnlyOnItsOwnTraffic) {
 
 // The planner's distances are the library's to the bit, or the ways planned would change: over the field's
 // differences, the grid's own steps, tiny, huge and lopsided sides, and the infinite and NaN ones.
+// An airplane that stays where it is for ever, told as one point it holds at (beyond its way from the
+// first moment on) or as a way it flies at no speed (at its first point at every moment), is the same
+// traffic: the plans around it are alike to the bit, however the planner looks the moments up.
+TEST_F(FieldPlannerTest, AnAirplaneHoldingBeyondItsWayIsTheSameTrafficAsOneThatNeverMoves) {
+    const sim::FieldPlanner planner(model, 0.0f);
+    const Vec3 start{0, 0, 20};
+    const std::optional<sim::Plan> alone = planner.plan(start, {});
+    ASSERT_TRUE(alone);
+    const float duration = alone->flight.length() / alone->flight.speed;
+    for (const float into : {0.3f, 0.5f, 0.7f}) {
+        SCOPED_TRACE("in the way at " + std::to_string(into));
+        const std::optional<Vec3> spot = alone->flight.at(into * duration);
+        ASSERT_TRUE(spot);
+        sim::Trajectory holding;
+        holding.points = {{spot->x, 0, spot->z}};
+        holding.holdsAtEnd = true;
+        sim::Trajectory still;
+        still.points = {{spot->x, 0, spot->z}, {spot->x + 5.0f, 0, spot->z - 5.0f}};
+        still.speed = 0.0f;
+        const std::optional<sim::Plan> around = planner.plan(start, {holding});
+        ASSERT_TRUE(around);
+        const bool sameWay = around->drawn.size() == alone->drawn.size() &&
+                             std::equal(around->drawn.begin(), around->drawn.end(), alone->drawn.begin(),
+                                        [](const Vec3& p, const Vec3& q) { return p == q; });
+        ASSERT_FALSE(sameWay) << "the case must have the airplane change the way";
+        expectSamePlan(around, planner.plan(start, {still}));
+        expectSamePlan(planner.plan(start, {holding, still}), planner.plan(start, {still, still}));
+    }
+}
+
 TEST(FlatHypotTest, GivesWhatStdHypotGivesToTheBit) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -42,17 +42,30 @@ public:
     explicit Course(const Trajectory& trajectory) : trajectory_(&trajectory), segments_(trajectory.segmentLengths()) {}
     // As Trajectory::at gives it, written out here so that the many look-ups are inlined.
     [[nodiscard]] std::optional<Vec3> at(float seconds) const {
+        bool past = false;
+        return at(seconds, past);
+    }
+    // The same; `past` tells whether `seconds` is beyond the last point.
+    [[nodiscard]] std::optional<Vec3> at(float seconds, bool& past) const {
         const std::vector<Vec3>& points = trajectory_->points;
+        past = true;
         if (points.empty()) return std::nullopt;
         float s = std::max(0.0f, seconds) * trajectory_->speed;
         for (std::size_t i = 1; i < points.size(); ++i) {
             const float seg = segments_[i - 1];
-            if (s <= seg) return seg > 0 ? engine::lerp(points[i - 1], points[i], s / seg) : points[i];
+            if (s <= seg) {
+                past = false;
+                return seg > 0 ? engine::lerp(points[i - 1], points[i], s / seg) : points[i];
+            }
             s -= seg;
         }
         if (trajectory_->holdsAtEnd) return points.back();
         return std::nullopt;
     }
+    // Whether a moment beyond the last point has every later moment beyond it too, with the same answer:
+    // the arc length then never falls as the time grows (each remainder after the same segments is no
+    // smaller, so no segment takes it).
+    [[nodiscard]] bool endsForGood() const { return !(trajectory_->speed < 0.0f); }
 
 private:
     const Trajectory* trajectory_;
@@ -79,12 +92,20 @@ public:
     explicit Timetable(const std::vector<Course>& others)
         : count_(others.size()), steps_(static_cast<int>(kHorizon / kStep) + 1) {
         positions_.resize(static_cast<std::size_t>(steps_) * count_);
+        // By airplane, the first step beyond its last point where every later step is the same.
+        std::vector<int> endedAt(count_, steps_);
         for (int k = 0; k < steps_; ++k)
             for (std::size_t o = 0; o < count_; ++o) {
-                const std::optional<Vec3> q = others[o].at(static_cast<float>(k) * kStep);
+                Flat& position = positions_[static_cast<std::size_t>(k) * count_ + o];
+                if (endedAt[o] < k) {
+                    position = positions_[static_cast<std::size_t>(endedAt[o]) * count_ + o];
+                    continue;
+                }
+                bool past = false;
+                const std::optional<Vec3> q = others[o].at(static_cast<float>(k) * kStep, past);
                 // Gone is NaN, which no distance comparison picks, as no distance to nothing counts.
-                positions_[static_cast<std::size_t>(k) * count_ + o] =
-                    q ? Flat{q->x, q->z} : Flat{std::numeric_limits<float>::quiet_NaN(), 0.0f};
+                position = q ? Flat{q->x, q->z} : Flat{std::numeric_limits<float>::quiet_NaN(), 0.0f};
+                if (past && others[o].endsForGood()) endedAt[o] = k;
             }
         // Each span's box from the boxes of the aligned blocks it meets: from its first step to the end
         // of that block, and from the start of the next block to its last step.
