@@ -664,11 +664,7 @@ public:
         slot_[nodeOf(top)] = -1;
         const std::uint64_t last = heap_.back();
         heap_.pop_back();
-        if (!heap_.empty()) {
-            // The last key mostly belongs near the bottom: the hole goes down to a leaf along the smaller
-            // children first, and the key comes up from there.
-            up(holeToLeaf(), last);
-        }
+        if (!heap_.empty()) down(0, last);
         return static_cast<int>(nodeOf(top));
     }
 
@@ -695,18 +691,20 @@ private:
         }
         place(i, key);
     }
-    // Empties the top place by moving the smaller child up, level by level; gives the leaf left empty.
-    int holeToLeaf() {
-        const std::size_t size = heap_.size();
-        std::size_t i = 0;
+    void down(int i, std::uint64_t key) {
+        const int size = static_cast<int>(heap_.size());
         while (true) {
-            std::size_t child = 2 * i + 1;
+            int child = 2 * i + 1;
             if (child >= size) break;
-            if (child + 1 < size && heap_[child + 1] < heap_[child]) ++child;
-            place(static_cast<int>(i), heap_[child]);
+            child += (child + 1 < size &&
+                      heap_[static_cast<std::size_t>(child) + 1] < heap_[static_cast<std::size_t>(child)])
+                         ? 1
+                         : 0;
+            if (heap_[static_cast<std::size_t>(child)] >= key) break;
+            place(i, heap_[static_cast<std::size_t>(child)]);
             i = child;
         }
-        return static_cast<int>(i);
+        place(i, key);
     }
 
     std::vector<int> slot_;  // where a node is in the heap, -1 when it is not
