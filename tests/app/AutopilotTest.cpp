@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,65 @@ TEST_F(FieldPlannerTest, APlanDependsOnlyOnItsOwnTraffic) {
             SCOPED_TRACE("traffic " + std::to_string(t) + ", round " + std::to_string(round));
             expectSamePlan(planner.plan(start, traffics[t]), first[t]);
         }
+}
+
+// The planner's distances are the library's to the bit, or the ways planned would change: over the field's
+// differences, the grid's own steps, tiny, huge and lopsided sides, and the infinite and NaN ones.
+// An airplane that stays where it is for ever, told as one point it holds at (beyond its way from the
+// first moment on) or as a way it flies at no speed (at its first point at every moment), is the same
+// traffic: the plans around it are alike to the bit, however the planner looks the moments up.
+TEST_F(FieldPlannerTest, AnAirplaneHoldingBeyondItsWayIsTheSameTrafficAsOneThatNeverMoves) {
+    const sim::FieldPlanner planner(model, 0.0f);
+    const Vec3 start{0, 0, 20};
+    const std::optional<sim::Plan> alone = planner.plan(start, {});
+    ASSERT_TRUE(alone);
+    const float duration = alone->flight.length() / alone->flight.speed;
+    for (const float into : {0.3f, 0.5f, 0.7f}) {
+        SCOPED_TRACE("in the way at " + std::to_string(into));
+        const std::optional<Vec3> spot = alone->flight.at(into * duration);
+        ASSERT_TRUE(spot);
+        sim::Trajectory holding;
+        holding.points = {{spot->x, 0, spot->z}};
+        holding.holdsAtEnd = true;
+        sim::Trajectory still;
+        still.points = {{spot->x, 0, spot->z}, {spot->x + 5.0f, 0, spot->z - 5.0f}};
+        still.speed = 0.0f;
+        const std::optional<sim::Plan> around = planner.plan(start, {holding});
+        ASSERT_TRUE(around);
+        const bool sameWay = around->drawn.size() == alone->drawn.size() &&
+                             std::equal(around->drawn.begin(), around->drawn.end(), alone->drawn.begin(),
+                                        [](const Vec3& p, const Vec3& q) { return p == q; });
+        ASSERT_FALSE(sameWay) << "the case must have the airplane change the way";
+        expectSamePlan(around, planner.plan(start, {still}));
+        expectSamePlan(planner.plan(start, {holding, still}), planner.plan(start, {still, still}));
+    }
+}
+
+TEST(FlatHypotTest, GivesWhatStdHypotGivesToTheBit) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::pair<float, float>> sides = {
+        {0.0f, 0.0f},     {-0.0f, 0.0f},    {0.5f, 0.5f},   {0.5f, 0.0f},   {3.0f, 4.0f},    {-13.9f, 20.33f},
+        {1e-30f, 1e-30f}, {1e-45f, 3e-45f}, {1e30f, 1e30f}, {3e38f, 3e38f}, {1e20f, 1e-20f}, {0.1f, 1e7f},
+        {inf, 1.0f},      {1.0f, -inf},     {inf, nan},     {nan, 2.0f},    {2.0f, nan},     {-inf, -inf}};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> field(-60.0f, 60.0f);
+    std::uniform_int_distribution<int> exponent(-140, 120);
+    for (int k = 0; k < 200000; ++k) sides.emplace_back(field(random), field(random));
+    for (int k = 0; k < 50000; ++k)
+        sides.emplace_back(std::ldexp(field(random), exponent(random)), std::ldexp(field(random), exponent(random)));
+    // Every half cell and diagonal of the grid, as the search adds them up.
+    for (int i = -120; i <= 120; ++i)
+        for (int j = -120; j <= 120; ++j)
+            sides.emplace_back(0.5f * static_cast<float>(i), 0.5f * static_cast<float>(j));
+    int wrong = 0;
+    for (const auto& [dx, dz] : sides) {
+        const float want = std::hypot(dx, dz);
+        const float got = sim::flatHypot(dx, dz);
+        const bool same = std::isnan(want) ? std::isnan(got) : std::memcmp(&want, &got, sizeof want) == 0;
+        if (!same && ++wrong <= 5) ADD_FAILURE() << "sides " << dx << ", " << dz << ": " << got << " for " << want;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(FingerStepsTest, StepsAreFarEnoughApartToBeDrawnAndKeepEveryCorner) {

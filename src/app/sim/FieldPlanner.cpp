@@ -21,7 +21,7 @@ namespace sim {
 namespace {
 
 float flatDistance(const Vec3& a, const Vec3& b) {
-    return std::hypot(a.x - b.x, a.z - b.z);
+    return flatHypot(a.x - b.x, a.z - b.z);
 }
 
 // flatDistance(a, b) > limit, without the square root where one difference alone shows it: the distance is
@@ -42,17 +42,30 @@ public:
     explicit Course(const Trajectory& trajectory) : trajectory_(&trajectory), segments_(trajectory.segmentLengths()) {}
     // As Trajectory::at gives it, written out here so that the many look-ups are inlined.
     [[nodiscard]] std::optional<Vec3> at(float seconds) const {
+        bool past = false;
+        return at(seconds, past);
+    }
+    // The same; `past` tells whether `seconds` is beyond the last point.
+    [[nodiscard]] std::optional<Vec3> at(float seconds, bool& past) const {
         const std::vector<Vec3>& points = trajectory_->points;
+        past = true;
         if (points.empty()) return std::nullopt;
         float s = std::max(0.0f, seconds) * trajectory_->speed;
         for (std::size_t i = 1; i < points.size(); ++i) {
             const float seg = segments_[i - 1];
-            if (s <= seg) return seg > 0 ? engine::lerp(points[i - 1], points[i], s / seg) : points[i];
+            if (s <= seg) {
+                past = false;
+                return seg > 0 ? engine::lerp(points[i - 1], points[i], s / seg) : points[i];
+            }
             s -= seg;
         }
         if (trajectory_->holdsAtEnd) return points.back();
         return std::nullopt;
     }
+    // Whether a moment beyond the last point has every later moment beyond it too, with the same answer:
+    // the arc length then never falls as the time grows (each remainder after the same segments is no
+    // smaller, so no segment takes it).
+    [[nodiscard]] bool endsForGood() const { return !(trajectory_->speed < 0.0f); }
 
 private:
     const Trajectory* trajectory_;
@@ -79,12 +92,20 @@ public:
     explicit Timetable(const std::vector<Course>& others)
         : count_(others.size()), steps_(static_cast<int>(kHorizon / kStep) + 1) {
         positions_.resize(static_cast<std::size_t>(steps_) * count_);
+        // By airplane, the first step beyond its last point where every later step is the same.
+        std::vector<int> endedAt(count_, steps_);
         for (int k = 0; k < steps_; ++k)
             for (std::size_t o = 0; o < count_; ++o) {
-                const std::optional<Vec3> q = others[o].at(static_cast<float>(k) * kStep);
+                Flat& position = positions_[static_cast<std::size_t>(k) * count_ + o];
+                if (endedAt[o] < k) {
+                    position = positions_[static_cast<std::size_t>(endedAt[o]) * count_ + o];
+                    continue;
+                }
+                bool past = false;
+                const std::optional<Vec3> q = others[o].at(static_cast<float>(k) * kStep, past);
                 // Gone is NaN, which no distance comparison picks, as no distance to nothing counts.
-                positions_[static_cast<std::size_t>(k) * count_ + o] =
-                    q ? Flat{q->x, q->z} : Flat{std::numeric_limits<float>::quiet_NaN(), 0.0f};
+                position = q ? Flat{q->x, q->z} : Flat{std::numeric_limits<float>::quiet_NaN(), 0.0f};
+                if (past && others[o].endsForGood()) endedAt[o] = k;
             }
         // Each span's box from the boxes of the aligned blocks it meets: from its first step to the end
         // of that block, and from the start of the next block to its last step.
@@ -189,7 +210,7 @@ public:
                 }
             }
         }
-        return any ? std::min(std::numeric_limits<float>::max(), std::hypot(bestX, bestZ))
+        return any ? std::min(std::numeric_limits<float>::max(), flatHypot(bestX, bestZ))
                    : std::numeric_limits<float>::max();
     }
 
@@ -370,7 +391,7 @@ FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings setti
 
 FieldPlanner::FieldPlanner(FieldModel field, float height, PlannerSettings settings, const FieldPlanner* earlier)
     : field_(std::move(field)), height_(height), settings_(settings) {
-    sceneryBits_ = sceneryBits();
+    sceneryBits_ = sceneryBits(field_, height_, settings_);
     if (earlier && earlier->sceneryBits_ == sceneryBits_) {
         // The same scenery: its shapes are sorted into the same buckets.
         obstacles_ = earlier->obstacles_;
@@ -414,7 +435,12 @@ bool FieldPlanner::overLandingZone(const Vec3& p, float margin) const {
     return touches({p.x, height_, p.z}, settings_.airplaneRadius + margin, zoneColumns_);
 }
 
-std::vector<std::uint32_t> FieldPlanner::sceneryBits() const {
+bool FieldPlanner::sameSceneryAs(const FieldModel& field, float height) const {
+    return sceneryBits(field, height, settings_) == sceneryBits_;
+}
+
+std::vector<std::uint32_t> FieldPlanner::sceneryBits(const FieldModel& field, float height,
+                                                     const PlannerSettings& settings) {
     std::vector<float> numbers;
     auto add = [&](const std::vector<physics::Shape>& shapes) {
         numbers.push_back(static_cast<float>(shapes.size()));
@@ -429,12 +455,12 @@ std::vector<std::uint32_t> FieldPlanner::sceneryBits() const {
             }
         }
     };
-    add(field_.obstacles);
-    add(field_.borders);
-    add(field_.noLanding);
-    numbers.insert(numbers.end(), {height_, settings_.airplaneRadius, settings_.obstacleMargin, settings_.borderMargin,
-                                   settings_.noLandingMargin, settings_.cell, settings_.minX, settings_.maxX,
-                                   settings_.minZ, settings_.maxZ});
+    add(field.obstacles);
+    add(field.borders);
+    add(field.noLanding);
+    numbers.insert(numbers.end(), {height, settings.airplaneRadius, settings.obstacleMargin, settings.borderMargin,
+                                   settings.noLandingMargin, settings.cell, settings.minX, settings.maxX, settings.minZ,
+                                   settings.maxZ});
     std::vector<std::uint32_t> bits(numbers.size());
     std::memcpy(bits.data(), numbers.data(), numbers.size() * sizeof(float));
     return bits;
@@ -704,13 +730,11 @@ struct FieldPlanner::SearchBuffers {
         int parent = -1;
         // The last traffic look-up: for every search of the plan, as the traffic is the same.
         Near nearest;
-        // The search that set the fields above, twice its number and one more once the node is closed.
-        std::uint16_t searchMark = 0;
         // The plan that looked up `nearest`.
         std::uint16_t planMark = 0;
     };
 
-    explicit SearchBuffers(std::size_t n) : nodes(n), open(n) {}
+    explicit SearchBuffers(std::size_t n) : nodes(n), marks(n, 0), open(n) {}
     // Buffers for a grid of `n` nodes and a plan of its own: the traffic look-ups of an earlier plan are
     // forgotten, the rest is set afresh by every search.
     static SearchBuffers& forPlan(std::size_t n) {
@@ -727,7 +751,7 @@ struct FieldPlanner::SearchBuffers {
     // A new search: every node as not reached yet.
     void reset() {
         if (search == kLastSearch) {
-            for (Node& node : nodes) node.searchMark = 0;
+            std::fill(marks.begin(), marks.end(), std::uint16_t{0});
             search = 0;
         }
         ++search;
@@ -738,12 +762,13 @@ struct FieldPlanner::SearchBuffers {
     // `node` as this search has it: one it did not reach yet is set to not reached.
     Node& current(std::size_t node) {
         Node& n = nodes[node];
-        if (n.searchMark != reachedMark() && n.searchMark != closedMark()) {
+        std::uint16_t& mark = marks[node];
+        if (mark != reachedMark() && mark != closedMark()) {
             n.g = std::numeric_limits<float>::infinity();
             n.dist = 0.0f;
             n.heuristic = -1.0f;
             n.parent = -1;
-            n.searchMark = reachedMark();
+            mark = reachedMark();
         }
         return n;
     }
@@ -760,6 +785,9 @@ struct FieldPlanner::SearchBuffers {
     static_assert(Timetable::kHorizon / Timetable::kStep < 32767.0f, "a step fits a Near");
     static constexpr std::uint16_t kLastSearch = 32767;
     std::vector<Node> nodes;
+    // By node, the search that set its fields: twice its number, and one more once the node is closed. Apart
+    // from the nodes, as most steps look at no more than this of a node.
+    std::vector<std::uint16_t> marks;
     OpenSet open;
     std::vector<float> xs, zs;
     // By node, for the plan under way: whether any other airplane's position comes near enough for a
@@ -794,6 +822,7 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
     for (int j = 0; j < nz_; ++j) zs[static_cast<std::size_t>(j)] = position(j * nx_).z;
     buffers.reset();
     std::vector<SearchBuffers::Node>& nodes = buffers.nodes;
+    std::uint16_t* const marks = buffers.marks.data();
     const std::vector<unsigned char>& trafficNear = buffers.trafficNear;
     OpenSet& open = buffers.open;
     buffers.current(static_cast<std::size_t>(from)).g = 0.0f;
@@ -812,7 +841,7 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
     while (!open.empty()) {
         const int node = open.pop();
         SearchBuffers::Node& here = nodes[static_cast<std::size_t>(node)];
-        here.searchMark = closed;
+        marks[node] = closed;
         if (node == to) break;
         const int i = node % nx_, j = node / nx_;
         const bool inside = i > 0 && j > 0 && i < nx_ - 1 && j < nz_ - 1;
@@ -823,11 +852,12 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
             if (!inside && (ni < 0 || nj < 0 || ni >= nx_ || nj >= nz_)) continue;
             const int next = node + offsetOf[d];
             const auto at = static_cast<std::size_t>(next);
-            if (nodes[at].searchMark == closed) continue;
-            SearchBuffers::Node& there = buffers.current(at);
+            if (marks[at] == closed) continue;
             const Vec3 p = flat(xs[static_cast<std::size_t>(ni)], zs[static_cast<std::size_t>(nj)]);
             const unsigned char kind = grid_[at];
+            // Passed over before it is looked at: a node not reached stays as it was until it is.
             if (kind == Blocked && next != to && beyond(p, start, escape)) continue;
+            SearchBuffers::Node& there = buffers.current(at);
             const float step = stepOf[d];
             float weight = step * (kind == NoLanding ? 3.0f : 1.0f);
             // The other airplanes only add to the weight: a node this step cannot improve on without them
@@ -859,7 +889,7 @@ std::optional<std::vector<Vec3>> FieldPlanner::search(const Vec3& start, const V
             }
         }
     }
-    if (nodes[static_cast<std::size_t>(to)].searchMark != closed) return std::nullopt;
+    if (marks[static_cast<std::size_t>(to)] != closed) return std::nullopt;
     cost = nodes[static_cast<std::size_t>(to)].g;
     std::vector<Vec3> way;
     for (int node = to; node != -1; node = nodes[static_cast<std::size_t>(node)].parent) way.push_back(position(node));
@@ -917,7 +947,7 @@ float FieldPlanner::closestApproach(const Trajectory& flight, Traffic& traffic) 
             // The distance is no smaller than either difference: one that cannot beat the best is skipped.
             const float dx = p->x - qx, dz = p->z - qz;
             if (std::abs(dx) >= best || std::abs(dz) >= best) continue;
-            best = std::min(best, std::hypot(dx, dz));
+            best = std::min(best, flatHypot(dx, dz));
         }
     }
     return best;

@@ -6,6 +6,7 @@
 // planned path is also a timetable: the airplane is at arc length s after s / speed seconds. The
 // planner uses that to keep clear of the other airplanes in space and time, not only in space.
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -18,6 +19,17 @@ class Engine;
 }
 
 namespace sim {
+
+// std::hypot(dx, dz), the same to the bit, without the call into the C library where that library is
+// glibc: its hypotf is the square root of the sum of the squares worked out in double (the squares of
+// floats are exact there) and rounded to float. Elsewhere, and for infinite or NaN sides, the library's.
+[[nodiscard]] inline float flatHypot(float dx, float dz) {
+#if defined(__GLIBC__)
+    if (std::isfinite(dx) && std::isfinite(dz))
+        return static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dz) * dz));
+#endif
+    return std::hypot(dx, dz);
+}
 
 // Where an airplane is expected to be from now on: along `points` at `speed`, then holding at the last
 // point for ever, or gone (landed, left the field).
@@ -96,6 +108,9 @@ public:
     [[nodiscard]] bool hitsObstacle(const engine::Vec3& p, float margin) const;
     [[nodiscard]] bool inNoLanding(const engine::Vec3& p, float margin) const;
     [[nodiscard]] bool overLandingZone(const engine::Vec3& p, float margin) const;
+    // Whether a planner for `field` at `height` would find the obstacles, borders and no-landing zones this
+    // one finds (hitsObstacle() and inNoLanding() answer alike): the field may differ in its landing zones.
+    [[nodiscard]] bool sameSceneryAs(const FieldModel& field, float height) const;
     // The closest centre distance between `flight` and any of `others` over the flight's duration.
     [[nodiscard]] float closestApproach(const Trajectory& flight, const std::vector<Trajectory>& others) const;
     [[nodiscard]] const FieldModel& field() const { return field_; }
@@ -138,7 +153,8 @@ private:
 
     void buildGrid(const FieldPlanner* earlier);
     // The numbers of everything but the landing zones the grid is worked out from, by their bits.
-    [[nodiscard]] std::vector<std::uint32_t> sceneryBits() const;
+    [[nodiscard]] static std::vector<std::uint32_t> sceneryBits(const FieldModel& field, float height,
+                                                                const PlannerSettings& settings);
     [[nodiscard]] std::vector<Approach> approaches() const;
     [[nodiscard]] bool segmentClear(const engine::Vec3& a, const engine::Vec3& b, bool allowNoLanding) const;
     [[nodiscard]] std::optional<std::vector<engine::Vec3>> search(const engine::Vec3& start, const engine::Vec3& goal,

@@ -123,7 +123,7 @@ float TrafficPlanner::timeToTrouble(const Airplane& plane, const FieldPlanner& p
         if (planner.hitsObstacle(*p, 0.0f)) return t;
         for (std::size_t o = 0; o < others.size(); ++o)
             if (const std::optional<Vec3> q = others[o].at(t, otherSegments[o]);
-                q && std::hypot(p->x - q->x, p->z - q->z) < 1.4f)
+                q && flatHypot(p->x - q->x, p->z - q->z) < 1.4f)
                 return t;
     }
     return kLookAhead;
@@ -154,6 +154,11 @@ const FieldPlanner& TrafficPlanner::plannerFor(float height) {
     return current_->planner;
 }
 
+const FieldPlanner& TrafficPlanner::sceneryPlannerFor(float height) {
+    if (current_ && current_->planner.sameSceneryAs(FieldModel::fromScene(engine_), height)) return current_->planner;
+    return plannerFor(height);
+}
+
 std::vector<std::uint32_t> TrafficPlanner::wholeField(const FieldModel& model, float height) {
     std::vector<float> numbers = model.signature();
     // What the signature leaves out: the kinds of the shapes, the rest of the landing zones, the height.
@@ -177,7 +182,8 @@ std::vector<Airplane*> TrafficPlanner::byUrgency(double now) {
     {
         const Airplane* first = waiting.front();
         const float height = first->airplane ? first->airplane->gameObject().transform().position().y : 0.0f;
-        const FieldPlanner& planner = plannerFor(height);
+        // The ranking only asks where the obstacles and borders are.
+        const FieldPlanner& planner = sceneryPlannerFor(height);
         for (Airplane* plane : waiting) ranked.emplace_back(timeToTrouble(*plane, planner, predict(plane)), plane);
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

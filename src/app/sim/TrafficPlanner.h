@@ -69,6 +69,9 @@ private:
     // The planner for the field as it is now at this height, built only when the scenery moved or the
     // height is new.
     const FieldPlanner& plannerFor(float height);
+    // A planner that sees the obstacles and borders of the field as it is now at this height, whatever its
+    // landing zones: the one picked last when it does, so that a landing zone's pulse builds none.
+    const FieldPlanner& sceneryPlannerFor(float height);
     // Every number of `model` and the height, by their bits: equal for fields a planner sees alike.
     [[nodiscard]] static std::vector<std::uint32_t> wholeField(const FieldModel& model, float height);
 
