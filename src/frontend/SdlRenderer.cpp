@@ -17,6 +17,7 @@
 #include "engine/ui/UiEventSystem.h"
 #include "frontend/HashFold.h"
 #include "frontend/HexColor.h"
+#include "frontend/ScaledCopy.h"
 #include "frontend/TriangleFill.h"
 #include "frontend/TurnedCopy.h"
 
@@ -308,7 +309,7 @@ void SdlRenderer::drawPicture(std::string_view path, const UiBox& box, const Col
     }
     modulate(t.texture, sdlColor(color));
     SDL_FRect dst = snapped(toSdl(box), t.width, t.height);
-    copy(t.texture, nullptr, dst);
+    copy(t.texture, nullptr, dst, t.pixels);
 }
 
 void SdlRenderer::drawPictureRadial(std::string_view path, const UiBox& box, float fill, const Color& color) {
@@ -356,7 +357,7 @@ void SdlRenderer::drawText(std::string_view utf8, const UiBox& box, float pixelS
     SDL_FRect r = toSdl(box);
     SDL_FRect dst{r.x + (r.w - w) * 0.5f * column, r.y + (r.h - h) * 0.5f * row, w, h};
     modulate(text.texture.texture, sdlColor(color));
-    copy(text.texture.texture, nullptr, dst);
+    copy(text.texture.texture, nullptr, dst, text.texture.pixels);
 }
 
 bool SdlRenderer::savePng(const std::filesystem::path& file) const {
@@ -373,9 +374,35 @@ bool SdlRenderer::savePng(const std::filesystem::path& file) const {
 
 // ---- drawing, with what it covers noted ----
 
-void SdlRenderer::copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst) {
+void SdlRenderer::copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, const SDL_Surface* pixels) {
     damage_.add(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h);
+    if (pixels && copyDirectly(texture, *pixels, src, dst)) return;
     SDL_RenderCopyF(renderer_, texture, src, &dst);
+}
+
+bool SdlRenderer::copyDirectly(SDL_Texture* texture, const SDL_Surface& pixels, const SDL_Rect* src,
+                               const SDL_FRect& dst) {
+    // Only a blended copy picking the nearest pixel: SDL filters and blends in other ways through other
+    // routines.
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    SDL_ScaleMode scale = SDL_ScaleModeNearest;
+    SDL_Color mod{};
+    if (SDL_GetTextureBlendMode(texture, &mode) != 0 || mode != SDL_BLENDMODE_BLEND ||
+        SDL_GetTextureScaleMode(texture, &scale) != 0 || scale != SDL_ScaleModeNearest ||
+        SDL_GetTextureColorMod(texture, &mod.r, &mod.g, &mod.b) != 0 || SDL_GetTextureAlphaMod(texture, &mod.a) != 0)
+        return false;
+    SDL_Surface* target = directTarget();
+    if (!target || !ScaledCopy::drawsLikeSdl(target->format->format)) return false;
+    // What is queued lands first.
+    SDL_RenderFlush(renderer_);
+    SDL_Rect viewport{};
+    SDL_RenderGetViewport(renderer_, &viewport);
+    const bool lock = SDL_MUSTLOCK(target);
+    if (lock && SDL_LockSurface(target) != 0) return false;
+    ScaledCopy scaled(target, viewport);
+    const bool drawn = scaled.copy(&pixels, src, dst, mod);
+    if (lock) SDL_UnlockSurface(target);
+    return drawn;
 }
 
 void SdlRenderer::copyTurned(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect* dst, double angle,
@@ -600,7 +627,7 @@ void SdlRenderer::drawQuad(const CachedTexture& picture, const Projected& q, con
             int tw = 0, th = 0;
             SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
             dst = snapped(dst, tw, th);
-            copy(texture, nullptr, dst);
+            copy(texture, nullptr, dst, picture.pixels);
         } else {
             copyTurned(texture, nullptr, &dst, angle, nullptr, mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE,
                        picture.pixels);
@@ -925,7 +952,7 @@ void SdlRenderer::drawFieldItem(const FieldItem& item, Vec3 camRight, float thro
                 if (color.a == 0) continue;
                 modulate(dot.texture, color);
                 SDL_FRect dst{c.x - r, c.y - r, r * 2, r * 2};
-                copy(dot.texture, nullptr, dst);
+                copy(dot.texture, nullptr, dst, dot.pixels);
             }
             break;
         }
@@ -1078,7 +1105,7 @@ void SdlRenderer::drawUiItem(const engine::UiDrawItem& item) {
     modulate(texture.texture, c);
     if (std::abs(angle) < 0.01) {
         dst = snapped(dst, src.w, src.h);
-        copy(texture.texture, &src, dst);
+        copy(texture.texture, &src, dst, texture.pixels);
     } else {
         copyTurned(texture.texture, &src, &dst, angle, &centre, SDL_FLIP_NONE);
     }

@@ -88,10 +88,10 @@ public:
         keepStillLayer_ = on;
         stillLayerValid_ = false;
     }
-    // Whether flat shapes (path ribbons, panels, plain quads) are filled, and turned pictures (airplanes)
-    // blended, straight into the software renderer's surface where that draws exactly what SDL would (on
-    // by default; off: every shape goes through SDL_RenderGeometry and every turned picture through
-    // SDL_RenderCopyExF, as a reference for the direct drawing).
+    // Whether flat shapes (path ribbons, panels, plain quads) are filled, and pictures (airplanes, smoke,
+    // the canvas's images and texts) blended, straight into the software renderer's surface where that
+    // draws exactly what SDL would (on by default; off: every shape goes through SDL_RenderGeometry and
+    // every picture through SDL_RenderCopyF or SDL_RenderCopyExF, as a reference for the direct drawing).
     void setFillShapesDirectly(bool on) { fillShapesDirectly_ = on; }
     // Whether the last render() drew (and so wants presenting).
     [[nodiscard]] bool drewLastFrame() const { return drewLastFrame_; }
@@ -191,8 +191,11 @@ private:
     // `from` to clear at `to` when `fadeOut`.
     void fillBand(const std::vector<SDL_FPoint>& from, const std::vector<SDL_FPoint>& to, const SDL_Color& color,
                   bool fadeOut);
-    // SDL's drawing calls, noting in damage_ what each may cover.
-    void copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst);
+    // SDL's drawing calls, noting in damage_ what each may cover. Copies of a picture whose pixels are at
+    // hand (`pixels`) are blended straight into the software renderer's surface where that draws exactly
+    // what SDL would.
+    void copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, const SDL_Surface* pixels = nullptr);
+    bool copyDirectly(SDL_Texture* texture, const SDL_Surface& pixels, const SDL_Rect* src, const SDL_FRect& dst);
     // Turned copies of a picture whose pixels are at hand (`pixels`) are blended straight into the software
     // renderer's surface where that draws exactly what SDL would.
     void copyTurned(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect* dst, double angle,

@@ -8,6 +8,7 @@
 #include "FrontendTestSupport.h"
 #include "SurfacePixels.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ParticleEffect.h"
 #include "engine/render/PathLine.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Canvas.h"
@@ -412,6 +413,54 @@ TEST_F(StillLayer, TurnedPicturesAreDrawnAsSdlDrawsThem) {
         reference->render(*engine);
         const int differing = fetest::differingPixels(renderer->surface(), reference->surface());
         EXPECT_EQ(differing, 0) << "frame " << frame << ": pixels that differ from SDL's own turned copies";
+    }
+}
+
+// Pictures copied on the axes are blended straight into the surface, byte for byte as SDL's own copies
+// draw them: a burst of smoke (a small dot stretched and tinted for each particle), pictures above and
+// below the paths at sizes that keep changing, tinted and faded, and the canvas's images and texts, some
+// faded, some reaching off the screen.
+TEST_F(StillLayer, ScaledAndTintedCopiesAreDrawnAsSdlDrawsThem) {
+    engine::GameObject& smoke = engine->createObject("Smoke");
+    auto& burst = smoke.addComponent<engine::ParticleEffect>();
+    burst.count = 40;
+    burst.size = 1.5f;
+    burst.speed = 9.0f;
+    burst.lifetime = 3.0f;
+    burst.play();
+    engine::GameObject& low = addPicture("Low", "art/field/hangar", {3, 0, 4}, 5);
+    engine::GameObject& high = addPicture("High", "art/field/tower", {-3, 0, -4}, 31);
+    engine::GameObject& canvas = engine->createObject("Canvas");
+    canvas.addComponent<engine::Canvas>();
+    engine::GameObject& icon = engine->createObject("Icon", &canvas);
+    auto& iconRect = icon.addComponent<engine::UiRect>();
+    auto& iconImage = icon.addComponent<engine::UiImage>();
+    iconImage.sprite = "art/field/tree";
+    engine::GameObject& label = engine->createObject("Label", &canvas);
+    auto& labelRect = label.addComponent<engine::UiRect>();
+    labelRect.sizeDelta = {80, 30};
+    auto& text = label.addComponent<engine::UiText>();
+    auto reference = frontend::SdlRenderer::offscreen(90, 160, engine->resources());
+    ASSERT_NE(reference, nullptr);
+    reference->setFillShapesDirectly(false);
+    for (int frame = 0; frame < 12; ++frame) {
+        const auto f = static_cast<float>(frame);
+        low.getComponent<engine::SpriteRenderer>()->size = {2.0f + f * 0.37f, 3.5f - f * 0.11f};
+        low.getComponent<engine::SpriteRenderer>()->color = {1, 0.6f, 0.3f, 1.0f - f * 0.05f};
+        high.getComponent<engine::SpriteRenderer>()->size = {1.0f + f * 0.29f, 1.3f + f * 0.31f};
+        high.getComponent<engine::SpriteRenderer>()->color = {0.4f + f * 0.05f, 1, 0.8f, frame % 3 == 0 ? 1.0f : 0.55f};
+        iconRect.sizeDelta = {20.0f + f * 7.3f, 25.0f + f * 3.1f};
+        iconRect.setAnchoredPosition({-40.0f + f * 9.0f, 60.0f - f * 11.0f});
+        iconImage.color = {1, 1, 1, frame % 2 == 0 ? 1.0f : 0.4f};
+        text.text = std::to_string(frame * 7919);
+        text.fontSize = 9.0f + f * 1.7f;
+        text.color = {1, 0.9f - f * 0.05f, 0.2f, 1};
+        labelRect.setAnchoredPosition({f * 4.0f - 20.0f, -f * 12.0f});
+        engine->tick(0.05);
+        draw();
+        reference->render(*engine);
+        const int differing = fetest::differingPixels(renderer->surface(), reference->surface());
+        EXPECT_EQ(differing, 0) << "frame " << frame << ": pixels that differ from SDL's own copies";
     }
 }
 
