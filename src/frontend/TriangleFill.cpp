@@ -72,6 +72,26 @@ struct EdgeBound {
     }
 };
 
+// sum / area rounded down for a sum that grows by `step` a pixel (sum >= 0 on every pixel it is read
+// at), kept as the quotient `value` and its remainder.
+struct ChannelRun {
+    std::int64_t value = 0, rest = 0, whole = 0, part = 0;
+    void start(std::int64_t sum, std::int64_t step, std::int64_t area) {
+        value = sum / area;
+        rest = sum % area;
+        if (rest < 0) rest += area, --value;
+        whole = step / area;
+        part = step % area;
+        if (part < 0) part += area, --whole;
+    }
+    void next(std::int64_t area) {
+        rest += part;
+        const bool over = rest >= area;
+        rest -= over ? area : 0;
+        value += whole + (over ? 1 : 0);
+    }
+};
+
 SDL_Rect intersection(const SDL_Rect& a, const SDL_Rect& b) {
     SDL_Rect out{0, 0, 0, 0};
     if (!SDL_IntersectRect(&a, &b, &out)) return {0, 0, 0, 0};
@@ -221,16 +241,23 @@ bool TriangleFill::fill(const SDL_Vertex& v0, const SDL_Vertex& v1, const SDL_Ve
             }
             continue;
         }
+        // Each channel is the corners' weighted sum over the area, rounded down; along the row the sum
+        // grows by the same amount every pixel, so its quotient and remainder are carried from pixel to
+        // pixel rather than divided anew.
         std::int64_t w[3];
         for (int i = 0; i < 3; ++i) w[i] = row[i] + stepY[i] * y + stepX[i] * from;
+        ChannelRun channels[4];
+        Uint8 SDL_Color::*const parts[4] = {&SDL_Color::r, &SDL_Color::g, &SDL_Color::b, &SDL_Color::a};
+        for (int k = 0; k < 4; ++k) {
+            const Uint8 SDL_Color::*part = parts[k];
+            channels[k].start(w[0] * (c[0].*part) + w[1] * (c[1].*part) + w[2] * (c[2].*part),
+                              stepX[0] * (c[0].*part) + stepX[1] * (c[1].*part) + stepX[2] * (c[2].*part), area);
+        }
         for (std::int64_t x = from; x <= to; ++x) {
-            auto channel = [&](Uint8 SDL_Color::*part) {
-                return static_cast<int>((w[0] * (c[0].*part) + w[1] * (c[1].*part) + w[2] * (c[2].*part)) / area);
-            };
-            const Uint32 pixel =
-                mapped(channel(&SDL_Color::r), channel(&SDL_Color::g), channel(&SDL_Color::b), channel(&SDL_Color::a));
+            const Uint32 pixel = mapped(static_cast<int>(channels[0].value), static_cast<int>(channels[1].value),
+                                        static_cast<int>(channels[2].value), static_cast<int>(channels[3].value));
             line[x] = blend ? blendPixel(pixel, line[x]) : pixel;
-            for (int i = 0; i < 3; ++i) w[i] += stepX[i];
+            for (ChannelRun& channel : channels) channel.next(area);
         }
     }
     return true;
