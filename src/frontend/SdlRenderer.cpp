@@ -17,6 +17,7 @@
 #include "engine/ui/UiEventSystem.h"
 #include "frontend/HashFold.h"
 #include "frontend/HexColor.h"
+#include "frontend/RectFill.h"
 #include "frontend/ScaledCopy.h"
 #include "frontend/TriangleFill.h"
 #include "frontend/TurnedCopy.h"
@@ -448,7 +449,29 @@ bool SdlRenderer::copyTurnedDirectly(SDL_Texture* texture, const SDL_Surface& pi
 
 void SdlRenderer::fillRectF(const SDL_FRect& r) {
     damage_.add(r.x, r.y, r.x + r.w, r.y + r.h);
+    if (fillRectDirectly(r)) return;
     SDL_RenderFillRectF(renderer_, &r);
+}
+
+bool SdlRenderer::fillRectDirectly(const SDL_FRect& r) {
+    // Only a blended fill: an opaque one SDL fills as fast as anything.
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    SDL_Color color{};
+    if (SDL_GetRenderDrawBlendMode(renderer_, &mode) != 0 || mode != SDL_BLENDMODE_BLEND ||
+        SDL_GetRenderDrawColor(renderer_, &color.r, &color.g, &color.b, &color.a) != 0)
+        return false;
+    SDL_Surface* target = directTarget();
+    if (!target || !RectFill::drawsLikeSdl(target->format->format)) return false;
+    // What is queued lands first.
+    SDL_RenderFlush(renderer_);
+    SDL_Rect viewport{};
+    SDL_RenderGetViewport(renderer_, &viewport);
+    const bool lock = SDL_MUSTLOCK(target);
+    if (lock && SDL_LockSurface(target) != 0) return false;
+    RectFill fill(target, viewport);
+    const bool drawn = fill.fill(r, color);
+    if (lock) SDL_UnlockSurface(target);
+    return drawn;
 }
 
 void SdlRenderer::damageVertices(const SDL_Vertex* vertices, int count) {

@@ -88,10 +88,10 @@ public:
         keepStillLayer_ = on;
         stillLayerValid_ = false;
     }
-    // Whether flat shapes (path ribbons, panels, plain quads) are filled, and pictures (airplanes, smoke,
-    // the canvas's images and texts) blended, straight into the software renderer's surface where that
-    // draws exactly what SDL would (on by default; off: every shape goes through SDL_RenderGeometry and
-    // every picture through SDL_RenderCopyF or SDL_RenderCopyExF, as a reference for the direct drawing).
+    // Whether flat shapes (path ribbons, panels, plain quads, translucent rectangles) are filled, and pictures
+    // (airplanes, smoke, the canvas's images and texts) blended, straight into the software renderer's surface where
+    // that draws exactly what SDL would (on by default; off: every shape goes through SDL_RenderGeometry and every
+    // picture through SDL_RenderCopyF or SDL_RenderCopyExF, as a reference for the direct drawing).
     void setFillShapesDirectly(bool on) { fillShapesDirectly_ = on; }
     // Whether the last render() drew (and so wants presenting).
     [[nodiscard]] bool drewLastFrame() const { return drewLastFrame_; }
@@ -203,6 +203,7 @@ private:
     bool copyTurnedDirectly(SDL_Texture* texture, const SDL_Surface& pixels, const SDL_FRect& dst, double angle,
                             const SDL_FPoint* centre, SDL_RendererFlip flip);
     void fillRectF(const SDL_FRect& r);
+    bool fillRectDirectly(const SDL_FRect& r);
     void geometry(SDL_Texture* texture, const SDL_Vertex* vertices, int count, const int* indices, int indexCount);
     void damageVertices(const SDL_Vertex* vertices, int count);
     // Untextured triangles, as SDL_RenderGeometry(renderer, nullptr, ...) draws them with the present draw

@@ -464,6 +464,37 @@ TEST_F(StillLayer, ScaledAndTintedCopiesAreDrawnAsSdlDrawsThem) {
     }
 }
 
+// Translucent rectangles (a window's full-screen dimming, plain images and quads in part clear, some
+// reaching off the screen) are filled straight into the surface byte for byte as SDL fills them.
+TEST_F(StillLayer, TranslucentRectanglesAreFilledAsSdlFillsThem) {
+    engine::GameObject& square = addPicture("Square", "", {1, 0, 1}, 31);
+    engine::GameObject& canvas = engine->createObject("Canvas");
+    canvas.addComponent<engine::Canvas>();
+    engine::GameObject& dim = engine->createObject("Dim", &canvas);
+    auto& dimRect = dim.addComponent<engine::UiRect>();
+    dimRect.setAnchors({0, 0}, {1, 1});
+    auto& dimImage = dim.addComponent<engine::UiImage>();
+    engine::GameObject& bar = engine->createObject("Bar", &canvas);
+    auto& barRect = bar.addComponent<engine::UiRect>();
+    auto& barImage = bar.addComponent<engine::UiImage>();
+    auto reference = frontend::SdlRenderer::offscreen(90, 160, engine->resources());
+    ASSERT_NE(reference, nullptr);
+    reference->setFillShapesDirectly(false);
+    for (int frame = 0; frame < 10; ++frame) {
+        const auto f = static_cast<float>(frame);
+        dimImage.color = {0.1f, 0.05f * f, 0.2f, 0.1f + f * 0.08f};
+        barRect.sizeDelta = {30.0f + f * 9.7f, 7.5f + f * 1.3f};
+        barRect.setAnchoredPosition({-50.0f + f * 13.1f, 70.0f - f * 17.3f});
+        barImage.color = {1, 0.5f, 0.25f, 0.05f + f * 0.1f};
+        square.getComponent<engine::SpriteRenderer>()->color = {0.2f, 0.9f, 0.4f, 0.3f + f * 0.05f};
+        square.transform().setPosition({-3.0f + f * 0.61f, 0, 4.0f - f * 0.93f});
+        draw();
+        reference->render(*engine);
+        const int differing = fetest::differingPixels(renderer->surface(), reference->surface());
+        EXPECT_EQ(differing, 0) << "frame " << frame << ": pixels that differ from SDL's own fills";
+    }
+}
+
 // Flat shapes filled straight into the surface come out byte for byte as SDL fills them: a framed panel
 // (fan, bands, a fading feather and shadow), path ribbons of changing colour with turns and straight runs
 // along the axes (which SDL fills as rectangles), over a field they blend with.
