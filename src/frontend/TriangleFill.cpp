@@ -7,6 +7,11 @@
 #include <map>
 #include <mutex>
 
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <emmintrin.h>
+#define KESTREL_TRIANGLE_FILL_SSE2 1
+#endif
+
 #include "engine/io/Log.h"
 #include "frontend/PixelBlend.h"
 #include "frontend/SdlHandles.h"
@@ -91,6 +96,25 @@ struct ChannelRun {
         value += whole + (over ? 1 : 0);
     }
 };
+
+// One colour blended over a run of pixels: blendOver() of each, four at a time where the processor can.
+void blendRun(Uint32* line, std::int64_t from, std::int64_t to, Uint32 pre, Uint32 alphaOut, Uint32 keep) {
+    std::int64_t x = from;
+#ifdef KESTREL_TRIANGLE_FILL_SSE2
+    // Each channel of what is there times `keep`, shifted down by 8, plus the colour and its alpha.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i share = _mm_set1_epi16(static_cast<short>(keep));
+    const __m128i paint = _mm_set1_epi32(static_cast<int>(pre + (alphaOut << 24)));
+    for (; x + 3 <= to; x += 4) {
+        auto* at = reinterpret_cast<__m128i*>(line + x);
+        const __m128i d = _mm_loadu_si128(at);
+        const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), share), 8);
+        const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), share), 8);
+        _mm_storeu_si128(at, _mm_add_epi32(_mm_packus_epi16(low, high), paint));
+    }
+#endif
+    for (; x <= to; ++x) line[x] = blendOver(line[x], pre, alphaOut, keep);
+}
 
 SDL_Rect intersection(const SDL_Rect& a, const SDL_Rect& b) {
     SDL_Rect out{0, 0, 0, 0};
@@ -237,7 +261,7 @@ bool TriangleFill::fill(const SDL_Vertex& v0, const SDL_Vertex& v1, const SDL_Ve
             if (!blend || flatAlpha == 0xFF) {
                 std::fill(line + from, line + to + 1, flat);
             } else {
-                for (std::int64_t x = from; x <= to; ++x) line[x] = blendOver(line[x], flatPre, flatAlphaOut, flatKeep);
+                blendRun(line, from, to, flatPre, flatAlphaOut, flatKeep);
             }
             continue;
         }
