@@ -17,6 +17,7 @@
 #include "engine/ui/UiEventSystem.h"
 #include "frontend/HashFold.h"
 #include "frontend/HexColor.h"
+#include "frontend/PixelBlend.h"
 #include "frontend/RectFill.h"
 #include "frontend/ScaledCopy.h"
 #include "frontend/TriangleFill.h"
@@ -544,6 +545,7 @@ void SdlRenderer::fillTriangles(const SDL_Vertex* vertices, int count, const int
                     std::max({a.y, b.y, c.y}));
     };
     TriangleFill fill(target, viewport);
+    if (hole_) fill.setHole(*hole_);
     bool queued = false;
     auto handOn = [&](const int* triangles, int n) {
         if (lock) SDL_UnlockSurface(target);
@@ -1186,19 +1188,32 @@ void SdlRenderer::drawFramedPanel(const engine::UiDrawItem& item, const Color& f
         return turnedAbout({rect.x + rect.w * 0.5f, rect.y + rect.h * 0.5f}, pivot, cs, sn);
     };
 
+    const float border = std::clamp(image.borderWidth * px, 0.0f, std::min(r.w, r.h) * 0.5f);
+    const SDL_Color fillColor = sdlColor(fill);
     if (image.shadowSize > 0) {
         const float reach = image.shadowSize * px;
         const float drop = reach * kShadowDrop, spread = reach - drop;
         const SDL_FRect under = grown(r, 0.0f, drop);
         const std::vector<SDL_FPoint> core = outline(under, radius);
         const std::vector<SDL_FPoint> edge = outline(grown(under, spread), radius + spread);
+        // An opaque face on the axes paints over the middle of the shadow under it: the shadow leaves
+        // that undrawn (its rounded corners and a pixel or two of cut corners kept clear of it).
+        if (fillColor.a == 0xFF && std::abs(degrees) < 1e-6f) {
+            constexpr float kMargin = 2.0f;
+            const float inset = border + std::max(0.0f, radius - border) + kMargin;
+            const float x0 = std::ceil(r.x + inset), y0 = std::ceil(r.y + inset);
+            const float x1 = std::floor(r.x + r.w - inset), y1 = std::floor(r.y + r.h - inset);
+            if (x1 > x0 && y1 > y0 && std::fabs(x0) < kFarthestDrawn && std::fabs(y0) < kFarthestDrawn &&
+                std::fabs(x1) < kFarthestDrawn && std::fabs(y1) < kFarthestDrawn)
+                hole_ = SDL_Rect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+                                 static_cast<int>(y1 - y0)};
+        }
         fillContour(core, centreOf(under), sdlColor({0, 0, 0, kShadowAlpha * shared}), &edge);
+        hole_.reset();
     }
 
     const std::vector<SDL_FPoint> outer = outline(r, radius);
     const std::vector<SDL_FPoint> feather = outline(grown(r, kEdgeFeather), radius + kEdgeFeather);
-    const float border = std::clamp(image.borderWidth * px, 0.0f, std::min(r.w, r.h) * 0.5f);
-    const SDL_Color fillColor = sdlColor(fill);
     if (border <= 0) {
         fillContour(outer, centreOf(r), fillColor, &feather);
         return;

@@ -271,6 +271,9 @@ private:
     SDL_Rect changedArea_{0, 0, 0, 0};
     bool changedKnown_ = false;
     bool presentFailed_ = false;
+    // Where the triangles filled next may leave one-coloured pixels undrawn (see TriangleFill::setHole):
+    // the inside of an opaque panel, while its shadow is drawn.
+    std::optional<SDL_Rect> hole_;
     std::uint64_t lastStillSignature_ = 0;
 };
 

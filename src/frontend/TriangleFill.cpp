@@ -258,10 +258,22 @@ bool TriangleFill::fill(const SDL_Vertex& v0, const SDL_Vertex& v1, const SDL_Ve
         // The rows below lie far apart in memory: ask for the pixels two rows down while this one is blended.
         if (y + 2 < rect.h) __builtin_prefetch(reinterpret_cast<const Uint8*>(line + from) + 2 * pitch, 1);
         if (uniform) {
-            if (!blend || flatAlpha == 0xFF) {
-                std::fill(line + from, line + to + 1, flat);
+            auto paint = [&](std::int64_t first, std::int64_t last) {
+                if (first > last) return;
+                if (!blend || flatAlpha == 0xFF)
+                    std::fill(line + first, line + last + 1, flat);
+                else
+                    blendRun(line, first, last, flatPre, flatAlphaOut, flatKeep);
+            };
+            // The hole's columns of this row, relative to the rectangle.
+            const std::int64_t holeFrom = hole_.x - rect.x, holeTo = hole_.x + hole_.w - 1 - rect.x;
+            const int surfaceY = rect.y + y;
+            if (hole_.w > 0 && surfaceY >= hole_.y && surfaceY < hole_.y + hole_.h && holeFrom <= to &&
+                holeTo >= from) {
+                paint(from, holeFrom - 1);
+                paint(holeTo + 1, to);
             } else {
-                blendRun(line, from, to, flatPre, flatAlphaOut, flatKeep);
+                paint(from, to);
             }
             continue;
         }

@@ -500,6 +500,41 @@ TEST_F(StillLayer, TranslucentRectanglesAreFilledAsSdlFillsThem) {
 // along the axes (which SDL fills as rectangles), over a field they blend with.
 class FlatShapes : public fetest::OffscreenTest {};
 
+// An opaque panel over its shadow comes out byte for byte as SDL draws it, with corners rounded a little
+// and a lot, with and without a border, at sizes and places between pixels: what of the shadow the face
+// covers need not be drawn, and nothing of it is missing around the face.
+TEST_F(FlatShapes, AnOpaquePanelOverItsShadowAsSdlDrawsIt) {
+    load("FramedPanel.json");
+    auto& image = *engine->find("Canvas/Panel")->getComponent<engine::UiImage>();
+    auto& rect = *engine->find("Canvas/Panel")->getComponent<engine::UiRect>();
+    auto reference = frontend::SdlRenderer::offscreen(90, 160, engine->resources());
+    ASSERT_NE(reference, nullptr);
+    reference->setFillShapesDirectly(false);
+    struct Frame {
+        float radius, border, shadow;
+        engine::Vec2 size, at;
+    };
+    const Frame frames[] = {{2, 0, 10, {60, 60}, {0, 0}},
+                            {15, 4, 10, {60, 60}, {0, 0}},
+                            {30, 0, 14, {70.3f, 90.6f}, {3.4f, -7.7f}},
+                            {4, 2, 6, {41.5f, 23.2f}, {-9.1f, 30.3f}},
+                            {3, 3, 20, {80, 120}, {0.5f, 0.5f}},
+                            {8, 0, 9, {50, 50}, {-40, 70}}};
+    int n = 0;
+    for (const Frame& f : frames) {
+        image.cornerRadius = f.radius;
+        image.borderWidth = f.border;
+        image.shadowSize = f.shadow;
+        rect.sizeDelta = f.size;
+        rect.setAnchoredPosition(f.at);
+        draw();
+        reference->render(*engine);
+        EXPECT_EQ(fetest::differingPixels(renderer->surface(), reference->surface()), 0)
+            << "panel " << n << ": pixels that differ from SDL's own fill";
+        ++n;
+    }
+}
+
 TEST_F(FlatShapes, FilledDirectlyAsSdlFillsThem) {
     load("FramedPanel.json");
     engine->find("Canvas/Panel")->getComponent<engine::UiImage>()->color = {0, 0, 1, 0.7f};
