@@ -93,7 +93,7 @@ public:
 
     static constexpr std::uint64_t kKeepFrames = 180;
     // The largest picture whose pixels are kept beside its texture, in pixels.
-    static constexpr int kLargestKeptPixels = 512 * 512;
+    static constexpr int kLargestKeptPixels = 2048 * 2048;
 
 private:
     struct Entry {

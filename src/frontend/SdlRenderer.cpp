@@ -17,6 +17,9 @@
 #include "engine/ui/UiEventSystem.h"
 #include "frontend/HashFold.h"
 #include "frontend/HexColor.h"
+#include "frontend/PixelBlend.h"
+#include "frontend/RectFill.h"
+#include "frontend/ScaledCopy.h"
 #include "frontend/TriangleFill.h"
 #include "frontend/TurnedCopy.h"
 
@@ -308,7 +311,7 @@ void SdlRenderer::drawPicture(std::string_view path, const UiBox& box, const Col
     }
     modulate(t.texture, sdlColor(color));
     SDL_FRect dst = snapped(toSdl(box), t.width, t.height);
-    copy(t.texture, nullptr, dst);
+    copy(t.texture, nullptr, dst, t.pixels);
 }
 
 void SdlRenderer::drawPictureRadial(std::string_view path, const UiBox& box, float fill, const Color& color) {
@@ -356,7 +359,7 @@ void SdlRenderer::drawText(std::string_view utf8, const UiBox& box, float pixelS
     SDL_FRect r = toSdl(box);
     SDL_FRect dst{r.x + (r.w - w) * 0.5f * column, r.y + (r.h - h) * 0.5f * row, w, h};
     modulate(text.texture.texture, sdlColor(color));
-    copy(text.texture.texture, nullptr, dst);
+    copy(text.texture.texture, nullptr, dst, text.texture.pixels);
 }
 
 bool SdlRenderer::savePng(const std::filesystem::path& file) const {
@@ -373,9 +376,35 @@ bool SdlRenderer::savePng(const std::filesystem::path& file) const {
 
 // ---- drawing, with what it covers noted ----
 
-void SdlRenderer::copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst) {
+void SdlRenderer::copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, const SDL_Surface* pixels) {
     damage_.add(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h);
+    if (pixels && copyDirectly(texture, *pixels, src, dst)) return;
     SDL_RenderCopyF(renderer_, texture, src, &dst);
+}
+
+bool SdlRenderer::copyDirectly(SDL_Texture* texture, const SDL_Surface& pixels, const SDL_Rect* src,
+                               const SDL_FRect& dst) {
+    // Only a blended copy picking the nearest pixel: SDL filters and blends in other ways through other
+    // routines.
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    SDL_ScaleMode scale = SDL_ScaleModeNearest;
+    SDL_Color mod{};
+    if (SDL_GetTextureBlendMode(texture, &mode) != 0 || mode != SDL_BLENDMODE_BLEND ||
+        SDL_GetTextureScaleMode(texture, &scale) != 0 || scale != SDL_ScaleModeNearest ||
+        SDL_GetTextureColorMod(texture, &mod.r, &mod.g, &mod.b) != 0 || SDL_GetTextureAlphaMod(texture, &mod.a) != 0)
+        return false;
+    SDL_Surface* target = directTarget();
+    if (!target || !ScaledCopy::drawsLikeSdl(target->format->format)) return false;
+    // What is queued lands first.
+    SDL_RenderFlush(renderer_);
+    SDL_Rect viewport{};
+    SDL_RenderGetViewport(renderer_, &viewport);
+    const bool lock = SDL_MUSTLOCK(target);
+    if (lock && SDL_LockSurface(target) != 0) return false;
+    ScaledCopy scaled(target, viewport);
+    const bool drawn = scaled.copy(&pixels, src, dst, mod);
+    if (lock) SDL_UnlockSurface(target);
+    return drawn;
 }
 
 void SdlRenderer::copyTurned(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect* dst, double angle,
@@ -421,7 +450,29 @@ bool SdlRenderer::copyTurnedDirectly(SDL_Texture* texture, const SDL_Surface& pi
 
 void SdlRenderer::fillRectF(const SDL_FRect& r) {
     damage_.add(r.x, r.y, r.x + r.w, r.y + r.h);
+    if (fillRectDirectly(r)) return;
     SDL_RenderFillRectF(renderer_, &r);
+}
+
+bool SdlRenderer::fillRectDirectly(const SDL_FRect& r) {
+    // Only a blended fill: an opaque one SDL fills as fast as anything.
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    SDL_Color color{};
+    if (SDL_GetRenderDrawBlendMode(renderer_, &mode) != 0 || mode != SDL_BLENDMODE_BLEND ||
+        SDL_GetRenderDrawColor(renderer_, &color.r, &color.g, &color.b, &color.a) != 0)
+        return false;
+    SDL_Surface* target = directTarget();
+    if (!target || !RectFill::drawsLikeSdl(target->format->format)) return false;
+    // What is queued lands first.
+    SDL_RenderFlush(renderer_);
+    SDL_Rect viewport{};
+    SDL_RenderGetViewport(renderer_, &viewport);
+    const bool lock = SDL_MUSTLOCK(target);
+    if (lock && SDL_LockSurface(target) != 0) return false;
+    RectFill fill(target, viewport);
+    const bool drawn = fill.fill(r, color);
+    if (lock) SDL_UnlockSurface(target);
+    return drawn;
 }
 
 void SdlRenderer::damageVertices(const SDL_Vertex* vertices, int count) {
@@ -494,6 +545,7 @@ void SdlRenderer::fillTriangles(const SDL_Vertex* vertices, int count, const int
                     std::max({a.y, b.y, c.y}));
     };
     TriangleFill fill(target, viewport);
+    if (hole_) fill.setHole(*hole_);
     bool queued = false;
     auto handOn = [&](const int* triangles, int n) {
         if (lock) SDL_UnlockSurface(target);
@@ -600,7 +652,7 @@ void SdlRenderer::drawQuad(const CachedTexture& picture, const Projected& q, con
             int tw = 0, th = 0;
             SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
             dst = snapped(dst, tw, th);
-            copy(texture, nullptr, dst);
+            copy(texture, nullptr, dst, picture.pixels);
         } else {
             copyTurned(texture, nullptr, &dst, angle, nullptr, mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE,
                        picture.pixels);
@@ -925,7 +977,7 @@ void SdlRenderer::drawFieldItem(const FieldItem& item, Vec3 camRight, float thro
                 if (color.a == 0) continue;
                 modulate(dot.texture, color);
                 SDL_FRect dst{c.x - r, c.y - r, r * 2, r * 2};
-                copy(dot.texture, nullptr, dst);
+                copy(dot.texture, nullptr, dst, dot.pixels);
             }
             break;
         }
@@ -1078,7 +1130,7 @@ void SdlRenderer::drawUiItem(const engine::UiDrawItem& item) {
     modulate(texture.texture, c);
     if (std::abs(angle) < 0.01) {
         dst = snapped(dst, src.w, src.h);
-        copy(texture.texture, &src, dst);
+        copy(texture.texture, &src, dst, texture.pixels);
     } else {
         copyTurned(texture.texture, &src, &dst, angle, &centre, SDL_FLIP_NONE);
     }
@@ -1136,19 +1188,32 @@ void SdlRenderer::drawFramedPanel(const engine::UiDrawItem& item, const Color& f
         return turnedAbout({rect.x + rect.w * 0.5f, rect.y + rect.h * 0.5f}, pivot, cs, sn);
     };
 
+    const float border = std::clamp(image.borderWidth * px, 0.0f, std::min(r.w, r.h) * 0.5f);
+    const SDL_Color fillColor = sdlColor(fill);
     if (image.shadowSize > 0) {
         const float reach = image.shadowSize * px;
         const float drop = reach * kShadowDrop, spread = reach - drop;
         const SDL_FRect under = grown(r, 0.0f, drop);
         const std::vector<SDL_FPoint> core = outline(under, radius);
         const std::vector<SDL_FPoint> edge = outline(grown(under, spread), radius + spread);
+        // An opaque face on the axes paints over the middle of the shadow under it: the shadow leaves
+        // that undrawn (its rounded corners and a pixel or two of cut corners kept clear of it).
+        if (fillColor.a == 0xFF && std::abs(degrees) < 1e-6f) {
+            constexpr float kMargin = 2.0f;
+            const float inset = border + std::max(0.0f, radius - border) + kMargin;
+            const float x0 = std::ceil(r.x + inset), y0 = std::ceil(r.y + inset);
+            const float x1 = std::floor(r.x + r.w - inset), y1 = std::floor(r.y + r.h - inset);
+            if (x1 > x0 && y1 > y0 && std::fabs(x0) < kFarthestDrawn && std::fabs(y0) < kFarthestDrawn &&
+                std::fabs(x1) < kFarthestDrawn && std::fabs(y1) < kFarthestDrawn)
+                hole_ = SDL_Rect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+                                 static_cast<int>(y1 - y0)};
+        }
         fillContour(core, centreOf(under), sdlColor({0, 0, 0, kShadowAlpha * shared}), &edge);
+        hole_.reset();
     }
 
     const std::vector<SDL_FPoint> outer = outline(r, radius);
     const std::vector<SDL_FPoint> feather = outline(grown(r, kEdgeFeather), radius + kEdgeFeather);
-    const float border = std::clamp(image.borderWidth * px, 0.0f, std::min(r.w, r.h) * 0.5f);
-    const SDL_Color fillColor = sdlColor(fill);
     if (border <= 0) {
         fillContour(outer, centreOf(r), fillColor, &feather);
         return;

@@ -88,10 +88,10 @@ public:
         keepStillLayer_ = on;
         stillLayerValid_ = false;
     }
-    // Whether flat shapes (path ribbons, panels, plain quads) are filled, and turned pictures (airplanes)
-    // blended, straight into the software renderer's surface where that draws exactly what SDL would (on
-    // by default; off: every shape goes through SDL_RenderGeometry and every turned picture through
-    // SDL_RenderCopyExF, as a reference for the direct drawing).
+    // Whether flat shapes (path ribbons, panels, plain quads, translucent rectangles) are filled, and pictures
+    // (airplanes, smoke, the canvas's images and texts) blended, straight into the software renderer's surface where
+    // that draws exactly what SDL would (on by default; off: every shape goes through SDL_RenderGeometry and every
+    // picture through SDL_RenderCopyF or SDL_RenderCopyExF, as a reference for the direct drawing).
     void setFillShapesDirectly(bool on) { fillShapesDirectly_ = on; }
     // Whether the last render() drew (and so wants presenting).
     [[nodiscard]] bool drewLastFrame() const { return drewLastFrame_; }
@@ -191,8 +191,11 @@ private:
     // `from` to clear at `to` when `fadeOut`.
     void fillBand(const std::vector<SDL_FPoint>& from, const std::vector<SDL_FPoint>& to, const SDL_Color& color,
                   bool fadeOut);
-    // SDL's drawing calls, noting in damage_ what each may cover.
-    void copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst);
+    // SDL's drawing calls, noting in damage_ what each may cover. Copies of a picture whose pixels are at
+    // hand (`pixels`) are blended straight into the software renderer's surface where that draws exactly
+    // what SDL would.
+    void copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, const SDL_Surface* pixels = nullptr);
+    bool copyDirectly(SDL_Texture* texture, const SDL_Surface& pixels, const SDL_Rect* src, const SDL_FRect& dst);
     // Turned copies of a picture whose pixels are at hand (`pixels`) are blended straight into the software
     // renderer's surface where that draws exactly what SDL would.
     void copyTurned(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect* dst, double angle,
@@ -200,6 +203,7 @@ private:
     bool copyTurnedDirectly(SDL_Texture* texture, const SDL_Surface& pixels, const SDL_FRect& dst, double angle,
                             const SDL_FPoint* centre, SDL_RendererFlip flip);
     void fillRectF(const SDL_FRect& r);
+    bool fillRectDirectly(const SDL_FRect& r);
     void geometry(SDL_Texture* texture, const SDL_Vertex* vertices, int count, const int* indices, int indexCount);
     void damageVertices(const SDL_Vertex* vertices, int count);
     // Untextured triangles, as SDL_RenderGeometry(renderer, nullptr, ...) draws them with the present draw
@@ -267,6 +271,9 @@ private:
     SDL_Rect changedArea_{0, 0, 0, 0};
     bool changedKnown_ = false;
     bool presentFailed_ = false;
+    // Where the triangles filled next may leave one-coloured pixels undrawn (see TriangleFill::setHole):
+    // the inside of an opaque panel, while its shadow is drawn.
+    std::optional<SDL_Rect> hole_;
     std::uint64_t lastStillSignature_ = 0;
 };
 

@@ -7,6 +7,11 @@
 #include <map>
 #include <mutex>
 
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <emmintrin.h>
+#define KESTREL_TRIANGLE_FILL_SSE2 1
+#endif
+
 #include "engine/io/Log.h"
 #include "frontend/PixelBlend.h"
 #include "frontend/SdlHandles.h"
@@ -71,6 +76,45 @@ struct EdgeBound {
         x += whole + (over ? carry : 0);
     }
 };
+
+// sum / area rounded down for a sum that grows by `step` a pixel (sum >= 0 on every pixel it is read
+// at), kept as the quotient `value` and its remainder.
+struct ChannelRun {
+    std::int64_t value = 0, rest = 0, whole = 0, part = 0;
+    void start(std::int64_t sum, std::int64_t step, std::int64_t area) {
+        value = sum / area;
+        rest = sum % area;
+        if (rest < 0) rest += area, --value;
+        whole = step / area;
+        part = step % area;
+        if (part < 0) part += area, --whole;
+    }
+    void next(std::int64_t area) {
+        rest += part;
+        const bool over = rest >= area;
+        rest -= over ? area : 0;
+        value += whole + (over ? 1 : 0);
+    }
+};
+
+// One colour blended over a run of pixels: blendOver() of each, four at a time where the processor can.
+void blendRun(Uint32* line, std::int64_t from, std::int64_t to, Uint32 pre, Uint32 alphaOut, Uint32 keep) {
+    std::int64_t x = from;
+#ifdef KESTREL_TRIANGLE_FILL_SSE2
+    // Each channel of what is there times `keep`, shifted down by 8, plus the colour and its alpha.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i share = _mm_set1_epi16(static_cast<short>(keep));
+    const __m128i paint = _mm_set1_epi32(static_cast<int>(pre + (alphaOut << 24)));
+    for (; x + 3 <= to; x += 4) {
+        auto* at = reinterpret_cast<__m128i*>(line + x);
+        const __m128i d = _mm_loadu_si128(at);
+        const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), share), 8);
+        const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), share), 8);
+        _mm_storeu_si128(at, _mm_add_epi32(_mm_packus_epi16(low, high), paint));
+    }
+#endif
+    for (; x <= to; ++x) line[x] = blendOver(line[x], pre, alphaOut, keep);
+}
 
 SDL_Rect intersection(const SDL_Rect& a, const SDL_Rect& b) {
     SDL_Rect out{0, 0, 0, 0};
@@ -214,23 +258,42 @@ bool TriangleFill::fill(const SDL_Vertex& v0, const SDL_Vertex& v1, const SDL_Ve
         // The rows below lie far apart in memory: ask for the pixels two rows down while this one is blended.
         if (y + 2 < rect.h) __builtin_prefetch(reinterpret_cast<const Uint8*>(line + from) + 2 * pitch, 1);
         if (uniform) {
-            if (!blend || flatAlpha == 0xFF) {
-                std::fill(line + from, line + to + 1, flat);
+            auto paint = [&](std::int64_t first, std::int64_t last) {
+                if (first > last) return;
+                if (!blend || flatAlpha == 0xFF)
+                    std::fill(line + first, line + last + 1, flat);
+                else
+                    blendRun(line, first, last, flatPre, flatAlphaOut, flatKeep);
+            };
+            // The hole's columns of this row, relative to the rectangle.
+            const std::int64_t holeFrom = hole_.x - rect.x, holeTo = hole_.x + hole_.w - 1 - rect.x;
+            const int surfaceY = rect.y + y;
+            if (hole_.w > 0 && surfaceY >= hole_.y && surfaceY < hole_.y + hole_.h && holeFrom <= to &&
+                holeTo >= from) {
+                paint(from, holeFrom - 1);
+                paint(holeTo + 1, to);
             } else {
-                for (std::int64_t x = from; x <= to; ++x) line[x] = blendOver(line[x], flatPre, flatAlphaOut, flatKeep);
+                paint(from, to);
             }
             continue;
         }
+        // Each channel is the corners' weighted sum over the area, rounded down; along the row the sum
+        // grows by the same amount every pixel, so its quotient and remainder are carried from pixel to
+        // pixel rather than divided anew.
         std::int64_t w[3];
         for (int i = 0; i < 3; ++i) w[i] = row[i] + stepY[i] * y + stepX[i] * from;
+        ChannelRun channels[4];
+        Uint8 SDL_Color::*const parts[4] = {&SDL_Color::r, &SDL_Color::g, &SDL_Color::b, &SDL_Color::a};
+        for (int k = 0; k < 4; ++k) {
+            const Uint8 SDL_Color::*part = parts[k];
+            channels[k].start(w[0] * (c[0].*part) + w[1] * (c[1].*part) + w[2] * (c[2].*part),
+                              stepX[0] * (c[0].*part) + stepX[1] * (c[1].*part) + stepX[2] * (c[2].*part), area);
+        }
         for (std::int64_t x = from; x <= to; ++x) {
-            auto channel = [&](Uint8 SDL_Color::*part) {
-                return static_cast<int>((w[0] * (c[0].*part) + w[1] * (c[1].*part) + w[2] * (c[2].*part)) / area);
-            };
-            const Uint32 pixel =
-                mapped(channel(&SDL_Color::r), channel(&SDL_Color::g), channel(&SDL_Color::b), channel(&SDL_Color::a));
+            const Uint32 pixel = mapped(static_cast<int>(channels[0].value), static_cast<int>(channels[1].value),
+                                        static_cast<int>(channels[2].value), static_cast<int>(channels[3].value));
             line[x] = blend ? blendPixel(pixel, line[x]) : pixel;
-            for (int i = 0; i < 3; ++i) w[i] += stepX[i];
+            for (ChannelRun& channel : channels) channel.next(area);
         }
     }
     return true;

@@ -24,6 +24,10 @@ public:
     // One triangle, in SDL_BLENDMODE_NONE or SDL_BLENDMODE_BLEND (others: false, nothing drawn).
     bool fill(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, SDL_BlendMode mode);
 
+    // A rectangle (relative to the viewport, like the corners) whose pixels the caller paints over
+    // opaquely before anything reads them: one-coloured triangles may leave it undrawn. Empty: none.
+    void setHole(const SDL_Rect& hole) { hole_ = {hole.x + origin_.x, hole.y + origin_.y, hole.w, hole.h}; }
+
     // Whether fill() draws on surfaces of `format` what SDL's software renderer draws: the format is
     // ARGB8888 or RGB888, and SDL's blended blit onto it rounds as fill() does (checked once per format).
     [[nodiscard]] static bool drawsLikeSdl(Uint32 format);
@@ -32,6 +36,7 @@ private:
     SDL_Surface* surface_;
     SDL_Rect clip_{};
     SDL_Point origin_{};
+    SDL_Rect hole_{0, 0, 0, 0};  // in surface pixels
 };
 
 }  // namespace frontend

@@ -92,6 +92,21 @@ TEST_F(PictureCacheTest, ALargePictureComingToRestIsRasterisedAheadAtItsSize) {
     EXPECT_EQ(differing, 0) << "rows that differ from the picture rasterised in the frame";
 }
 
+// On a software renderer a picture as large as a tall window's game area (a level's ground, tinted and
+// drawn whole while the screen shakes) keeps its pixels beside its texture, so it is blended straight
+// into the surface rather than through SDL.
+TEST_F(PictureCacheTest, AGroundAsLargeAsTheScreenKeepsItsPixels) {
+    for (int frame = 0; frame < 2; ++frame) {
+        cache->beginFrame();
+        const frontend::CachedTexture ground = cache->picture("art/field/ground", 1024, 1280);
+        ASSERT_NE(ground.texture, nullptr);
+        ASSERT_GT(ground.width * ground.height, 540 * 960);
+        ASSERT_NE(ground.pixels, nullptr) << ground.width << "x" << ground.height;
+        EXPECT_EQ(ground.pixels->w, ground.width);
+        EXPECT_EQ(ground.pixels->h, ground.height);
+    }
+}
+
 // An airplane flying in or landing comes to rest at one size after another; each is rasterised ahead on
 // a worker like the ground, not in the frame that finds it at rest. Icons stay in the frame.
 TEST_F(PictureCacheTest, AnAirplaneComingToRestIsRasterisedAhead) {

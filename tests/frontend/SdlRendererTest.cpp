@@ -8,6 +8,7 @@
 #include "FrontendTestSupport.h"
 #include "SurfacePixels.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ParticleEffect.h"
 #include "engine/render/PathLine.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Canvas.h"
@@ -415,10 +416,124 @@ TEST_F(StillLayer, TurnedPicturesAreDrawnAsSdlDrawsThem) {
     }
 }
 
+// Pictures copied on the axes are blended straight into the surface, byte for byte as SDL's own copies
+// draw them: a burst of smoke (a small dot stretched and tinted for each particle), pictures above and
+// below the paths at sizes that keep changing, tinted and faded, and the canvas's images and texts, some
+// faded, some reaching off the screen.
+TEST_F(StillLayer, ScaledAndTintedCopiesAreDrawnAsSdlDrawsThem) {
+    engine::GameObject& smoke = engine->createObject("Smoke");
+    auto& burst = smoke.addComponent<engine::ParticleEffect>();
+    burst.count = 40;
+    burst.size = 1.5f;
+    burst.speed = 9.0f;
+    burst.lifetime = 3.0f;
+    burst.play();
+    engine::GameObject& low = addPicture("Low", "art/field/hangar", {3, 0, 4}, 5);
+    engine::GameObject& high = addPicture("High", "art/field/tower", {-3, 0, -4}, 31);
+    engine::GameObject& canvas = engine->createObject("Canvas");
+    canvas.addComponent<engine::Canvas>();
+    engine::GameObject& icon = engine->createObject("Icon", &canvas);
+    auto& iconRect = icon.addComponent<engine::UiRect>();
+    auto& iconImage = icon.addComponent<engine::UiImage>();
+    iconImage.sprite = "art/field/tree";
+    engine::GameObject& label = engine->createObject("Label", &canvas);
+    auto& labelRect = label.addComponent<engine::UiRect>();
+    labelRect.sizeDelta = {80, 30};
+    auto& text = label.addComponent<engine::UiText>();
+    auto reference = frontend::SdlRenderer::offscreen(90, 160, engine->resources());
+    ASSERT_NE(reference, nullptr);
+    reference->setFillShapesDirectly(false);
+    for (int frame = 0; frame < 12; ++frame) {
+        const auto f = static_cast<float>(frame);
+        low.getComponent<engine::SpriteRenderer>()->size = {2.0f + f * 0.37f, 3.5f - f * 0.11f};
+        low.getComponent<engine::SpriteRenderer>()->color = {1, 0.6f, 0.3f, 1.0f - f * 0.05f};
+        high.getComponent<engine::SpriteRenderer>()->size = {1.0f + f * 0.29f, 1.3f + f * 0.31f};
+        high.getComponent<engine::SpriteRenderer>()->color = {0.4f + f * 0.05f, 1, 0.8f, frame % 3 == 0 ? 1.0f : 0.55f};
+        iconRect.sizeDelta = {20.0f + f * 7.3f, 25.0f + f * 3.1f};
+        iconRect.setAnchoredPosition({-40.0f + f * 9.0f, 60.0f - f * 11.0f});
+        iconImage.color = {1, 1, 1, frame % 2 == 0 ? 1.0f : 0.4f};
+        text.text = std::to_string(frame * 7919);
+        text.fontSize = 9.0f + f * 1.7f;
+        text.color = {1, 0.9f - f * 0.05f, 0.2f, 1};
+        labelRect.setAnchoredPosition({f * 4.0f - 20.0f, -f * 12.0f});
+        engine->tick(0.05);
+        draw();
+        reference->render(*engine);
+        const int differing = fetest::differingPixels(renderer->surface(), reference->surface());
+        EXPECT_EQ(differing, 0) << "frame " << frame << ": pixels that differ from SDL's own copies";
+    }
+}
+
+// Translucent rectangles (a window's full-screen dimming, plain images and quads in part clear, some
+// reaching off the screen) are filled straight into the surface byte for byte as SDL fills them.
+TEST_F(StillLayer, TranslucentRectanglesAreFilledAsSdlFillsThem) {
+    engine::GameObject& square = addPicture("Square", "", {1, 0, 1}, 31);
+    engine::GameObject& canvas = engine->createObject("Canvas");
+    canvas.addComponent<engine::Canvas>();
+    engine::GameObject& dim = engine->createObject("Dim", &canvas);
+    auto& dimRect = dim.addComponent<engine::UiRect>();
+    dimRect.setAnchors({0, 0}, {1, 1});
+    auto& dimImage = dim.addComponent<engine::UiImage>();
+    engine::GameObject& bar = engine->createObject("Bar", &canvas);
+    auto& barRect = bar.addComponent<engine::UiRect>();
+    auto& barImage = bar.addComponent<engine::UiImage>();
+    auto reference = frontend::SdlRenderer::offscreen(90, 160, engine->resources());
+    ASSERT_NE(reference, nullptr);
+    reference->setFillShapesDirectly(false);
+    for (int frame = 0; frame < 10; ++frame) {
+        const auto f = static_cast<float>(frame);
+        dimImage.color = {0.1f, 0.05f * f, 0.2f, 0.1f + f * 0.08f};
+        barRect.sizeDelta = {30.0f + f * 9.7f, 7.5f + f * 1.3f};
+        barRect.setAnchoredPosition({-50.0f + f * 13.1f, 70.0f - f * 17.3f});
+        barImage.color = {1, 0.5f, 0.25f, 0.05f + f * 0.1f};
+        square.getComponent<engine::SpriteRenderer>()->color = {0.2f, 0.9f, 0.4f, 0.3f + f * 0.05f};
+        square.transform().setPosition({-3.0f + f * 0.61f, 0, 4.0f - f * 0.93f});
+        draw();
+        reference->render(*engine);
+        const int differing = fetest::differingPixels(renderer->surface(), reference->surface());
+        EXPECT_EQ(differing, 0) << "frame " << frame << ": pixels that differ from SDL's own fills";
+    }
+}
+
 // Flat shapes filled straight into the surface come out byte for byte as SDL fills them: a framed panel
 // (fan, bands, a fading feather and shadow), path ribbons of changing colour with turns and straight runs
 // along the axes (which SDL fills as rectangles), over a field they blend with.
 class FlatShapes : public fetest::OffscreenTest {};
+
+// An opaque panel over its shadow comes out byte for byte as SDL draws it, with corners rounded a little
+// and a lot, with and without a border, at sizes and places between pixels: what of the shadow the face
+// covers need not be drawn, and nothing of it is missing around the face.
+TEST_F(FlatShapes, AnOpaquePanelOverItsShadowAsSdlDrawsIt) {
+    load("FramedPanel.json");
+    auto& image = *engine->find("Canvas/Panel")->getComponent<engine::UiImage>();
+    auto& rect = *engine->find("Canvas/Panel")->getComponent<engine::UiRect>();
+    auto reference = frontend::SdlRenderer::offscreen(90, 160, engine->resources());
+    ASSERT_NE(reference, nullptr);
+    reference->setFillShapesDirectly(false);
+    struct Frame {
+        float radius, border, shadow;
+        engine::Vec2 size, at;
+    };
+    const Frame frames[] = {{2, 0, 10, {60, 60}, {0, 0}},
+                            {15, 4, 10, {60, 60}, {0, 0}},
+                            {30, 0, 14, {70.3f, 90.6f}, {3.4f, -7.7f}},
+                            {4, 2, 6, {41.5f, 23.2f}, {-9.1f, 30.3f}},
+                            {3, 3, 20, {80, 120}, {0.5f, 0.5f}},
+                            {8, 0, 9, {50, 50}, {-40, 70}}};
+    int n = 0;
+    for (const Frame& f : frames) {
+        image.cornerRadius = f.radius;
+        image.borderWidth = f.border;
+        image.shadowSize = f.shadow;
+        rect.sizeDelta = f.size;
+        rect.setAnchoredPosition(f.at);
+        draw();
+        reference->render(*engine);
+        EXPECT_EQ(fetest::differingPixels(renderer->surface(), reference->surface()), 0)
+            << "panel " << n << ": pixels that differ from SDL's own fill";
+        ++n;
+    }
+}
 
 TEST_F(FlatShapes, FilledDirectlyAsSdlFillsThem) {
     load("FramedPanel.json");
