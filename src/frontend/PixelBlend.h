@@ -11,6 +11,11 @@ namespace frontend {
 // stay well inside an int, as SDL computes them.
 inline constexpr float kFarthestDrawn = 8192.0f;
 
+// x / 255 rounded down, for x up to 65534 (every product of two channels).
+inline Uint32 div255(Uint32 x) {
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
 // A source pixel, premultiplied, with its alpha share `alphaOut` and the destination's share `keep`.
 // Two channels go through each multiply (red with blue, alpha with green): every product fits in 16 bits,
 // so the channels do not reach into each other and each comes out as a multiply of its own would.

@@ -19,11 +19,6 @@ namespace frontend {
 
 namespace {
 
-// x / 255 rounded down, for x up to 65534.
-inline Uint32 div255(Uint32 x) {
-    return (x + 1 + (x >> 8)) >> 8;
-}
-
 // The colour premultiplied (alpha in its own byte), and what is left of the destination's share.
 struct Paint {
     Uint32 premultiplied;

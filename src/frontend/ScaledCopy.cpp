@@ -21,12 +21,7 @@ namespace {
 
 // Pictures and destinations larger than this are left to SDL: the fixed-point steps below then stay
 // well inside 32 bits.
-constexpr int kLargest = 4096;
-
-// x / 255 rounded down, for x up to 65534 (every product of two channels).
-inline Uint32 div255(Uint32 x) {
-    return (x + 1 + (x >> 8)) >> 8;
-}
+constexpr int kLargestScaled = 4096;
 
 // Which of `from` pixels each of `to` takes, nearest pixel, stepping in 16.16 fixed point from half a
 // step in.
@@ -166,10 +161,10 @@ ScaledCopy::ScaledCopy(SDL_Surface* surface, const SDL_Rect& viewport) : surface
 
 bool ScaledCopy::copy(const SDL_Surface* picture, const SDL_Rect* src, const SDL_FRect& dst, SDL_Color mod) {
     if (!picture || picture->format->format != SDL_PIXELFORMAT_ARGB8888 || picture->w <= 0 || picture->h <= 0 ||
-        picture->w > kLargest || picture->h > kLargest)
+        picture->w > kLargestScaled || picture->h > kLargestScaled)
         return false;
-    if (!(std::fabs(dst.x) <= kFarthestDrawn && std::fabs(dst.y) <= kFarthestDrawn && dst.w >= 0 && dst.w <= kLargest &&
-          dst.h >= 0 && dst.h <= kLargest))
+    if (!(std::fabs(dst.x) <= kFarthestDrawn && std::fabs(dst.y) <= kFarthestDrawn && dst.w >= 0 &&
+          dst.w <= kLargestScaled && dst.h >= 0 && dst.h <= kLargestScaled))
         return false;
     const SDL_Rect part = src ? *src : SDL_Rect{0, 0, picture->w, picture->h};
     // A part reaching off the picture SDL cuts first; left to it.

@@ -410,7 +410,7 @@ TEST(PhysicsWorldRaycast, ReturnsTheNearestHit) {
         {"triggers skipped", kUnlimited, false, 1, 20.5f},
     };
     for (const Case& c : cases) {
-        std::optional<RaycastHit> hit = w.raycast(eye, down, c.maxDistance, c.hitTriggers);
+        std::optional<physics::RaycastHit> hit = w.raycast(eye, down, c.maxDistance, c.hitTriggers);
         ASSERT_EQ(hit.has_value(), c.key.has_value()) << c.name;
         if (!hit) continue;
         EXPECT_EQ(hit->key, *c.key) << c.name;
@@ -424,7 +424,7 @@ TEST(PhysicsWorldRaycast, ReturnsTheNearestHit) {
     w.remove(zone);
     EXPECT_EQ(w.raycast(eye, down)->key, 1u);
     // From inside the ground the ray hits it at once, at its own origin.
-    std::optional<RaycastHit> inside = w.raycast({1, -1, 1}, {0, 0, 5});
+    std::optional<physics::RaycastHit> inside = w.raycast({1, -1, 1}, {0, 0, 5});
     ASSERT_TRUE(inside);
     EXPECT_EQ(inside->distance, 0.0f);
     EXPECT_TRUE(inside->point == Vec3(1, -1, 1));
@@ -435,7 +435,7 @@ TEST(PhysicsWorldRaycast, EqualDistancesGoToTheSmallerKey) {
     w.add(trigger(9, {0, 0, 0}));
     w.add(trigger(4, {0, 0, 0}));
     w.add(trigger(6, {0, 0, 0}));
-    std::optional<RaycastHit> hit = w.raycast({0, 10, 0}, {0, -1, 0});
+    std::optional<physics::RaycastHit> hit = w.raycast({0, 10, 0}, {0, -1, 0});
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->key, 4u);
 }
