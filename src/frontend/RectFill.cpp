@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <mutex>
-#include <string>
 
 #if defined(__x86_64__) || defined(__SSE2__)
 #include <emmintrin.h>
 #define KESTREL_RECT_FILL_SSE2 1
 #endif
 
-#include "engine/io/Log.h"
+#include "frontend/FormatCheck.h"
 #include "frontend/PixelBlend.h"
 #include "frontend/SdlHandles.h"
 
@@ -127,18 +124,9 @@ bool RectFill::fill(const SDL_FRect& rect, SDL_Color color) {
 }
 
 bool RectFill::drawsLikeSdl(Uint32 format) {
-    if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) return false;
-    static std::mutex mutex;
-    static std::map<Uint32, bool> checked;
-    const std::lock_guard<std::mutex> lock(mutex);
-    auto [it, fresh] = checked.try_emplace(format, false);
-    if (fresh) {
-        it->second = checkFills(format);
-        if (!it->second)
-            engine::log::info(std::string("SDL fills blended rectangles on ") + SDL_GetPixelFormatName(format) +
-                              " surfaces otherwise than expected; they are filled through SDL");
-    }
-    return it->second;
+    static FormatCheck checks(
+        checkFills, "SDL fills blended rectangles on %s surfaces otherwise than expected; they are filled through SDL");
+    return checks.passes(format);
 }
 
 }  // namespace frontend

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <map>
-#include <mutex>
 
 #if defined(__x86_64__) || defined(__SSE2__)
 #include <emmintrin.h>
 #define KESTREL_SCALED_COPY_SSE2 1
 #endif
 
-#include "engine/io/Log.h"
+#include "frontend/FormatCheck.h"
 #include "frontend/PixelBlend.h"
 #include "frontend/SdlHandles.h"
 
@@ -265,19 +263,10 @@ bool checkCopies(Uint32 format) {
 }  // namespace
 
 bool ScaledCopy::drawsLikeSdl(Uint32 format) {
-    if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) return false;
-    static std::mutex mutex;
-    static std::map<Uint32, bool> checked;
-    const std::lock_guard<std::mutex> lock(mutex);
-    auto [it, fresh] = checked.try_emplace(format, false);
-    if (fresh) {
-        it->second = checkCopies(format);
-        if (!it->second)
-            engine::log::info(std::string("SDL copies scaled or tinted pictures onto ") +
-                              SDL_GetPixelFormatName(format) +
-                              " surfaces otherwise than expected; they are drawn through SDL");
-    }
-    return it->second;
+    static FormatCheck checks(
+        checkCopies,
+        "SDL copies scaled or tinted pictures onto %s surfaces otherwise than expected; they are drawn through SDL");
+    return checks.passes(format);
 }
 
 }  // namespace frontend

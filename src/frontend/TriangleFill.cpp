@@ -4,15 +4,13 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <mutex>
 
 #if defined(__x86_64__) || defined(__SSE2__)
 #include <emmintrin.h>
 #define KESTREL_TRIANGLE_FILL_SSE2 1
 #endif
 
-#include "engine/io/Log.h"
+#include "frontend/FormatCheck.h"
 #include "frontend/PixelBlend.h"
 #include "frontend/SdlHandles.h"
 
@@ -152,18 +150,9 @@ bool checkBlend(Uint32 format) {
 }  // namespace
 
 bool TriangleFill::drawsLikeSdl(Uint32 format) {
-    if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) return false;
-    static std::mutex mutex;
-    static std::map<Uint32, bool> checked;
-    const std::lock_guard<std::mutex> lock(mutex);
-    auto [it, fresh] = checked.try_emplace(format, false);
-    if (fresh) {
-        it->second = checkBlend(format);
-        if (!it->second)
-            engine::log::info(std::string("SDL blends onto ") + SDL_GetPixelFormatName(format) +
-                              " surfaces otherwise than expected; flat shapes are drawn through SDL");
-    }
-    return it->second;
+    static FormatCheck checks(checkBlend,
+                              "SDL blends onto %s surfaces otherwise than expected; flat shapes are drawn through SDL");
+    return checks.passes(format);
 }
 
 TriangleFill::TriangleFill(SDL_Surface* surface, const SDL_Rect& viewport) : surface_(surface) {

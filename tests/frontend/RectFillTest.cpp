@@ -37,12 +37,8 @@ class RectFillMatchesSdl : public ::testing::TestWithParam<Case> {};
 TEST_P(RectFillMatchesSdl, FillsThePixelsSdlFills) {
     const Case& c = GetParam();
     if (!RectFill::drawsLikeSdl(c.format)) GTEST_SKIP() << "this SDL blends otherwise";
-    SurfacePtr ours(SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, c.format));
-    SurfacePtr theirs(SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, c.format));
-    ASSERT_TRUE(ours && theirs);
-    frontend::RendererPtr sdl(SDL_CreateSoftwareRenderer(theirs.get()));
-    ASSERT_TRUE(sdl);
-    SDL_RenderSetViewport(sdl.get(), &c.viewport);
+    auto [ours, theirs, sdl] = fetest::sideBySide(kW, kH, c.format, c.viewport);
+    ASSERT_TRUE(ours && theirs && sdl);
     SDL_SetRenderDrawBlendMode(sdl.get(), SDL_BLENDMODE_BLEND);
     RectFill fill(ours.get(), c.viewport);
     std::mt19937 random(2468);

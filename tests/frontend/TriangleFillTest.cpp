@@ -38,12 +38,8 @@ class TriangleFillMatchesSdl : public ::testing::TestWithParam<Case> {};
 TEST_P(TriangleFillMatchesSdl, FillsThePixelsSdlFills) {
     const Case& c = GetParam();
     if (!TriangleFill::drawsLikeSdl(c.format)) GTEST_SKIP() << "this SDL blends otherwise; its own fill is used";
-    SurfacePtr ours(SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, c.format));
-    SurfacePtr theirs(SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, c.format));
-    ASSERT_TRUE(ours && theirs);
-    frontend::RendererPtr sdl(SDL_CreateSoftwareRenderer(theirs.get()));
-    ASSERT_TRUE(sdl);
-    SDL_RenderSetViewport(sdl.get(), &c.viewport);
+    auto [ours, theirs, sdl] = fetest::sideBySide(kW, kH, c.format, c.viewport);
+    ASSERT_TRUE(ours && theirs && sdl);
     SDL_SetRenderDrawBlendMode(sdl.get(), c.mode);
     TriangleFill fill(ours.get(), c.viewport);
 

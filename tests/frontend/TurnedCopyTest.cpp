@@ -15,30 +15,13 @@
 namespace {
 
 using fetest::differingPixels;
+using fetest::noisyPicture;
 using fetest::paintBackdrop;
+using fetest::pixelAt;
 using frontend::SurfacePtr;
 using frontend::TurnedCopy;
 
 constexpr int kW = 97, kH = 83;
-
-Uint32& at(SDL_Surface* s, int x, int y) {
-    return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x];
-}
-
-// A picture whose every pixel differs from its neighbours, with clear, opaque and part-clear pixels, so a
-// pixel taken from the wrong place shows.
-SurfacePtr noisyPicture(std::mt19937& random, int w, int h) {
-    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-    std::uniform_int_distribution<int> pick(0, 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            Uint32 v = static_cast<Uint32>(random());
-            if (pick(random) == 0) v |= 0xFF000000u;
-            if (pick(random) == 0) v &= 0x00FFFFFFu;
-            at(s.get(), x, y) = v;
-        }
-    return s;
-}
 
 struct Case {
     const char* name;
@@ -59,12 +42,8 @@ class TurnedCopyMatchesSdl : public ::testing::TestWithParam<Case> {};
 TEST_P(TurnedCopyMatchesSdl, DrawsThePixelsSdlDraws) {
     const Case& c = GetParam();
     if (!frontend::TriangleFill::drawsLikeSdl(c.format)) GTEST_SKIP() << "this SDL blends otherwise";
-    SurfacePtr ours(SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, c.format));
-    SurfacePtr theirs(SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, c.format));
-    ASSERT_TRUE(ours && theirs);
-    frontend::RendererPtr sdl(SDL_CreateSoftwareRenderer(theirs.get()));
-    ASSERT_TRUE(sdl);
-    SDL_RenderSetViewport(sdl.get(), &c.viewport);
+    auto [ours, theirs, sdl] = fetest::sideBySide(kW, kH, c.format, c.viewport);
+    ASSERT_TRUE(ours && theirs && sdl);
     TurnedCopy copy(ours.get(), c.viewport);
 
     std::mt19937 random(4321);
