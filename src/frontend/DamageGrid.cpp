@@ -33,4 +33,13 @@ void DamageGrid::add(float x0, float y0, float x1, float y1) {
         std::fill_n(tiles_.begin() + static_cast<std::ptrdiff_t>(ty) * across_ + tx0, tx1 - tx0 + 1, std::uint8_t{1});
 }
 
+void DamageGrid::merge(const DamageGrid& other) {
+    if (!known_) return;
+    if (!other.known_ || other.width_ != width_ || other.height_ != height_) {
+        known_ = false;
+        return;
+    }
+    for (std::size_t i = 0; i < tiles_.size(); ++i) tiles_[i] |= other.tiles_[i];
+}
+
 }  // namespace frontend

@@ -210,7 +210,7 @@ void SdlRenderer::render(engine::Engine& engine) {
         redraw_ = false;
     }
     drewLastFrame_ = true;
-    changedKnown_ = false;
+    changed_.everything();
     pictures_->beginFrame();
     width_ = engine.screenWidth();
     height_ = engine.screenHeight();
@@ -232,47 +232,15 @@ void SdlRenderer::render(engine::Engine& engine) {
     if (overlay_) overlay_(*this, engine);
     if (surface_) SDL_RenderFlush(renderer_);
     // What was drawn over the still layer this frame changed too, besides what was put back.
-    if (changedKnown_) {
-        if (damage_.known() && damage_.width() == changedArea_.w && damage_.height() == changedArea_.h)
-            damage_.forEachRun([this](int x, int y, int count) { markChanged(x, y, count); });
-        else
-            changedKnown_ = false;
-    }
+    changed_.merge(damage_);
 }
 
 std::optional<std::vector<SDL_Rect>> SdlRenderer::changedRects() const {
-    if (!changedKnown_) return std::nullopt;
-    constexpr int kTile = DamageGrid::kTile;
-    const int across = (changedArea_.w + kTile - 1) / kTile;
-    const int down = (changedArea_.h + kTile - 1) / kTile;
-    std::vector<SDL_Rect> rects, open, next;
-    // Each row of tiles in runs; a run under one of the same columns in the row above lengthens it.
-    for (int ty = 0; ty < down; ++ty) {
-        const std::size_t row = static_cast<std::size_t>(ty) * static_cast<std::size_t>(across);
-        const int y = changedArea_.y + ty * kTile, h = std::min(kTile, changedArea_.h - ty * kTile);
-        next.clear();
-        for (int tx = 0; tx < across;) {
-            if (!changed_[row + static_cast<std::size_t>(tx)]) {
-                ++tx;
-                continue;
-            }
-            int end = tx;
-            while (end < across && changed_[row + static_cast<std::size_t>(end)]) ++end;
-            const int x = changedArea_.x + tx * kTile, w = std::min(end * kTile, changedArea_.w) - tx * kTile;
-            tx = end;
-            auto above =
-                std::find_if(open.begin(), open.end(), [&](const SDL_Rect& r) { return r.x == x && r.w == w; });
-            if (above == open.end()) {
-                next.push_back({x, y, w, h});
-            } else {
-                next.push_back({x, above->y, w, above->h + h});
-                open.erase(above);
-            }
-        }
-        rects.insert(rects.end(), open.begin(), open.end());
-        open.swap(next);
-    }
-    rects.insert(rects.end(), open.begin(), open.end());
+    if (!changed_.known()) return std::nullopt;
+    std::vector<SDL_Rect> rects;
+    changed_.forEachRect([&](int x, int y, int w, int h) {
+        rects.push_back({changedArea_.x + x, changedArea_.y + y, w, h});
+    });
     return rects;
 }
 
@@ -917,30 +885,18 @@ void SdlRenderer::copyStillLayer(const SDL_Rect& area, bool keep) {
                             damagedArea_.x == area.x && damagedArea_.y == area.y;
     // What is put back is what changes on the output, besides what this frame draws next; a layer drawn
     // or put back whole changes all of it.
-    changedKnown_ = onlyDamage;
     if (onlyDamage) {
         changedArea_ = area;
-        changed_.assign(static_cast<std::size_t>((area.w + DamageGrid::kTile - 1) / DamageGrid::kTile) *
-                            static_cast<std::size_t>((area.h + DamageGrid::kTile - 1) / DamageGrid::kTile),
-                        0);
-        damage_.forEachRun([&](int x, int y, int count) {
-            copyRun(x, y, count);
-            markChanged(x, y, count);
-        });
+        changed_ = damage_;
+        damage_.forEachRun([&](int x, int y, int count) { copyRun(x, y, count); });
     } else {
+        changed_.everything();
         for (int y = 0; y < area.h; ++y) copyRun(0, y, area.w);
     }
     if (lock) SDL_UnlockSurface(surface);
     // From here the area shows the layer whole; what is drawn on it next is noted.
     damage_.reset(area.w, area.h);
     damagedArea_ = area;
-}
-
-void SdlRenderer::markChanged(int x, int y, int count) {
-    const int across = (changedArea_.w + DamageGrid::kTile - 1) / DamageGrid::kTile;
-    const std::size_t row = static_cast<std::size_t>(y / DamageGrid::kTile) * static_cast<std::size_t>(across);
-    for (int tx = x / DamageGrid::kTile; tx <= (x + count - 1) / DamageGrid::kTile; ++tx)
-        changed_[row + static_cast<std::size_t>(tx)] = 1;
 }
 
 void SdlRenderer::drawFieldItem(const FieldItem& item, Vec3 camRight, float throb) {

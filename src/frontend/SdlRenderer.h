@@ -173,8 +173,6 @@ private:
     [[nodiscard]] std::optional<SDL_Rect> stillArea() const;
     // Keeps the area's pixels (`keep`) or puts the kept ones back.
     void copyStillLayer(const SDL_Rect& area, bool keep);
-    // Notes a run of the still area's pixels as changed in this frame.
-    void markChanged(int x, int y, int count);
     // Into the still layer's texture; false when this renderer cannot.
     bool drawStillLayerIntoTexture(const PlacedSky& sky);
     void copyStillTexture();
@@ -265,11 +263,10 @@ private:
     // The surface whose pixels the valid layer was kept from; nullptr: it is kept in stillTexture_.
     SDL_Surface* keptOn_ = nullptr;
     std::uint64_t stillLayerSignature_ = 0;
-    // What this frame changed on the output, in the damage grid's tiles of the still area (what was put
-    // back there and what was drawn since); not known: all of it.
-    std::vector<std::uint8_t> changed_;
+    // What this frame changed on the output, in the damage grid's tiles of the still area at changedArea_
+    // (what was put back there and what was drawn since); not known: all of it.
+    DamageGrid changed_;
     SDL_Rect changedArea_{0, 0, 0, 0};
-    bool changedKnown_ = false;
     bool presentFailed_ = false;
     // Where the triangles filled next may leave one-coloured pixels undrawn (see TriangleFill::setHole):
     // the inside of an opaque panel, while its shadow is drawn.

@@ -77,4 +77,59 @@ TEST(DamageGrid, ABoxWithoutFiniteEdgesCountsAsEverything) {
     }
 }
 
+// Each pixel drawn over, as forEachRun() hands them out, counted per pixel.
+std::vector<int> runPixels(const DamageGrid& grid) {
+    std::vector<int> drawn(static_cast<std::size_t>(kW * kH), 0);
+    grid.forEachRun([&](int x, int y, int count) {
+        for (int i = 0; i < count; ++i) ++drawn[static_cast<std::size_t>(y * kW + x + i)];
+    });
+    return drawn;
+}
+
+// The rectangles cover exactly the pixels of the runs, none twice, and the tiles of one column span
+// marked in rows one under another come as one rectangle.
+TEST(DamageGrid, RectanglesCoverTheRunsOnceAndJoinRowsOfTheSameColumns) {
+    DamageGrid grid;
+    grid.reset(kW, kH);
+    grid.add(5, 5, 20, 40);    // columns 0-1 in rows 0-2
+    grid.add(70, 20, 99, 20);  // columns 4-6 (the last cut short) in row 1
+    grid.add(60, 49, 61, 49);  // with the margin, columns 3-4 in rows 2-3 (the last cut short)
+    std::vector<int> drawn(static_cast<std::size_t>(kW * kH), 0);
+    std::vector<std::vector<int>> rects;
+    grid.forEachRect([&](int x, int y, int w, int h) {
+        rects.push_back({x, y, w, h});
+        ASSERT_TRUE(x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= kW && y + h <= kH);
+        for (int j = y; j < y + h; ++j)
+            for (int i = x; i < x + w; ++i) ++drawn[static_cast<std::size_t>(j * kW + i)];
+    });
+    EXPECT_EQ(drawn, runPixels(grid));
+    const std::vector<std::vector<int>> expected = {{64, 16, 36, 16}, {0, 0, 32, 48}, {48, 32, 32, 18}};
+    EXPECT_EQ(rects, expected);
+}
+
+TEST(DamageGrid, MergingAddsTheOtherGridsTilesAndAnUnknownOrOtherSizedOneMakesAllOfIt) {
+    DamageGrid a, b;
+    a.reset(kW, kH);
+    b.reset(kW, kH);
+    a.add(0, 0, 1, 1);
+    b.add(90, 40, 91, 41);
+    DamageGrid both = a;
+    both.merge(b);
+    ASSERT_TRUE(both.known());
+    std::vector<int> expected = runPixels(a);
+    const std::vector<int> fromB = runPixels(b);
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] += fromB[i];
+    EXPECT_EQ(runPixels(both), expected);
+
+    DamageGrid unknown = a;
+    unknown.everything();
+    both.merge(unknown);
+    EXPECT_FALSE(both.known());
+    DamageGrid other;
+    other.reset(kW + 16, kH);
+    DamageGrid sized = a;
+    sized.merge(other);
+    EXPECT_FALSE(sized.known());
+}
+
 }  // namespace
