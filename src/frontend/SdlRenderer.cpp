@@ -206,7 +206,6 @@ void SdlRenderer::render(engine::Engine& engine) {
             return;
         }
         lastDrawn_ = now;
-        lastDrawnTicks_ = ticks;
         redraw_ = false;
     }
     drewLastFrame_ = true;
@@ -233,6 +232,9 @@ void SdlRenderer::render(engine::Engine& engine) {
     if (surface_) SDL_RenderFlush(renderer_);
     // What was drawn over the still layer this frame changed too, besides what was put back.
     changed_.merge(damage_);
+    // The longest wait for the next drawing counts from the end of this one: a slow first frame (pictures
+    // rasterised, the drawing paths checked against SDL) is no reason to draw the next one again.
+    if (skipUnchanged_) lastDrawnTicks_ = SDL_GetTicks64();
 }
 
 std::optional<std::vector<SDL_Rect>> SdlRenderer::changedRects() const {
