@@ -365,16 +365,10 @@ bool SdlRenderer::copyDirectly(SDL_Texture* texture, const SDL_Surface& pixels, 
         return false;
     SDL_Surface* target = directTarget();
     if (!target || !ScaledCopy::drawsLikeSdl(target->format->format)) return false;
-    // What is queued lands first.
-    SDL_RenderFlush(renderer_);
-    SDL_Rect viewport{};
-    SDL_RenderGetViewport(renderer_, &viewport);
-    const bool lock = SDL_MUSTLOCK(target);
-    if (lock && SDL_LockSurface(target) != 0) return false;
-    ScaledCopy scaled(target, viewport);
-    const bool drawn = scaled.copy(&pixels, src, dst, mod);
-    if (lock) SDL_UnlockSurface(target);
-    return drawn;
+    return drawOnTarget(target, [&](const SDL_Rect& viewport) {
+        ScaledCopy scaled(target, viewport);
+        return scaled.copy(&pixels, src, dst, mod);
+    });
 }
 
 void SdlRenderer::copyTurned(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect* dst, double angle,
@@ -406,16 +400,10 @@ bool SdlRenderer::copyTurnedDirectly(SDL_Texture* texture, const SDL_Surface& pi
         return false;
     SDL_Surface* target = directTarget();
     if (!target) return false;
-    // What is queued lands first.
-    SDL_RenderFlush(renderer_);
-    SDL_Rect viewport{};
-    SDL_RenderGetViewport(renderer_, &viewport);
-    const bool lock = SDL_MUSTLOCK(target);
-    if (lock && SDL_LockSurface(target) != 0) return false;
-    TurnedCopy turned(target, viewport);
-    const bool drawn = turned.copy(&pixels, dst, angle, centre, flip);
-    if (lock) SDL_UnlockSurface(target);
-    return drawn;
+    return drawOnTarget(target, [&](const SDL_Rect& viewport) {
+        TurnedCopy turned(target, viewport);
+        return turned.copy(&pixels, dst, angle, centre, flip);
+    });
 }
 
 void SdlRenderer::fillRectF(const SDL_FRect& r) {
@@ -433,16 +421,10 @@ bool SdlRenderer::fillRectDirectly(const SDL_FRect& r) {
         return false;
     SDL_Surface* target = directTarget();
     if (!target || !RectFill::drawsLikeSdl(target->format->format)) return false;
-    // What is queued lands first.
-    SDL_RenderFlush(renderer_);
-    SDL_Rect viewport{};
-    SDL_RenderGetViewport(renderer_, &viewport);
-    const bool lock = SDL_MUSTLOCK(target);
-    if (lock && SDL_LockSurface(target) != 0) return false;
-    RectFill fill(target, viewport);
-    const bool drawn = fill.fill(r, color);
-    if (lock) SDL_UnlockSurface(target);
-    return drawn;
+    return drawOnTarget(target, [&](const SDL_Rect& viewport) {
+        RectFill fill(target, viewport);
+        return fill.fill(r, color);
+    });
 }
 
 void SdlRenderer::damageVertices(const SDL_Vertex* vertices, int count) {

@@ -209,6 +209,19 @@ private:
     void fillTriangles(const SDL_Vertex* vertices, int count, const int* indices, int indexCount);
     // The surface the software renderer draws into now, when flat shapes can be filled into it directly.
     [[nodiscard]] SDL_Surface* directTarget() const;
+    // Runs draw(viewport) straight on `target` (the directTarget()), what is queued landed first and the
+    // surface locked where it must be; false where it cannot be locked or draw() leaves it to SDL.
+    template <class Draw>
+    bool drawOnTarget(SDL_Surface* target, Draw&& draw) {
+        SDL_RenderFlush(renderer_);
+        SDL_Rect viewport{};
+        SDL_RenderGetViewport(renderer_, &viewport);
+        const bool lock = SDL_MUSTLOCK(target);
+        if (lock && SDL_LockSurface(target) != 0) return false;
+        const bool drawn = draw(static_cast<const SDL_Rect&>(viewport));
+        if (lock) SDL_UnlockSurface(target);
+        return drawn;
+    }
     void drawRadial(SDL_Texture* texture, const engine::UiBox& box, float fill, const SDL_Color& color);
     void drawQuad(const CachedTexture& texture, const Projected& q, const SDL_Color& color);
     [[nodiscard]] Projected project(const engine::Vec3& center, const engine::Vec3& halfRight,
