@@ -14,6 +14,7 @@
 #include "app/sim/RunDataDirectory.h"
 #include "app/sim/Screenshots.h"
 #include "app/sim/SimStartUp.h"
+#include "app/sim/VirtualFrame.h"
 #include "app/sim/WindowDriver.h"
 #include "engine/core/Engine.h"
 #include "game/core/GameManager.h"
@@ -142,17 +143,17 @@ private:
     }
 
     void frame() {
+        if (!options_.realTime) {
+            playVirtualFrame(engine_, kFrame, startUp_.ads());
+            now_ += kFrame;
+            return;
+        }
         // The wall clock only paces a real-time run.
-        const auto wallStart = options_.realTime ? WallClock::now() : WallClock::time_point{};
+        const auto wallStart = WallClock::now();
         engine_.tick(kFrame);
         now_ += kFrame;
-        // The house-ad network answers from its own thread; on the virtual clock its answers are
-        // awaited so that every run with the same seed sees them in the same frame.
-        platform::HouseAdNetwork* ads = startUp_.ads();
-        if (ads && !options_.realTime) ads->waitIdle(std::chrono::milliseconds(500));
-        if (options_.realTime)
-            std::this_thread::sleep_until(
-                wallStart + std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(kFrame)));
+        std::this_thread::sleep_until(
+            wallStart + std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(kFrame)));
     }
 
     // The scenes come and go with the game's own flow: the hub, the level controller and the window
