@@ -37,6 +37,8 @@ constexpr double kLoaderLimitSeconds = 120.0;
 constexpr double kStartUpGameSeconds = 120.0;
 // How long one frame waits for an open request to end before the next frame is played.
 constexpr auto kRequestWaitPerFrame = std::chrono::milliseconds(20);
+// The longest the virtual clock waits, a frame, for the answer the starting hub waits for.
+constexpr auto kHubAnswerWait = std::chrono::milliseconds(200);
 
 using WallClock = std::chrono::steady_clock;
 
@@ -189,7 +191,11 @@ private:
                 fail("the service hub did not finish starting");
                 return;
             }
-            if (!options_.realTime) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // On the virtual clock the next frame waits for the answer the hub is waiting for (its modules
+            // start one after another, each answering once, some from a thread of their own), so that it
+            // comes in the same frame in every run; a module that answers in a later frame only costs the
+            // wait.
+            if (!options_.realTime) (void)engine_.mainThread().waitForJob(kHubAnswerWait);
         } else {
             hubSince_.reset();
         }

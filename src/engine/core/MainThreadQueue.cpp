@@ -10,8 +10,11 @@ namespace engine {
 
 void MainThreadQueue::post(std::function<void()> job) {
     if (!job) return;
-    std::lock_guard lock(mutex_);
-    queued_.push_back(std::move(job));
+    {
+        std::lock_guard lock(mutex_);
+        queued_.push_back(std::move(job));
+    }
+    posted_.notify_all();
 }
 
 std::size_t MainThreadQueue::drain() {
@@ -42,6 +45,11 @@ std::size_t MainThreadQueue::drain() {
 std::size_t MainThreadQueue::pending() const {
     std::lock_guard lock(mutex_);
     return queued_.size();
+}
+
+bool MainThreadQueue::waitForJob(std::chrono::steady_clock::duration timeout) const {
+    std::unique_lock lock(mutex_);
+    return posted_.wait_for(lock, timeout, [this] { return !queued_.empty(); });
 }
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 // thread, which runs it in its main-thread-queue step. post() is safe from any thread; drain() belongs to
 // the frame-loop thread.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -26,8 +28,13 @@ public:
 
     [[nodiscard]] std::size_t pending() const;
 
+    // Blocks until a job is queued or the time-out has passed; whether one is queued. For a frame loop
+    // on a virtual clock, which would otherwise run frames ahead of an answer it is waiting for.
+    bool waitForJob(std::chrono::steady_clock::duration timeout) const;
+
 private:
     mutable std::mutex mutex_;
+    mutable std::condition_variable posted_;
     std::vector<std::function<void()>> queued_;
     std::vector<std::function<void()>> running_;  // kept between drains so its storage is reused
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -63,4 +64,23 @@ TEST(MainThreadQueueThreaded, EveryPostRunsOnceInPerThreadOrder) {
         ASSERT_EQ(seen[t].size(), static_cast<std::size_t>(kPosts)) << "thread " << t;
         for (int i = 0; i < kPosts; ++i) ASSERT_EQ(seen[t][i], i) << "thread " << t;
     }
+}
+
+TEST(MainThreadQueueThreaded, WaitingForAJobReturnsWhenAnotherThreadPostsOneAndNotBefore) {
+    MainThreadQueue queue;
+    EXPECT_FALSE(queue.waitForJob(std::chrono::milliseconds(5)));  // nothing comes
+    std::atomic<bool> posting{false};
+    std::thread poster([&] {
+        // Late enough that a wait which did not block would be over long before.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        posting = true;
+        queue.post([] {});
+    });
+    const bool queued = queue.waitForJob(std::chrono::seconds(30));
+    EXPECT_TRUE(posting.load());
+    EXPECT_TRUE(queued);
+    EXPECT_EQ(queue.pending(), 1u);
+    poster.join();
+    EXPECT_TRUE(queue.waitForJob(std::chrono::milliseconds(0)));  // still queued: the wait takes nothing
+    EXPECT_EQ(queue.drain(), 1u);
 }
