@@ -269,7 +269,10 @@ std::optional<RaycastHit> CollisionWorld::raycast(const Vec3& origin, const Vec3
         if (!slot.used || !slot.proxy.enabled) continue;
         if (slot.proxy.isTrigger && !hitTriggers) continue;
         const float limit = best ? best->distance : maxDistance;
-        std::optional<float> t = physics::raycast(origin, direction, slot.proxy.shape, limit);
+        // A box unchanged since the last step has its axes worked out already (scenery, between two steps).
+        const std::optional<float> t = slot.prepared && slot.isBox && sameBits(slot.proxy.shape, slot.preparedFrom)
+                                           ? physics::raycast(origin, direction, slot.box, limit)
+                                           : physics::raycast(origin, direction, slot.proxy.shape, limit);
         if (!t) continue;
         if (best && (*t > best->distance || (*t == best->distance && slot.proxy.key > best->key))) continue;
         best = RaycastHit{slot.proxy.key, *t, {}};
