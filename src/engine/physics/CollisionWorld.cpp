@@ -97,6 +97,13 @@ bool sameBits(const void* a, const void* b) {
 static_assert(sizeof(Sphere) == 4 * sizeof(float) && sizeof(Box) == 10 * sizeof(float),
               "shapes are compared as plain floats");
 
+// Where rank r's row of pair bits begins when each row holds the words of `stride` from the one of r's own
+// bit on: a pair's second rank is greater than its first, so the words before that would stay empty.
+std::size_t pairRowStart(std::size_t r, std::size_t stride) {
+    const std::size_t word = r >> 6;
+    return r * stride - 32 * word * (word - (word > 0 ? 1 : 0)) - word * (r & 63);
+}
+
 bool sameBits(const Shape& a, const Shape& b) {
     if (a.index() != b.index()) return false;
     if (const Sphere* s = std::get_if<Sphere>(&a)) return sameBits<2>(s, &std::get<Sphere>(b));
@@ -165,7 +172,8 @@ const ContactChanges& CollisionWorld::step() {
     const std::size_t ranks = keyOfRank_.size();
     const bool inRows = ranks <= kRowRanks;
     rowStride_ = (ranks + 63) / 64;
-    if (inRows && pairBits_.size() < ranks * rowStride_) pairBits_.resize(ranks * rowStride_, 0);
+    if (inRows && pairBits_.size() < pairRowStart(ranks, rowStride_))
+        pairBits_.resize(pairRowStart(ranks, rowStride_), 0);
     if (inRows && rowWords_.size() < ranks) rowWords_.resize(ranks, 0);
     codes_.clear();
     auto found = [this, rankBits, inRows](std::uint32_t i, std::uint32_t j) {
@@ -177,13 +185,18 @@ const ContactChanges& CollisionWorld::step() {
         // Two proxies sharing a key share a rank: the caller's keys are meant to be unique, and a key never
         // touches itself.
         if (ri == rj) return;
-        if (!narrow(a, b)) return;
         const std::uint64_t lo = ri < rj ? ri : rj;
         const std::uint64_t hi = ri < rj ? rj : ri;
         if (inRows) {
-            pairBits_[lo * rowStride_ + (hi >> 6)] |= std::uint64_t{1} << (hi & 63);
+            // The pair's word is fetched while the shapes are tested: in a crowd the rows are far bigger
+            // than the nearest cache, and pairs come in the sweep's order, not the rows'.
+            std::uint64_t& word = pairBits_[pairRowStart(lo, rowStride_) + (hi >> 6) - (lo >> 6)];
+            __builtin_prefetch(&word, 1);
+            if (!narrow(a, b)) return;
+            word |= std::uint64_t{1} << (hi & 63);
             rowWords_[lo] |= std::uint64_t{1} << (hi >> 6);
         } else {
+            if (!narrow(a, b)) return;
             codes_.push_back((lo << rankBits) | hi);
         }
     };
@@ -211,12 +224,13 @@ const ContactChanges& CollisionWorld::step() {
             std::uint64_t words = rowWords_[lo];
             if (words == 0) continue;
             rowWords_[lo] = 0;
-            std::uint64_t* row = pairBits_.data() + lo * rowStride_;
+            std::uint64_t* row = pairBits_.data() + pairRowStart(lo, rowStride_);
             while (words != 0) {
                 const auto w = static_cast<std::uint64_t>(__builtin_ctzll(words));
                 words &= words - 1;
-                std::uint64_t bits = row[w];
-                row[w] = 0;
+                std::uint64_t& at = row[w - (lo >> 6)];
+                std::uint64_t bits = at;
+                at = 0;
                 while (bits != 0) {
                     next(lo, w * 64 + static_cast<std::uint64_t>(__builtin_ctzll(bits)));
                     bits &= bits - 1;

@@ -159,8 +159,8 @@ private:
     std::vector<std::uint64_t> keyOfRank_;
     std::vector<std::uint64_t> codes_;
     std::vector<std::uint64_t> codesScratch_;
-    // The pairs found by this step as bits, a row of ranks for each first rank, and by row the words of it that
-    // have bits; all clear between steps.
+    // The pairs found by this step as bits, a row of ranks for each first rank (from the word of the first rank's
+    // own bit on: the second is the greater), and by row the words of it that have bits; all clear between steps.
     static constexpr std::size_t kRowRanks = 4096;
     std::vector<std::uint64_t> pairBits_;
     std::vector<std::uint64_t> rowWords_;
