@@ -104,7 +104,7 @@ std::size_t pairRowStart(std::size_t r, std::size_t stride) {
     return r * stride - 32 * word * (word - (word > 0 ? 1 : 0)) - word * (r & 63);
 }
 
-bool sameBits(const Shape& a, const Shape& b) {
+inline bool sameBits(const Shape& a, const Shape& b) {
     if (a.index() != b.index()) return false;
     if (const Sphere* s = std::get_if<Sphere>(&a)) return sameBits<2>(s, &std::get<Sphere>(b));
     return sameBits<5>(&std::get<Box>(a), &std::get<Box>(b));
@@ -166,17 +166,20 @@ const ContactChanges& CollisionWorld::step() {
     while ((std::uint64_t{1} << rankBits) < keyOfRank_.size()) ++rankBits;
 
     broadPhase_.build(bounds_, fixed_);
-    // Up to kRowRanks ranks, a found pair sets the bit of its second rank in its first rank's row: reading the
-    // rows in order gives the pairs sorted and without repeats. More ranks than that (the rows would grow with
-    // the square) collect the packed pairs and sort them.
+    // The found pairs are packed first. Up to kRowRanks ranks, each then sets the bit of its second rank in its
+    // first rank's row: reading the rows in order gives the pairs sorted and without repeats. More ranks than
+    // that (the rows would grow with the square) sort the packed pairs instead.
     const std::size_t ranks = keyOfRank_.size();
     const bool inRows = ranks <= kRowRanks;
-    rowStride_ = (ranks + 63) / 64;
-    if (inRows && pairBits_.size() < pairRowStart(ranks, rowStride_))
-        pairBits_.resize(pairRowStart(ranks, rowStride_), 0);
-    if (inRows && rowWords_.size() < ranks) rowWords_.resize(ranks, 0);
+    if (inRows && rowAt_.size() != ranks) {
+        rowStride_ = (ranks + 63) / 64;
+        rowAt_.resize(ranks);
+        for (std::size_t r = 0; r < ranks; ++r) rowAt_[r] = pairRowStart(r, rowStride_) - (r >> 6);
+        if (pairBits_.size() < pairRowStart(ranks, rowStride_)) pairBits_.resize(pairRowStart(ranks, rowStride_), 0);
+        if (rowWords_.size() < ranks) rowWords_.resize(ranks, 0);
+    }
     codes_.clear();
-    auto found = [this, rankBits, inRows](std::uint32_t i, std::uint32_t j) {
+    auto found = [this, rankBits](std::uint32_t i, std::uint32_t j) {
         const Active& a = active_[i];
         const Active& b = active_[j];
         if (!(a.isTrigger || b.isTrigger)) return;
@@ -185,22 +188,29 @@ const ContactChanges& CollisionWorld::step() {
         // Two proxies sharing a key share a rank: the caller's keys are meant to be unique, and a key never
         // touches itself.
         if (ri == rj) return;
+        if (!narrow(a, b)) return;
         const std::uint64_t lo = ri < rj ? ri : rj;
         const std::uint64_t hi = ri < rj ? rj : ri;
-        if (inRows) {
-            // The pair's word is fetched while the shapes are tested: in a crowd the rows are far bigger
-            // than the nearest cache, and pairs come in the sweep's order, not the rows'.
-            std::uint64_t& word = pairBits_[pairRowStart(lo, rowStride_) + (hi >> 6) - (lo >> 6)];
-            __builtin_prefetch(&word, 1);
-            if (!narrow(a, b)) return;
-            word |= std::uint64_t{1} << (hi & 63);
-            rowWords_[lo] |= std::uint64_t{1} << (hi >> 6);
-        } else {
-            if (!narrow(a, b)) return;
-            codes_.push_back((lo << rankBits) | hi);
-        }
+        codes_.push_back((lo << rankBits) | hi);
     };
     broadPhase_.forEachOverlap(found);
+    const std::uint64_t lowRank = (std::uint64_t{1} << rankBits) - 1;
+    if (inRows) {
+        // Pairs come in the sweep's order, not the rows', and in a crowd the rows are far bigger than the
+        // nearest cache: each pair's word is asked for some pairs ahead, so that the fetches overlap.
+        auto wordOf = [this, rankBits, lowRank](std::uint64_t code) -> std::uint64_t& {
+            return pairBits_[rowAt_[code >> rankBits] + ((code & lowRank) >> 6)];
+        };
+        constexpr std::size_t kAhead = 16;
+        const std::size_t count = codes_.size();
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k + kAhead < count) __builtin_prefetch(&wordOf(codes_[k + kAhead]), 1);
+            const std::uint64_t code = codes_[k];
+            const std::uint64_t hi = code & lowRank;
+            wordOf(code) |= std::uint64_t{1} << (hi & 63);
+            rowWords_[code >> rankBits] |= std::uint64_t{1} << (hi >> 6);
+        }
+    }
 
     // The pairs by key and, in the same pass, what changed since the last step: both lists are sorted, and
     // from one step to the next nearly every pair is still there.
@@ -224,11 +234,11 @@ const ContactChanges& CollisionWorld::step() {
             std::uint64_t words = rowWords_[lo];
             if (words == 0) continue;
             rowWords_[lo] = 0;
-            std::uint64_t* row = pairBits_.data() + pairRowStart(lo, rowStride_);
+            const std::size_t row = rowAt_[lo];
             while (words != 0) {
                 const auto w = static_cast<std::uint64_t>(__builtin_ctzll(words));
                 words &= words - 1;
-                std::uint64_t& at = row[w - (lo >> 6)];
+                std::uint64_t& at = pairBits_[row + w];
                 std::uint64_t bits = at;
                 at = 0;
                 while (bits != 0) {
@@ -239,10 +249,9 @@ const ContactChanges& CollisionWorld::step() {
         }
     } else {
         sortCodes(2 * rankBits);
-        const std::uint64_t low = (std::uint64_t{1} << rankBits) - 1;
         std::uint64_t last = UINT64_MAX;
         for (std::uint64_t c : codes_) {
-            if (c != last) next(c >> rankBits, c & low);
+            if (c != last) next(c >> rankBits, c & lowRank);
             last = c;
         }
     }

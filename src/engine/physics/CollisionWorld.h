@@ -165,6 +165,9 @@ private:
     std::vector<std::uint64_t> pairBits_;
     std::vector<std::uint64_t> rowWords_;
     std::size_t rowStride_ = 0;
+    // By first rank: where its row begins in pairBits_, less the words the row leaves out (so that a pair's word
+    // is at rowAt_[first] + second / 64); for the ranks rowStride_ was worked out for.
+    std::vector<std::size_t> rowAt_;
     std::vector<ContactPair> current_;
     std::vector<ContactPair> previous_;
     ContactChanges changes_;
