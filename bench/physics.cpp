@@ -1,7 +1,7 @@
 // One physics step of a busy field: 1,000 moving trigger spheres (airplanes) and 100 static trigger
 // boxes (zones and obstacles) over the 30 x 52 play field, everything moving every frame. And the
 // teardown of a crowded field through the engine: 10,000 airplanes whose colliders all go at once. And
-// level 10's crowd queued around its holding rectangle.
+// level 10's crowd queued around its holding rectangle, and a level's few airplanes among its scenery.
 
 #include <benchmark/benchmark.h>
 
@@ -168,6 +168,61 @@ void BM_StepQueuedCrowd(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(changes), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_StepQueuedCrowd)->Unit(benchmark::kMicrosecond);
+
+// A level as the autopilot plays it: the scenery's two dozen zones, obstacles and borders, and a dozen
+// airplanes in the air, each a static box (the airplane) and a moving trigger sphere (its body). Few
+// movers, so what a step costs whatever moves shows here.
+void BM_StepSmallField(benchmark::State& state) {
+    constexpr int kScenery = 24;
+    constexpr int kAirplanes = 12;
+    CollisionWorld world;
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<float> x(-kHalfWidth, kHalfWidth), z(-kHalfLength, kHalfLength);
+    std::uniform_real_distribution<float> half(0.5f, 3.0f), yaw(0, 360), speed(1, 3), heading(0, 2 * kPi);
+    std::uint64_t key = 1;
+    const Box borders[] = {{{0, 0, kHalfLength + 2}, {20, 2, 2}, Quat::identity()},
+                           {{0, 0, -kHalfLength - 2}, {20, 2, 2}, Quat::identity()},
+                           {{kHalfWidth + 2, 0, 0}, {2, 2, 30}, Quat::identity()},
+                           {{-kHalfWidth - 2, 0, 0}, {2, 2, 30}, Quat::identity()}};
+    for (const Box& b : borders) world.add({key++, b, true, true, true});
+    for (int i = 4; i < kScenery; ++i)
+        world.add({key++, Box{{x(rng), 0, z(rng)}, {half(rng), 0.5f, half(rng)}, Quat::euler(0, yaw(rng), 0)}, true,
+                   true, true});
+    struct Airplane {
+        Vec3 position;
+        Vec3 velocity;
+        float yaw;
+        ProxyHandle box, body;
+    };
+    std::vector<Airplane> airplanes;
+    for (int i = 0; i < kAirplanes; ++i) {
+        const float h = heading(rng);
+        const float s = speed(rng);
+        Airplane a{{x(rng), 0, z(rng)},
+                   {std::cos(h) * s, 0, std::sin(h) * s},
+                   h * 180 / kPi,
+                   world.add({key++, Sphere{}, false, true, true}),
+                   world.add({key++, Sphere{}, true, true, false})};
+        airplanes.push_back(a);
+    }
+    auto fly = [&] {
+        for (Airplane& a : airplanes) {
+            a.position += a.velocity * kDt;
+            if (std::fabs(a.position.x) > kHalfWidth) a.velocity.x = -std::copysign(a.velocity.x, a.position.x);
+            if (std::fabs(a.position.z) > kHalfLength) a.velocity.z = -std::copysign(a.velocity.z, a.position.z);
+            world.setShape(a.box, worldBox({}, {1.6f, 1.6f, 1.6f}, a.position, Quat::euler(0, a.yaw, 0), {1, 1, 1}));
+            world.setShape(a.body, Sphere{a.position, 0.5f});
+        }
+    };
+    fly();
+    world.step();
+    for (auto _ : state) {
+        fly();
+        benchmark::DoNotOptimize(world.step().began.data());
+    }
+    state.counters["contacts"] = static_cast<double>(world.contacts().size());
+}
+BENCHMARK(BM_StepSmallField)->Unit(benchmark::kMicrosecond);
 
 // The path-drawing ray: straight down from the camera at a random screen point.
 void BM_RaycastDown(benchmark::State& state) {

@@ -97,7 +97,14 @@ bool sameBits(const void* a, const void* b) {
 static_assert(sizeof(Sphere) == 4 * sizeof(float) && sizeof(Box) == 10 * sizeof(float),
               "shapes are compared as plain floats");
 
-bool sameBits(const Shape& a, const Shape& b) {
+// Where rank r's row of pair bits begins when each row holds the words of `stride` from the one of r's own
+// bit on: a pair's second rank is greater than its first, so the words before that would stay empty.
+std::size_t pairRowStart(std::size_t r, std::size_t stride) {
+    const std::size_t word = r >> 6;
+    return r * stride - 32 * word * (word - (word > 0 ? 1 : 0)) - word * (r & 63);
+}
+
+inline bool sameBits(const Shape& a, const Shape& b) {
     if (a.index() != b.index()) return false;
     if (const Sphere* s = std::get_if<Sphere>(&a)) return sameBits<2>(s, &std::get<Sphere>(b));
     return sameBits<5>(&std::get<Box>(a), &std::get<Box>(b));
@@ -159,16 +166,20 @@ const ContactChanges& CollisionWorld::step() {
     while ((std::uint64_t{1} << rankBits) < keyOfRank_.size()) ++rankBits;
 
     broadPhase_.build(bounds_, fixed_);
-    // Up to kRowRanks ranks, a found pair sets the bit of its second rank in its first rank's row: reading the
-    // rows in order gives the pairs sorted and without repeats. More ranks than that (the rows would grow with
-    // the square) collect the packed pairs and sort them.
+    // The found pairs are packed first. Up to kRowRanks ranks, each then sets the bit of its second rank in its
+    // first rank's row: reading the rows in order gives the pairs sorted and without repeats. More ranks than
+    // that (the rows would grow with the square) sort the packed pairs instead.
     const std::size_t ranks = keyOfRank_.size();
     const bool inRows = ranks <= kRowRanks;
-    rowStride_ = (ranks + 63) / 64;
-    if (inRows && pairBits_.size() < ranks * rowStride_) pairBits_.resize(ranks * rowStride_, 0);
-    if (inRows && rowWords_.size() < ranks) rowWords_.resize(ranks, 0);
+    if (inRows && rowAt_.size() != ranks) {
+        rowStride_ = (ranks + 63) / 64;
+        rowAt_.resize(ranks);
+        for (std::size_t r = 0; r < ranks; ++r) rowAt_[r] = pairRowStart(r, rowStride_) - (r >> 6);
+        if (pairBits_.size() < pairRowStart(ranks, rowStride_)) pairBits_.resize(pairRowStart(ranks, rowStride_), 0);
+        if (rowWords_.size() < ranks) rowWords_.resize(ranks, 0);
+    }
     codes_.clear();
-    auto found = [this, rankBits, inRows](std::uint32_t i, std::uint32_t j) {
+    auto found = [this, rankBits](std::uint32_t i, std::uint32_t j) {
         const Active& a = active_[i];
         const Active& b = active_[j];
         if (!(a.isTrigger || b.isTrigger)) return;
@@ -180,14 +191,26 @@ const ContactChanges& CollisionWorld::step() {
         if (!narrow(a, b)) return;
         const std::uint64_t lo = ri < rj ? ri : rj;
         const std::uint64_t hi = ri < rj ? rj : ri;
-        if (inRows) {
-            pairBits_[lo * rowStride_ + (hi >> 6)] |= std::uint64_t{1} << (hi & 63);
-            rowWords_[lo] |= std::uint64_t{1} << (hi >> 6);
-        } else {
-            codes_.push_back((lo << rankBits) | hi);
-        }
+        codes_.push_back((lo << rankBits) | hi);
     };
     broadPhase_.forEachOverlap(found);
+    const std::uint64_t lowRank = (std::uint64_t{1} << rankBits) - 1;
+    if (inRows) {
+        // Pairs come in the sweep's order, not the rows', and in a crowd the rows are far bigger than the
+        // nearest cache: each pair's word is asked for some pairs ahead, so that the fetches overlap.
+        auto wordOf = [this, rankBits, lowRank](std::uint64_t code) -> std::uint64_t& {
+            return pairBits_[rowAt_[code >> rankBits] + ((code & lowRank) >> 6)];
+        };
+        constexpr std::size_t kAhead = 16;
+        const std::size_t count = codes_.size();
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k + kAhead < count) __builtin_prefetch(&wordOf(codes_[k + kAhead]), 1);
+            const std::uint64_t code = codes_[k];
+            const std::uint64_t hi = code & lowRank;
+            wordOf(code) |= std::uint64_t{1} << (hi & 63);
+            rowWords_[code >> rankBits] |= std::uint64_t{1} << (hi >> 6);
+        }
+    }
 
     // The pairs by key and, in the same pass, what changed since the last step: both lists are sorted, and
     // from one step to the next nearly every pair is still there.
@@ -211,12 +234,13 @@ const ContactChanges& CollisionWorld::step() {
             std::uint64_t words = rowWords_[lo];
             if (words == 0) continue;
             rowWords_[lo] = 0;
-            std::uint64_t* row = pairBits_.data() + lo * rowStride_;
+            const std::size_t row = rowAt_[lo];
             while (words != 0) {
                 const auto w = static_cast<std::uint64_t>(__builtin_ctzll(words));
                 words &= words - 1;
-                std::uint64_t bits = row[w];
-                row[w] = 0;
+                std::uint64_t& at = pairBits_[row + w];
+                std::uint64_t bits = at;
+                at = 0;
                 while (bits != 0) {
                     next(lo, w * 64 + static_cast<std::uint64_t>(__builtin_ctzll(bits)));
                     bits &= bits - 1;
@@ -225,10 +249,9 @@ const ContactChanges& CollisionWorld::step() {
         }
     } else {
         sortCodes(2 * rankBits);
-        const std::uint64_t low = (std::uint64_t{1} << rankBits) - 1;
         std::uint64_t last = UINT64_MAX;
         for (std::uint64_t c : codes_) {
-            if (c != last) next(c >> rankBits, c & low);
+            if (c != last) next(c >> rankBits, c & lowRank);
             last = c;
         }
     }
@@ -269,7 +292,10 @@ std::optional<RaycastHit> CollisionWorld::raycast(const Vec3& origin, const Vec3
         if (!slot.used || !slot.proxy.enabled) continue;
         if (slot.proxy.isTrigger && !hitTriggers) continue;
         const float limit = best ? best->distance : maxDistance;
-        std::optional<float> t = physics::raycast(origin, direction, slot.proxy.shape, limit);
+        // A box unchanged since the last step has its axes worked out already (scenery, between two steps).
+        const std::optional<float> t = slot.prepared && slot.isBox && sameBits(slot.proxy.shape, slot.preparedFrom)
+                                           ? physics::raycast(origin, direction, slot.box, limit)
+                                           : physics::raycast(origin, direction, slot.proxy.shape, limit);
         if (!t) continue;
         if (best && (*t > best->distance || (*t == best->distance && slot.proxy.key > best->key))) continue;
         best = RaycastHit{slot.proxy.key, *t, {}};

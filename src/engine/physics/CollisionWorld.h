@@ -159,12 +159,15 @@ private:
     std::vector<std::uint64_t> keyOfRank_;
     std::vector<std::uint64_t> codes_;
     std::vector<std::uint64_t> codesScratch_;
-    // The pairs found by this step as bits, a row of ranks for each first rank, and by row the words of it that
-    // have bits; all clear between steps.
+    // The pairs found by this step as bits, a row of ranks for each first rank (from the word of the first rank's
+    // own bit on: the second is the greater), and by row the words of it that have bits; all clear between steps.
     static constexpr std::size_t kRowRanks = 4096;
     std::vector<std::uint64_t> pairBits_;
     std::vector<std::uint64_t> rowWords_;
     std::size_t rowStride_ = 0;
+    // By first rank: where its row begins in pairBits_, less the words the row leaves out (so that a pair's word
+    // is at rowAt_[first] + second / 64); for the ranks rowStride_ was worked out for.
+    std::vector<std::size_t> rowAt_;
     std::vector<ContactPair> current_;
     std::vector<ContactPair> previous_;
     ContactChanges changes_;

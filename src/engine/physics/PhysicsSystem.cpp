@@ -9,7 +9,24 @@ namespace engine {
 
 namespace {
 constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+
+// Colliders and bodies lie wherever their objects were made, so a walk over them waits on memory at each
+// one. Their lines are asked for some steps ahead (the component's, then its object's with the transform,
+// once the component's are in), so that the waits overlap.
+constexpr std::size_t kFetchAhead = 8;
+
+void prefetchLines(const void* at, std::size_t bytes) {
+    const char* p = static_cast<const char*>(at);
+    for (std::size_t i = 0; i < bytes; i += 64) __builtin_prefetch(p + i);
 }
+
+template <class T>
+void prefetchAhead(const std::vector<T*>& list, std::size_t i, std::size_t componentBytes) {
+    if (i + kFetchAhead < list.size() && list[i + kFetchAhead]) prefetchLines(list[i + kFetchAhead], componentBytes);
+    if (i + kFetchAhead / 2 < list.size() && list[i + kFetchAhead / 2])
+        prefetchLines(&list[i + kFetchAhead / 2]->gameObject().transform(), sizeof(Transform));
+}
+}  // namespace
 
 void PhysicsSystem::add(Collider& c) {
     if (c.proxy_.valid()) return;
@@ -99,6 +116,11 @@ void PhysicsSystem::compactBodies() {
     removedBodies_ = 0;
 }
 
+void PhysicsSystem::prefetchColliders(const physics::ContactPair& pair) {
+    if (const Collider* a = colliderOf(pair.first)) prefetchLines(a, sizeof(Collider));
+    if (const Collider* b = colliderOf(pair.second)) prefetchLines(b, sizeof(Collider));
+}
+
 Collider* PhysicsSystem::colliderOf(std::uint64_t key) {
     ObjectId id{static_cast<std::uint32_t>(key & 0xffffffffu), static_cast<std::uint32_t>(key >> 32)};
     // Only colliders are put into the world, and an id names one object for good: what lives under a
@@ -108,21 +130,34 @@ Collider* PhysicsSystem::colliderOf(std::uint64_t key) {
 
 void PhysicsSystem::sendEnter(Collider& a, Collider& b) {
     GameObject& g = a.gameObject();
-    Ref<Collider> other = &b;
+    const ObjectId other = b.objectId();
+    // The other side is looked up again only after a hook has run: nothing else can destroy it meanwhile.
+    bool recheck = true;
     for (std::size_t i = 0; i < g.components().size(); ++i) {
         Component* c = g.components()[i].get();
-        if (!other) return;
-        if (c->isActiveAndEnabled() && !c->isDestroyRequested()) c->onTriggerEnter(b);
+        if (recheck && !Object::isAlive(other)) return;
+        recheck = false;
+        if (c->keepsEmptyHook(Component::kEmptyTriggerEnter)) continue;
+        if (c->isActiveAndEnabled() && !c->isDestroyRequested()) {
+            c->onTriggerEnter(b);
+            recheck = true;
+        }
     }
 }
 
 void PhysicsSystem::sendExit(Collider& a, Collider& b) {
     GameObject& g = a.gameObject();
-    Ref<Collider> other = &b;
+    const ObjectId other = b.objectId();
+    bool recheck = true;
     for (std::size_t i = 0; i < g.components().size(); ++i) {
         Component* c = g.components()[i].get();
-        if (!other) return;
-        if (c->isActiveAndEnabled()) c->onTriggerExit(b);
+        if (recheck && !Object::isAlive(other)) return;
+        recheck = false;
+        if (c->keepsEmptyHook(Component::kEmptyTriggerExit)) continue;
+        if (c->isActiveAndEnabled()) {
+            c->onTriggerExit(b);
+            recheck = true;
+        }
     }
 }
 
@@ -130,12 +165,15 @@ void PhysicsSystem::step(float dt) {
     compactBodies();
     // Bodies first: contacts are found where things are after this frame's motion.
     for (std::size_t i = 0; i < bodies_.size(); ++i) {
+        prefetchAhead(bodies_, i, sizeof(Rigidbody));
         Rigidbody* b = bodies_[i];
         if (!b || b->state.isKinematic) continue;
         Transform& t = b->transform();
         t.setPosition(b->state.integrate(t.position(), dt));
     }
-    for (Collider* c : colliders_) {
+    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+        prefetchAhead(colliders_, i, std::max(sizeof(BoxCollider), sizeof(SphereCollider)));
+        Collider* c = colliders_[i];
         if (physics::Proxy* p = world_.find(c->proxy_)) {
             p->shape = c->cachedWorldShape();
             p->isTrigger = c->isTrigger;
@@ -160,7 +198,9 @@ void PhysicsSystem::step(float dt) {
     endedEarlyAt_.clear();
     earlySorted.assign(early.begin(), early.end());
     std::sort(earlySorted.begin(), earlySorted.end());
-    for (const physics::ContactPair& p : ended) {
+    for (std::size_t k = 0; k < ended.size(); ++k) {
+        if (k + kFetchAhead < ended.size()) prefetchColliders(ended[k + kFetchAhead]);
+        const physics::ContactPair& p = ended[k];
         if (!earlySorted.empty() && std::binary_search(earlySorted.begin(), earlySorted.end(), p)) continue;
         Collider* a = colliderOf(p.first);
         Collider* b = colliderOf(p.second);
@@ -179,7 +219,9 @@ void PhysicsSystem::step(float dt) {
             !std::binary_search(began.begin(), began.begin() + static_cast<std::ptrdiff_t>(stepBegan), p))
             began.push_back(p);
     }
-    for (const physics::ContactPair& p : began) {
+    for (std::size_t k = 0; k < began.size(); ++k) {
+        if (k + kFetchAhead < began.size()) prefetchColliders(began[k + kFetchAhead]);
+        const physics::ContactPair& p = began[k];
         Collider* a = colliderOf(p.first);
         Collider* b = colliderOf(p.second);
         if (!a || !b) continue;

@@ -38,6 +38,8 @@ private:
     void sendEnter(Collider& a, Collider& b);
     void sendExit(Collider& a, Collider& b);
     static Collider* colliderOf(std::uint64_t key);
+    // Asks for the lines of the pair's colliders, which are about to be told of it.
+    static void prefetchColliders(const physics::ContactPair& pair);
     void compactBodies();
     // Appends the positions in the world's contacts() of the pairs that involve `key`, in increasing order.
     void contactsOf(std::uint64_t key, std::vector<std::uint32_t>& out);

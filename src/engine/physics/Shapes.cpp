@@ -211,9 +211,12 @@ std::optional<float> raycast(const Vec3& origin, const Vec3& direction, const Sp
 }
 
 std::optional<float> raycast(const Vec3& origin, const Vec3& direction, const Box& box, float maxDistance) {
+    return raycast(origin, direction, OrientedBox::from(box), maxDistance);
+}
+
+std::optional<float> raycast(const Vec3& origin, const Vec3& direction, const OrientedBox& b, float maxDistance) {
     const Vec3 d = unitOrZero(direction);
     if (d.sqrMagnitude() == 0.0f || maxDistance < 0) return std::nullopt;
-    const OrientedBox b = OrientedBox::from(box);
     const Vec3 o = b.toLocal(origin);
     const Vec3 ld = b.localDirection(d);
     float tMin = 0.0f;

@@ -103,6 +103,10 @@ inline constexpr float kUnlimited = std::numeric_limits<float>::infinity();
                                            float maxDistance = kUnlimited);
 [[nodiscard]] std::optional<float> raycast(const Vec3& origin, const Vec3& direction, const Box& b,
                                            float maxDistance = kUnlimited);
+// The same for a box whose axes are worked out already: the Box overload gives what this one gives for
+// OrientedBox::from(b).
+[[nodiscard]] std::optional<float> raycast(const Vec3& origin, const Vec3& direction, const OrientedBox& b,
+                                           float maxDistance = kUnlimited);
 [[nodiscard]] std::optional<float> raycast(const Vec3& origin, const Vec3& direction, const Shape& s,
                                            float maxDistance = kUnlimited);
 

@@ -24,6 +24,14 @@ void Component::lateUpdate() {
     noteEmptyHook(kEmptyLateUpdate);
 }
 
+void Component::onTriggerEnter(Collider& /*other*/) {
+    noteEmptyHook(kEmptyTriggerEnter);
+}
+
+void Component::onTriggerExit(Collider& /*other*/) {
+    noteEmptyHook(kEmptyTriggerExit);
+}
+
 bool Component::keepsEmptyHook(EmptyHook hook) const {
     const std::vector<std::uint8_t>& table = emptyHooks();
     const std::uint32_t type = typeId();
@@ -36,7 +44,8 @@ void Component::noteEmptyHook(EmptyHook hook) const {
     if (type >= table.size()) table.resize(type + 1, 0);
     if ((table[type] & hook) != 0) return;
     table[type] |= hook;
-    ++emptyHooksNoted;
+    // Only the engine's lists of updaters are kept by this count.
+    if ((hook & (kEmptyUpdate | kEmptyLateUpdate)) != 0) ++emptyHooksNoted;
 }
 
 std::uint64_t Component::emptyHookVersion() {

@@ -92,8 +92,9 @@ protected:
     // (Component::update()); it has nothing to gain from it anyway.
     virtual void update();
     virtual void lateUpdate();
-    virtual void onTriggerEnter(Collider& /*other*/) {}
-    virtual void onTriggerExit(Collider& /*other*/) {}
+    // Likewise these two: once a class is noted for keeping one, the physics system no longer calls it.
+    virtual void onTriggerEnter(Collider& other);
+    virtual void onTriggerExit(Collider& other);
     virtual void onDestroy() {}
 
     // Lets an engine subclass (colliders) learn that it left the active-and-enabled state.
@@ -106,11 +107,16 @@ private:
     friend class Engine;
     friend class PhysicsSystem;
 
-    enum EmptyHook : std::uint8_t { kEmptyUpdate = 1, kEmptyLateUpdate = 2 };
+    enum EmptyHook : std::uint8_t {
+        kEmptyUpdate = 1,
+        kEmptyLateUpdate = 2,
+        kEmptyTriggerEnter = 4,
+        kEmptyTriggerExit = 8
+    };
     // Whether this component's class is known to keep the empty base hook.
     [[nodiscard]] bool keepsEmptyHook(EmptyHook hook) const;
     void noteEmptyHook(EmptyHook hook) const;
-    // Changes whenever a class is first noted for an empty hook.
+    // Changes whenever a class is first noted for an empty update or lateUpdate.
     [[nodiscard]] static std::uint64_t emptyHookVersion();
 
     // Brings the enable state in line with isActiveAndEnabled(), calling awake/onEnable/onDisable as due.

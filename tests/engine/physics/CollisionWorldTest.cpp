@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -438,4 +439,36 @@ TEST(PhysicsWorldRaycast, EqualDistancesGoToTheSmallerKey) {
     std::optional<physics::RaycastHit> hit = w.raycast({0, 10, 0}, {0, -1, 0});
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->key, 4u);
+}
+
+TEST(PhysicsWorldRaycast, HitsABoxWhereItIsNowNotWhereTheLastStepSawIt) {
+    // Rays straight down from y = 10 over a box that the step saw centred on the origin, 2 wide and 2 high,
+    // then changed or not before the ray is cast.
+    const Box asStepped{{0, 0, 0}, {1, 1, 1}, Quat::identity()};
+    struct Case {
+        const char* name;
+        Box now;
+        float x;                        // where the ray comes down
+        std::optional<float> distance;  // where it meets the box
+    };
+    const Case cases[] = {
+        {"unchanged, over it", asStepped, 0.5f, 9.0f},
+        {"unchanged, beside it", asStepped, 5, std::nullopt},
+        {"moved under the ray", Box{{5, 0, 0}, {1, 1, 1}, Quat::identity()}, 5, 9.0f},
+        {"moved away from the ray", Box{{5, 0, 0}, {1, 1, 1}, Quat::identity()}, 0.5f, std::nullopt},
+        {"grown under the ray", Box{{0, 0, 0}, {6, 2, 1}, Quat::identity()}, 5, 8.0f},
+        {"turned away from the ray", Box{{0, 0, 0}, {6, 1, 1}, Quat::euler(0, 0, 90)}, 5, std::nullopt},
+        {"turned under the ray", Box{{0, 0, 0}, {1, 6, 1}, Quat::euler(0, 0, 90)}, 5, 9.0f},
+    };
+    for (const Case& c : cases) {
+        CollisionWorld w;
+        const ProxyHandle box = w.add(solid(1, asStepped, true));
+        w.step();
+        w.setShape(box, c.now);
+        const std::optional<physics::RaycastHit> hit = w.raycast({c.x, 10, 0}, {0, -1, 0});
+        ASSERT_EQ(hit.has_value(), c.distance.has_value()) << c.name;
+        if (!hit) continue;
+        EXPECT_EQ(hit->key, 1u) << c.name;
+        EXPECT_NEAR(hit->distance, *c.distance, 1e-4f) << c.name;
+    }
 }
