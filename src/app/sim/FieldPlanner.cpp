@@ -124,13 +124,24 @@ public:
         };
         for (std::size_t o = 0; o < count_; ++o) {
             auto at = [&](int k) -> const Flat& { return positions_[static_cast<std::size_t>(k) * count_ + o]; };
-            for (int k = 0; k < steps_; ++k)
+            // From the step it ended at, every position is that step's, and so is every span's box: only the
+            // spans that start before it are worked out step by step, with the steps their blocks reach.
+            const int ended = endedAt[o];
+            if (ended < steps_) {
+                const Box still = add(none, at(ended));
+                for (int k = ended; k < steps_; ++k) boxes_[static_cast<std::size_t>(k) * count_ + o] = still;
+            }
+            const int spans = std::min(ended, steps_);
+            if (spans == 0) continue;
+            const int lastEnd = std::min(steps_ - 1, ((spans - 1) / kSpan) * kSpan + kSpan - 1);
+            const int lastStart = std::min(steps_ - 1, spans - 1 + kSpan - 1);
+            for (int k = 0; k <= lastStart; ++k)
                 fromStart[static_cast<std::size_t>(k)] =
                     add(k % kSpan == 0 ? none : fromStart[static_cast<std::size_t>(k) - 1], at(k));
-            for (int k = steps_ - 1; k >= 0; --k)
+            for (int k = lastEnd; k >= 0; --k)
                 toEnd[static_cast<std::size_t>(k)] =
                     add((k + 1) % kSpan == 0 || k + 1 == steps_ ? none : toEnd[static_cast<std::size_t>(k) + 1], at(k));
-            for (int k = 0; k < steps_; ++k) {
+            for (int k = 0; k < spans; ++k) {
                 const int last = std::min(steps_ - 1, k + kSpan - 1);
                 Box& box = boxes_[static_cast<std::size_t>(k) * count_ + o];
                 box = k / kSpan == last / kSpan
