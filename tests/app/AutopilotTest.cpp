@@ -125,6 +125,71 @@ TEST_F(FieldPlannerTest, AWayKeepsItsDistanceFromAnotherAirplaneAtTheSameMoment)
 
 namespace {
 
+// The nearest the flight and any other airplane come at the check moments, every moment looked at.
+float nearestAtEveryMoment(const sim::Trajectory& flight, const std::vector<sim::Trajectory>& others) {
+    float best = 1e9f;
+    const float duration = flight.length() / flight.speed;
+    for (float t = 0.0f; t <= duration; t += 0.05f) {
+        const std::optional<Vec3> p = flight.at(t);
+        if (!p) break;
+        for (const sim::Trajectory& other : others)
+            if (const std::optional<Vec3> q = other.at(t))
+                best = std::min(best, sim::flatHypot(p->x - q->x, p->z - q->z));
+    }
+    return best;
+}
+
+sim::Trajectory flying(std::vector<Vec3> points, float speed, bool holds = false) {
+    sim::Trajectory t;
+    t.points = std::move(points);
+    t.speed = speed;
+    t.holdsAtEnd = holds;
+    return t;
+}
+
+}  // namespace
+
+// The closest approach is the nearest of all the check moments, to the bit, whatever moments it passes over
+// while the others are far: airplanes that come near only late, after a turn, faster than the flight, that
+// hold, stand still or are gone early.
+TEST_F(FieldPlannerTest, TheClosestApproachIsTheNearestOfEveryMoment) {
+    const sim::FieldPlanner planner(model, 0.0f);
+    const sim::Trajectory flight = flying({{0, 0, 20}, {0, 0, 0}, {-6, 0, -16}}, 4.0f);
+    struct Case {
+        const char* name;
+        std::vector<sim::Trajectory> others;
+        float nearestBelow;  // what the case must come to, for the moments passed over to matter
+    };
+    const std::vector<Case> cases = {
+        {"far, then across the end late", {flying({{-40, 0, -14}, {30, 0, -14}}, 4.0f)}, 1.5f},
+        {"faster than the flight, from far away", {flying({{88, 0, -10}, {-20, 0, -10}}, 12.0f)}, 3.0f},
+        {"turns in from far", {flying({{30, 0, 20}, {30, 0, -10}, {-10, 0, -10}}, 8.0f)}, 3.0f},
+        {"holds near the end", {flying({{30, 0, 0}, {-5, 0, -13}}, 5.0f, true)}, 1.0f},
+        {"stands still near the way", {flying({{1.5f, 0, 4}, {20, 0, 4}}, 0.0f)}, 2.0f},
+        {"gone early, another near late",
+         {flying({{2, 0, 20}, {2, 0, 17}}, 4.0f), flying({{25, 0, -25}, {-6, 0, -15}}, 3.0f)},
+         2.5f},
+        {"head-on", {flying({{-6, 0, -16}, {0, 0, 0}, {0, 0, 20}}, 4.0f)}, 0.5f},
+        {"holds by the start, then one three times as fast head-on from far",
+         {flying({{1, 0, 20}}, 4.0f, true), flying({{-26.7f, 0, -71.1f}, {-6, 0, -16}, {0, 0, 0}, {0, 0, 20}}, 12.0f)},
+         0.9f},
+        {"passes one, then meets one head-on from far",
+         {flying({{10, 0, 20}}, 4.0f, true),
+          flying({{-20.04f, 0, -53.45f}, {-6, 0, -16}, {0, 0, 0}, {0, 0, 20}}, 4.0f)},
+         3.5f},
+        {"never near", {flying({{40, 0, 30}, {40, 0, -30}}, 4.0f)}, 1e9f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float want = nearestAtEveryMoment(flight, c.others);
+        ASSERT_LT(want, c.nearestBelow) << "the case must come this near";
+        const float got = planner.closestApproach(flight, c.others);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << got << " for " << want;
+    }
+}
+
+namespace {
+
 // Two plans alike to the last bit.
 void expectSamePlan(const std::optional<sim::Plan>& a, const std::optional<sim::Plan>& b) {
     ASSERT_EQ(a.has_value(), b.has_value());

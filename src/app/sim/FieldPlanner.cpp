@@ -66,6 +66,8 @@ public:
     // the arc length then never falls as the time grows (each remainder after the same segments is no
     // smaller, so no segment takes it).
     [[nodiscard]] bool endsForGood() const { return !(trajectory_->speed < 0.0f); }
+    // How far along its points it moves in a second, the most any position of it moves in a second.
+    [[nodiscard]] float pace() const { return std::abs(trajectory_->speed); }
 
 private:
     const Trajectory* trajectory_;
@@ -124,13 +126,24 @@ public:
         };
         for (std::size_t o = 0; o < count_; ++o) {
             auto at = [&](int k) -> const Flat& { return positions_[static_cast<std::size_t>(k) * count_ + o]; };
-            for (int k = 0; k < steps_; ++k)
+            // From the step it ended at, every position is that step's, and so is every span's box: only the
+            // spans that start before it are worked out step by step, with the steps their blocks reach.
+            const int ended = endedAt[o];
+            if (ended < steps_) {
+                const Box still = add(none, at(ended));
+                for (int k = ended; k < steps_; ++k) boxes_[static_cast<std::size_t>(k) * count_ + o] = still;
+            }
+            const int spans = std::min(ended, steps_);
+            if (spans == 0) continue;
+            const int lastEnd = std::min(steps_ - 1, ((spans - 1) / kSpan) * kSpan + kSpan - 1);
+            const int lastStart = std::min(steps_ - 1, spans - 1 + kSpan - 1);
+            for (int k = 0; k <= lastStart; ++k)
                 fromStart[static_cast<std::size_t>(k)] =
                     add(k % kSpan == 0 ? none : fromStart[static_cast<std::size_t>(k) - 1], at(k));
-            for (int k = steps_ - 1; k >= 0; --k)
+            for (int k = lastEnd; k >= 0; --k)
                 toEnd[static_cast<std::size_t>(k)] =
                     add((k + 1) % kSpan == 0 || k + 1 == steps_ ? none : toEnd[static_cast<std::size_t>(k) + 1], at(k));
-            for (int k = 0; k < steps_; ++k) {
+            for (int k = 0; k < spans; ++k) {
                 const int last = std::min(steps_ - 1, k + kSpan - 1);
                 Box& box = boxes_[static_cast<std::size_t>(k) * count_ + o];
                 box = k / kSpan == last / kSpan
@@ -617,7 +630,9 @@ std::vector<FieldPlanner::Approach> FieldPlanner::approaches() const {
 struct FieldPlanner::Traffic {
     static constexpr float kCheckStep = 0.05f;
 
-    explicit Traffic(const std::vector<Trajectory>& others) : courses(coursesOf(others)), timetable(courses) {}
+    explicit Traffic(const std::vector<Trajectory>& others) : courses(coursesOf(others)), timetable(courses) {
+        for (const Course& course : courses) fastest = std::max(fastest, course.pace());
+    }
 
     // The others' positions at the `k`th check moment (NaN for one that is gone), sampled as far as asked.
     [[nodiscard]] const float* checkPositions(std::size_t k) {
@@ -637,6 +652,7 @@ struct FieldPlanner::Traffic {
     Timetable timetable;
     std::vector<float> checkTimes;  // 0, then each the last plus the step, as a float loop counts
     std::vector<float> checked;     // by moment, then airplane: x, z
+    float fastest = 0.0f;           // the largest pace of them all (NaN when one has none)
 };
 
 // The search's open nodes, the smallest estimate first and of equal ones the smallest node, each node in
@@ -935,19 +951,36 @@ float FieldPlanner::closestApproach(const Trajectory& flight, Traffic& traffic) 
     const Course course(flight);
     const float duration = flight.length() / flight.speed;
     const std::size_t count = traffic.courses.size();
+    // The most the flight and another airplane can close on each other from one check moment to the next
+    // (with room for the rounding of the moments and positions): a moment at which every other airplane is
+    // further than the best in x or z by some of these is followed by as many that cannot beat it.
+    const float closing = (std::abs(flight.speed) + traffic.fastest) * Traffic::kCheckStep * 1.01f;
+    const bool mayLeap = closing > 0.0f && closing < std::numeric_limits<float>::infinity();
+    constexpr float kRoundingRoom = 0.01f;
+    constexpr float kLongestLeap = 1.0e6f;
     for (std::size_t k = 0;; ++k) {
         const float* others = traffic.checkPositions(k);
         const float t = traffic.checkTimes[k];
         if (!(t <= duration)) break;
         const std::optional<Vec3> p = course.at(t);
         if (!p) break;
+        float nearest = std::numeric_limits<float>::infinity();
         for (std::size_t o = 0; o < count; ++o) {
             const float qx = others[2 * o], qz = others[2 * o + 1];
+            // One gone stays gone: its later moments are all beyond its last point.
             if (std::isnan(qx)) continue;
             // The distance is no smaller than either difference: one that cannot beat the best is skipped.
             const float dx = p->x - qx, dz = p->z - qz;
-            if (std::abs(dx) >= best || std::abs(dz) >= best) continue;
+            const float apart = std::max(std::abs(dx), std::abs(dz));
+            nearest = std::min(nearest, apart);
+            if (apart >= best) continue;
             best = std::min(best, flatHypot(dx, dz));
+        }
+        if (mayLeap) {
+            // Never far past the flight's end, where the moments stop being looked at.
+            const float moments = std::min(
+                {(nearest - best - kRoundingRoom) / closing, (duration - t) / Traffic::kCheckStep, kLongestLeap});
+            if (moments >= 1.0f) k += static_cast<std::size_t>(moments);
         }
     }
     return best;

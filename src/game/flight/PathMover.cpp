@@ -93,11 +93,14 @@ void PathMover::step(float dt) {
     }
     if (ShouldSetDestination()) setTarget();
     const Vec3 position = t.position();
+    // Taken before the move: a new position leaves the facing as it is, and reading it afterwards would
+    // work the whole world transform out again.
+    const Quat facing = t.rotation();
     target.y = position.y;
     const Vec3 moved = engine::moveTowards(position, target, kSpeed * dt);
     t.setPosition(moved);
     const Quat wanted = LookRotation(target - moved, Vec3::up());
-    if (!(wanted == Quat::identity())) t.setRotation(engine::nlerp(t.rotation(), wanted, kTurnFactor * dt));
+    if (!(wanted == Quat::identity())) t.setRotation(engine::nlerp(facing, wanted, kTurnFactor * dt));
     if (isCheckFinish && checkFinishPath()) isMoveForward = true;
 }
 
