@@ -652,7 +652,7 @@ struct FieldPlanner::Traffic {
     Timetable timetable;
     std::vector<float> checkTimes;  // 0, then each the last plus the step, as a float loop counts
     std::vector<float> checked;     // by moment, then airplane: x, z
-    float fastest = 0.0f;           // the largest pace of them all (NaN when one has none)
+    float fastest = 0.0f;           // the largest pace of them all (a NaN one, which stands still or is gone, aside)
 };
 
 // The search's open nodes, the smallest estimate first and of equal ones the smallest node, each node in
