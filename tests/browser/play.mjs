@@ -154,11 +154,11 @@ const shot = (page, name) => page.screenshot({ path: `${shots}/${name}.png` });
 const nextFrame = page => page.evaluate(() => new Promise(r => requestAnimationFrame(() => r())));
 
 // Waits (up to `seconds`) for the state to satisfy `test`; gives the last state either way.
-async function waitFor(page, test, seconds) {
+async function waitFor(page, test, seconds, every = 100) {
   const end = Date.now() + seconds * 1000;
   let s = await state(page);
   while (!test(s) && Date.now() < end) {
-    await sleep(100);
+    await sleep(every);
     s = await state(page);
   }
   return s;
@@ -486,7 +486,23 @@ async function benchmark() {
         path: `${shots}/bench-trace.json`,
         categories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink", "cc", "v8", "toplevel", "gpu", "skia"],
       });
-    s = await waitFor(b, s => s.bench && s.bench.done, 600);
+    // Asked seldom: each look at the state is work on the page's main thread, between its frames.
+    s = await waitFor(b, s => s.bench && s.bench.done, 600, 2000);
+    // The longest measured frames, with what their drawing made anew and drew (the renderer's log).
+    const logged = await b.evaluate(() => {
+      const paint = window.Module.kestrel.paint;
+      if (!paint || !paint.log) return [];
+      const log = paint.log, frames = [];
+      for (let i = 0; i < Math.min(paint.logged, log.length / 8); ++i) frames.push(Array.from(log.subarray(i * 8, i * 8 + 8)));
+      return frames.filter(f => f[7] > 0);
+    });
+    for (const [drawing, rasters, sprites, layers, texts, dots, pictures, work] of logged.sort((a, b) => b[7] - a[7]).slice(0, 8))
+      console.log(`bench: a frame of ${work.toFixed(1)} ms (drawing ${drawing.toFixed(1)} ms): ${rasters} rasters, ${sprites} dot ` +
+                  `sprites, ${layers} still layers, ${texts} text layouts made; ${dots} dots, ${pictures} pictures drawn`);
+    if (logged.length) {
+      const mean = i => (logged.reduce((sum, f) => sum + f[i], 0) / logged.length).toFixed(1);
+      console.log(`bench: ${logged.length} frames logged, a frame drew ${mean(5)} dots and ${mean(6)} pictures on average`);
+    }
     if (tracing) summariseTrace(JSON.parse(new TextDecoder().decode(await b.tracing.stop())));
     if (cdp) {
       const { profile } = await cdp.send("Profiler.stop");
