@@ -79,6 +79,17 @@ EM_JS(void, kestrel_canvas_install, (), {
         return canvas;
     };
     paint.freeze = surface => (surface.transferToImageBitmap ? surface.transferToImageBitmap() : surface);
+    // A surface of this size for the use `name` (a still layer, a sprite being made), kept for the next
+    // time: a new surface of a screen's size costs about as much as what is drawn on it. Only where a
+    // surface is frozen into a picture of its own (which leaves the surface clear); else a new one.
+    paint.surfaces = new Map();
+    paint.reuse = (name, w, h) => {
+        const kept = paint.surfaces.get(name);
+        if (kept && kept.width === w && kept.height === h) return kept;
+        const surface = paint.surface(w, h);
+        if (surface.transferToImageBitmap) paint.surfaces.set(name, surface);
+        return surface;
+    };
     paint.drop = picture => {
         if (picture && picture.close) picture.close();
     };
@@ -222,7 +233,8 @@ EM_JS(void, kestrel_canvas_install, (), {
     };
     // A disc whose alpha follows `alphaAt(distance from the centre, 0..1)` in the colour (r, g, b): the
     // desktop's generated dot and ring, drawn once per colour (to a 32nd of each channel: an explosion's
-    // colour runs through a few dozen of them as it fades) into a kept picture `size` pixels across.
+    // colour runs through a few dozen of them as it fades) into a kept picture `size` pixels across. The
+    // disc's shading is drawn once per kind (white); each colour is that shading filled with the colour.
     paint.sprite = (kind, size, r, g, b, alphaAt) => {
         const level = v => Math.round(Math.min(Math.max(v, 0), 1) * 31) / 31;
         const key = (kind === "ring" ? 32768 : 0) + Math.round(level(r) * 31) * 1024 + Math.round(level(g) * 31) * 32 +
@@ -231,15 +243,26 @@ EM_JS(void, kestrel_canvas_install, (), {
         let kept = paint.sprites.get(key);
         if (kept === undefined) {
             if (paint.sprites.size >= 1024) paint.forget(paint.sprites);
-            const half = size / 2;
-            const surface = paint.surface(size, size);
+            let shading = paint.shadings.get(kind);
+            if (shading === undefined) {
+                const half = size / 2;
+                const surface = paint.surface(size, size);
+                const t = surface.getContext("2d");
+                const shade = t.createRadialGradient(half, half, 0, half, half, half);
+                for (let i = 0; i <= 16; ++i) shade.addColorStop(i / 16, k.rgba(1, 1, 1, alphaAt(i / 16)));
+                t.fillStyle = shade;
+                t.beginPath();
+                t.arc(half, half, half, 0, 2 * Math.PI);
+                t.fill();
+                paint.shadings.set(kind, (shading = paint.freeze(surface)));
+            }
+            const surface = paint.reuse(kind, size, size);
             const t = surface.getContext("2d");
-            const shade = t.createRadialGradient(half, half, 0, half, half, half);
-            for (let i = 0; i <= 16; ++i) shade.addColorStop(i / 16, k.rgba(r, g, b, alphaAt(i / 16)));
-            t.fillStyle = shade;
-            t.beginPath();
-            t.arc(half, half, half, 0, 2 * Math.PI);
-            t.fill();
+            t.globalCompositeOperation = "copy";
+            t.drawImage(shading, 0, 0);
+            t.globalCompositeOperation = "source-in";
+            t.fillStyle = k.rgba(r, g, b, 1);
+            t.fillRect(0, 0, size, size);
             kept = paint.freeze(surface);
             paint.sprites.set(key, kept);
             paint.stats[1]++;
@@ -248,9 +271,10 @@ EM_JS(void, kestrel_canvas_install, (), {
     };
     paint.dot = d => (d >= 1 ? 0 : (1 - d * d) * (1 - d * d));
     paint.halo = d => Math.exp(-((d - 0.78) / 0.2) * ((d - 0.78) / 0.2) * 2.5);
-    // The kept layers, each a picture: the sky (the page canvas' size), the field's still pictures alone
-    // (as much larger as its margin on every side), and the two together (the still layer).
-    paint.layers = {sky: null, field: null, still: null};
+    paint.shadings = new Map();
+    // The kept layers, each a picture: the sky (the page canvas' size) and the field's still pictures
+    // (as much larger as its margin on every side; none when there are none), together the still layer.
+    paint.layers = {sky: null, field: null};
     paint.keep = (name, picture) => {
         paint.drop(paint.layers[name]);
         paint.layers[name] = picture;
@@ -288,61 +312,67 @@ EM_JS(int, kestrel_canvas_begin, (), {
 EM_JS(void, kestrel_canvas_layer, (int which, float margin), {
     const k = Module.kestrel, paint = k.paint, c = k.main.canvas;
     if (which === 1) {
-        paint.drawing = paint.surface(c.width, c.height);
+        paint.drawing = paint.reuse("sky layer", c.width, c.height);
         k.ox = k.oy = 0;
     } else {
         paint.keep("sky", paint.freeze(paint.drawing));
         paint.margin = Math.round(margin * k.scale);
-        paint.drawing = paint.surface(c.width + 2 * paint.margin, c.height + 2 * paint.margin);
+        paint.drawing = paint.reuse("field layer", c.width + 2 * paint.margin, c.height + 2 * paint.margin);
         k.ox = k.oy = paint.margin;
     }
     k.ctx = paint.drawing.getContext("2d");
     if (which === 1) paint.missing = false;
 });
-// Back on the page's canvas after both layers were drawn: the still layer made of them. 1 when every
-// picture of them was drawn (none was still being decoded).
-EM_JS(int, kestrel_canvas_layers_done, (), {
-    const k = Module.kestrel, paint = k.paint, c = k.main.canvas;
+// Back on the page's canvas after the layers were drawn (the field's only when it has pictures). 1 when
+// every picture of them was drawn (none was still being decoded).
+EM_JS(int, kestrel_canvas_layers_done, (int field), {
+    const k = Module.kestrel, paint = k.paint;
     k.ox = k.oy = 0;
     k.ctx = k.main;
-    paint.keep("field", paint.freeze(paint.drawing));
-    const still = paint.surface(c.width, c.height), t = still.getContext("2d");
-    t.drawImage(paint.layers.sky, 0, 0);
-    t.drawImage(paint.layers.field, -paint.margin, -paint.margin);
-    paint.keep("still", paint.freeze(still));
+    if (field) {
+        paint.keep("field", paint.freeze(paint.drawing));
+    } else {
+        paint.keep("sky", paint.freeze(paint.drawing));
+        paint.keep("field", null);
+    }
     paint.drawing = null;
     paint.stats[2]++;
     return paint.missing ? 0 : 1;
 });
-// The kept still layer copied onto the page's canvas: the whole of it (count < 0) or the rectangles
-// (x, y, w, h; game-area pixels), widened to whole pixels of the canvas.
+// The kept still layer copied onto the page's canvas, the field over the sky: the whole of it (count < 0)
+// or the rectangles (x, y, w, h; game-area pixels), widened to whole pixels of the canvas.
 EM_JS(void, kestrel_canvas_put_still, (const float* rects, int count), {
-    const k = Module.kestrel, ctx = k.main, still = k.paint.layers.still, s = k.scale;
-    if (!still) return;
+    const k = Module.kestrel, ctx = k.main, sky = k.paint.layers.sky, field = k.paint.layers.field, s = k.scale;
+    const m = k.paint.margin;
+    if (!sky) return;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.globalAlpha = 1;
     if (count < 0) {
-        ctx.drawImage(still, 0, 0);
+        ctx.drawImage(sky, 0, 0);
+        if (field) ctx.drawImage(field, -m, -m);
         return;
     }
     const r = HEAPF32, at = rects >> 2;
-    const W = still.width, H = still.height;
+    const W = sky.width, H = sky.height;
     for (let i = at; i < at + 4 * count; i += 4) {
         const x0 = Math.max(0, Math.floor(r[i] * s)), y0 = Math.max(0, Math.floor(r[i + 1] * s));
         const x1 = Math.min(W, Math.ceil((r[i] + r[i + 2]) * s));
         const y1 = Math.min(H, Math.ceil((r[i + 1] + r[i + 3]) * s));
-        if (x1 > x0 && y1 > y0) ctx.drawImage(still, x0, y0, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
+        if (x1 <= x0 || y1 <= y0) continue;
+        ctx.drawImage(sky, x0, y0, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
+        if (field) ctx.drawImage(field, x0 + m, y0 + m, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
     }
 });
 // The kept layers with the field moved by (dx, dy) game-area pixels (the camera shaking), to the nearest
 // pixel of the canvas: the sky where it stands, the field over it.
 EM_JS(void, kestrel_canvas_put_moved, (float dx, float dy), {
     const k = Module.kestrel, ctx = k.main, paint = k.paint, s = k.scale;
-    if (!paint.layers.sky || !paint.layers.field) return;
+    if (!paint.layers.sky) return;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.globalAlpha = 1;
     ctx.drawImage(paint.layers.sky, 0, 0);
-    ctx.drawImage(paint.layers.field, Math.round(dx * s) - paint.margin, Math.round(dy * s) - paint.margin);
+    if (paint.layers.field)
+        ctx.drawImage(paint.layers.field, Math.round(dx * s) - paint.margin, Math.round(dy * s) - paint.margin);
 });
 EM_JS(void, kestrel_canvas_rect, (float x, float y, float w, float h, float angle, float px, float py, float r,
                                   float g, float b, float a), {
@@ -795,11 +825,12 @@ std::size_t CanvasRenderer::drawStillLayer(engine::Engine& engine, std::size_t c
     }
     kestrel_canvas_layer(1, 0);
     drawSky();
-    kestrel_canvas_layer(2, kStillMargin);
+    const bool field = std::any_of(still_.begin(), still_.end(), [](const PlacedPicture& p) { return p.visible; });
+    if (field) kestrel_canvas_layer(2, kStillMargin);
     for (const PlacedPicture& p : still_)
         if (p.visible) drawPlaced(p);
     // A picture still being decoded is missing from the layer: it is drawn again until it is whole.
-    if (kestrel_canvas_layers_done() != 0) {
+    if (kestrel_canvas_layers_done(field ? 1 : 0) != 0) {
         stillValid_ = true;
         keptLook_ = look;
         stillOrigin_ = origin;
