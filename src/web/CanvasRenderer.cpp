@@ -124,6 +124,10 @@ EM_JS(void, kestrel_canvas_install, (), {
                                                                 : 2 ** Math.ceil(Math.log2(longest))));
         const masters = paint.keptOf(id).masters;
         let kept = masters.get(side);
+        // A picture that shrinks (an airplane landing) is made smaller from the larger raster it has, up to
+        // four times its size: the picture drawn anew at each smaller power of two is the slow part.
+        for (let larger = 2 * side; kept === undefined && side <= 1024 && larger <= 4 * side; larger *= 2)
+            kept = masters.get(larger);
         if (kept === undefined) {
             const f = side / Math.max(w, h, 1), mw = Math.max(1, Math.ceil(w * f)), mh = Math.max(1, Math.ceil(h * f));
             const surface = paint.surface(mw, mh);
@@ -281,6 +285,7 @@ EM_JS(void, kestrel_canvas_install, (), {
     };
     paint.margin = 0;
     paint.aligns = ["left", "center", "right"];
+    paint.fonts = new Map();
     k.ox = k.oy = 0;
 });
 // Picture file number `id` is `name` in the packed resources.
@@ -499,17 +504,27 @@ EM_JS(void, kestrel_canvas_discs, (const float* xyr, int count, float r, float g
 // turned about (px, py) and centred in its box. `bounds` receives what it covers before the turn (left,
 // top, right, bottom).
 //
-// A text is set in its size rounded to whole pixels of the canvas and scaled to its own size: a font of a
-// new size is a new font for the canvas (parsed, looked up, measured), and a text that grows and shrinks
-// (a counter's pulse) would make one in every frame. The context's font is set only when it changes.
+// A text is set in a font of a few sizes and scaled to its own size: a font of a new size is a new font for
+// the canvas (parsed, looked up, measured: 4 to 15 ms the first time), and a text that grows and shrinks
+// (a counter's pulse) would make one in every frame. Up to 16 pixels of the canvas the font's size is a
+// whole pixel; above, one of eight sizes an octave (the text scaled by at most 4.5%, which the eye does
+// not tell from its own size: the glyphs are drawn at the size shown). The context's font is set only
+// when it changes.
 EM_JS(void, kestrel_canvas_text, (const char* text, float x, float y, float w, float h, float size, int align,
                                   int bold, float r, float g, float b, float a, float angle, float px, float py,
                                   float* bounds), {
     const k = Module.kestrel, ctx = k.ctx, paint = k.paint, s = k.scale;
     if (angle !== 0) align = 4;
     const column = align % 3, row = Math.floor(align / 3);
-    const drawn = Math.max(1, Math.round(size * s)) / s, f = size / drawn;
-    const font = (bold ? "bold " : "") + drawn + "px \"DejaVu Sans\", Verdana, sans-serif";
+    const pixels = size * s;
+    const step = pixels <= 16 ? -Math.max(1, Math.round(pixels)) : Math.round(8 * Math.log2(pixels));
+    let set = paint.fonts.get(2 * step + (bold ? 1 : 0));
+    if (set === undefined) {
+        const drawn = (step < 0 ? -step : 2 ** (step / 8)) / s;
+        set = {drawn, font: (bold ? "bold " : "") + drawn + "px \"DejaVu Sans\", Verdana, sans-serif"};
+        paint.fonts.set(2 * step + (bold ? 1 : 0), set);
+    }
+    const {drawn, font} = set, f = size / drawn;
     // Words wrap at the box's width, as the desktop's texts do. A text's lines are measured once for its
     // font and width, then kept (a few hundred of them).
     const source = UTF8ToString(text);
@@ -741,6 +756,8 @@ std::size_t CanvasRenderer::drawStillLayer(engine::Engine& engine, std::size_t c
     // What the layer shows: the field's pictures where they stand from the world's origin on the page
     // (the camera moving the whole field, as its shake does, changes nothing).
     const Vec3 origin = engine::Camera::main() ? toPage(Vec3{0, 0, 0}) : Vec3{0, 0, 1};
+    const bool settled = origin.x == lastOrigin_.x && origin.y == lastOrigin_.y;
+    lastOrigin_ = origin;
     look_.width = width_;
     look_.height = height_;
     look_.base = base;
@@ -815,9 +832,11 @@ std::size_t CanvasRenderer::drawStillLayer(engine::Engine& engine, std::size_t c
         return still_.size();
     }
     stillValid_ = false;
-    // Kept once it is seen twice running: a layer that changes from frame to frame (the pictures settling
-    // at their size) would only cost a copy more.
-    if (!seenBefore) {
+    // Kept once it is seen twice running, with the field where it stood in the frame before: a layer that
+    // changes from frame to frame (the pictures settling at their size) would only cost a copy more, and
+    // while the field shakes it would be put back whole anyway (making one is a still frame's work:
+    // 20 to 40 ms, and more for the pictures' first rasters).
+    if (!seenBefore || !settled) {
         drawSky();
         for (const PlacedPicture& p : still_)
             if (p.visible) drawPlaced(p);

@@ -151,6 +151,8 @@ private:
     // Where the world's origin stood on the page when the kept layer was drawn; whether this frame put
     // the field's layer back moved from there.
     engine::Vec3 stillOrigin_{};
+    // Where it stood in the last frame.
+    engine::Vec3 lastOrigin_{};
     bool moved_ = false;
     double lastRender_ = 0.0;
     // Scratch for the page's calls.
