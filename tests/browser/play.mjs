@@ -276,6 +276,21 @@ async function playThrough() {
   check(p.level === 1, `a new player's saved profile is at level 1 (${levelOf(p)})`);
   await sleep(600);
   await shot(page, "3-level-1-start");
+  // Every font the page's canvases are given from here on (a font of a new size costs a frame 4 to 15 ms).
+  await page.evaluate(() => {
+    const fonts = (window.kestrelFonts = new Set());
+    for (const type of [window.CanvasRenderingContext2D, window.OffscreenCanvasRenderingContext2D]) {
+      const font = type && Object.getOwnPropertyDescriptor(type.prototype, "font");
+      if (!font) continue;
+      Object.defineProperty(type.prototype, "font", {
+        ...font,
+        set(value) {
+          fonts.add(value);
+          font.set.call(this, value);
+        },
+      });
+    }
+  });
   // A player who loses the level ("No, thanks") plays it again from its start window; three tries.
   for (let attempt = 1; attempt <= 3; attempt++) {
     await tapButton(page, "StartLevel", "Play");
@@ -288,6 +303,10 @@ async function playThrough() {
     await tapButton(page, "LooseLevel", "NoThanks");
   }
   check(s.landed >= 3 && s.status === 2, `level 1 won by touch (${s.landed} landed, status ${s.status})`);
+  // The counters pulse at each landing; a pulse is the text scaled, not set in a font of every size it
+  // passes through.
+  const fonts = await page.evaluate(() => [...window.kestrelFonts]);
+  check(fonts.length <= 14, `level 1's texts were set in a few fonts (${fonts.length}: ${fonts.map(f => f.split("px")[0]).join(", ")})`);
   s = await waitFor(page, s => s.window === "AreaComplete", 30);
   await sleep(1500);
   await shot(page, "5-level-1-complete");
