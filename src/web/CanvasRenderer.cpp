@@ -492,11 +492,15 @@ EM_JS(void, kestrel_canvas_discs, (const float* xyr, int count, float r, float g
     const k = Module.kestrel, ctx = k.ctx, paint = k.paint;
     const d = HEAPF32, at = xyr >> 2;
     const sprite = ring ? paint.sprite("ring", 128, r, g, b, paint.halo) : paint.sprite("dot", 64, r, g, b, paint.dot);
-    paint.turn(ctx, 0, 0, 0, 0, 0, 0);
+    // Placed in whole pixels of the canvas: whole numbers go to the canvas as they are, where fractions are
+    // made objects for each call (the smoke's hundreds of dots a frame filled the page's heap); a soft dot
+    // moved by less than half a pixel looks the same.
+    const s = k.scale;
+    ctx.setTransform(1, 0, 0, 1, k.ox, k.oy);
     ctx.globalAlpha = a;
     for (let i = at; i < at + 3 * count; i += 3) {
-        const radius = d[i + 2];
-        ctx.drawImage(sprite, d[i] - radius, d[i + 1] - radius, 2 * radius, 2 * radius);
+        const side = Math.max(1, Math.round(2 * d[i + 2] * s));
+        ctx.drawImage(sprite, Math.round(d[i] * s - side / 2), Math.round(d[i + 1] * s - side / 2), side, side);
     }
     paint.stats[4] += count;
 });
