@@ -839,13 +839,19 @@ std::size_t CanvasRenderer::drawStillLayer(engine::Engine& engine, std::size_t c
     // Kept once it is seen twice running, with the field where it stood in the frame before: a layer that
     // changes from frame to frame (the pictures settling at their size) would only cost a copy more, and
     // while the field shakes it would be put back whole anyway (making one is a still frame's work:
-    // 20 to 40 ms, and more for the pictures' first rasters).
-    if (!seenBefore || !settled) {
+    // 20 to 40 ms, and more for the pictures' first rasters). Nor while the next picture has stopped
+    // changing and is about to join (a field that has just come: its pictures join a second later), for
+    // at most kRestlessFrames frames: the layer would be made again when it does.
+    const bool joining = still_.size() < count && restless_[still_.size()] > 0 &&
+                         restless_[still_.size()] < kRestlessFrames && waited_ < kRestlessFrames;
+    if (!seenBefore || !settled || joining) {
+        waited_ = joining ? waited_ + 1 : 0;
         drawSky();
         for (const PlacedPicture& p : still_)
             if (p.visible) drawPlaced(p);
         return still_.size();
     }
+    waited_ = 0;
     kestrel_canvas_layer(1, 0);
     drawSky();
     const bool field = std::any_of(still_.begin(), still_.end(), [](const PlacedPicture& p) { return p.visible; });

@@ -151,8 +151,9 @@ private:
     // Where the world's origin stood on the page when the kept layer was drawn; whether this frame put
     // the field's layer back moved from there.
     engine::Vec3 stillOrigin_{};
-    // Where it stood in the last frame.
+    // Where it stood in the last frame; how many frames the layer was not made for a picture about to join.
     engine::Vec3 lastOrigin_{};
+    int waited_ = 0;
     bool moved_ = false;
     double lastRender_ = 0.0;
     // Scratch for the page's calls.
