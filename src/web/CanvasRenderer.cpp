@@ -24,8 +24,35 @@
 EM_JS(void, kestrel_canvas_install, (), {
     const k = Module.kestrel;
     k.main = k.ctx;
-    const paint = k.paint = {pictures: k.pictures, rasters: new Map(), rasterPixels: 0, sprites: new Map(), texts: new Map(), 
-                             missing: false, resets: -1};
+    // Everything a frame looks up is found by number (a picture by its file's number, a raster by its
+    // size and colour, a colour's CSS text by its channels): a frame builds no strings and no arrays, so
+    // the page's heap stays still while the game plays.
+    const paint = k.paint = {pictures: k.pictures, names: [""], kept: [], rasterCount: 0, rasterPixels: 0,
+                             sprites: new Map(), texts: new Map(), colours: new Map(), missing: false, resets: -1};
+    // What each frame made anew and drew (for the frame benchmark): rasters, dot sprites, still layers,
+    // text layouts, dots drawn, pictures drawn; the last frames' counts in `log`, each after its drawing
+    // time and before its whole time when the frame benchmark measured it (else 0).
+    paint.stats = new Float64Array(6);
+    paint.log = new Float64Array(512 * 8);
+    paint.logged = 0;
+    // The CSS colour rgba(r, g, b, a) of channels 0..1, the same text as k.rgba's, kept.
+    paint.colour = (r, g, b, a) => {
+        const R = Math.round(r * 255), G = Math.round(g * 255), B = Math.round(b * 255);
+        if (!(R >= 0 && R <= 255 && G >= 0 && G <= 255 && B >= 0 && B <= 255)) return k.rgba(r, g, b, a);
+        const rgb = (R << 16) | (G << 8) | B;
+        let byAlpha = paint.colours.get(rgb);
+        if (byAlpha === undefined) {
+            if (paint.colours.size >= 4096) paint.colours.clear();
+            paint.colours.set(rgb, (byAlpha = new Map()));
+        }
+        const alpha = Math.round(a * 65536);
+        let css = byAlpha.get(alpha);
+        if (css === undefined) {
+            if (byAlpha.size >= 256) byAlpha.clear();
+            byAlpha.set(alpha, (css = k.rgba(r, g, b, a)));
+        }
+        return css;
+    };
     paint.picture = name => {
         let picture = paint.pictures.get(name);
         if (picture === undefined) {
@@ -52,12 +79,37 @@ EM_JS(void, kestrel_canvas_install, (), {
         return canvas;
     };
     paint.freeze = surface => (surface.transferToImageBitmap ? surface.transferToImageBitmap() : surface);
+    // A surface of this size for the use `name` (a still layer, a sprite being made), kept for the next
+    // time: a new surface of a screen's size costs about as much as what is drawn on it. Only where a
+    // surface is frozen into a picture of its own (which leaves the surface clear); else a new one.
+    paint.surfaces = new Map();
+    paint.reuse = (name, w, h) => {
+        const kept = paint.surfaces.get(name);
+        if (kept && kept.width === w && kept.height === h) return kept;
+        const surface = paint.surface(w, h);
+        if (surface.transferToImageBitmap) paint.surfaces.set(name, surface);
+        return surface;
+    };
     paint.drop = picture => {
         if (picture && picture.close) picture.close();
     };
     paint.forget = map => {
         for (const picture of map.values()) paint.drop(picture);
         map.clear();
+    };
+    // A picture's kept rasters (by its file's number): the full-size ones by side, the shown ones by size,
+    // and the tinted ones by colour, then size.
+    paint.keptOf = id => paint.kept[id] || (paint.kept[id] = {masters: new Map(), plain: new Map(), tinted: new Map()});
+    paint.forgetRasters = () => {
+        for (const kept of paint.kept) {
+            if (!kept) continue;
+            paint.forget(kept.masters);
+            paint.forget(kept.plain);
+            for (const sized of kept.tinted.values()) paint.forget(sized);
+            kept.tinted.clear();
+        }
+        paint.rasterCount = 0;
+        paint.rasterPixels = 0;
     };
     // The picture drawn once at about the size (w x h device pixels) it is shown, multiplied by a colour
     // (a pressed button's shade, a tinted sprite) as the desktop's texture colour does, then kept: the
@@ -66,34 +118,48 @@ EM_JS(void, kestrel_canvas_install, (), {
     // sizes are made smaller from the picture rasterised once at the power of two above (an SVG drawn at
     // a new size is the slow part). Past 1024 pixels the side goes up to a multiple of 256 instead: the
     // power of two above a whole screen's sky would hold up to four times its pixels.
-    paint.master = (picture, name, w, h) => {
+    paint.master = (picture, id, w, h) => {
         const longest = Math.max(w, h, 1);
         const side = Math.min(4096, Math.max(64, longest > 1024 ? Math.ceil(longest / 256) * 256
                                                                 : 2 ** Math.ceil(Math.log2(longest))));
-        const key = name + "@" + side;
-        let kept = paint.rasters.get(key);
+        const masters = paint.keptOf(id).masters;
+        let kept = masters.get(side);
+        // A picture that shrinks (an airplane landing) is made smaller from the larger raster it has, up to
+        // four times its size: the picture drawn anew at each smaller power of two is the slow part.
+        for (let larger = 2 * side; kept === undefined && side <= 1024 && larger <= 4 * side; larger *= 2)
+            kept = masters.get(larger);
         if (kept === undefined) {
             const f = side / Math.max(w, h, 1), mw = Math.max(1, Math.ceil(w * f)), mh = Math.max(1, Math.ceil(h * f));
             const surface = paint.surface(mw, mh);
             surface.getContext("2d").drawImage(picture, 0, 0, mw, mh);
             kept = paint.freeze(surface);
-            paint.rasters.set(key, kept);
+            masters.set(side, kept);
+            paint.rasterCount++;
             paint.rasterPixels += mw * mh;
+            paint.stats[0]++;
         }
         return kept;
     };
-    paint.raster = (picture, name, w, h, r, g, b) => {
+    paint.raster = (picture, id, w, h, r, g, b) => {
         const step = v => Math.min(4096, Math.max(4, Math.ceil(v / 4) * 4));
         const tw = step(w), th = step(h);
         const tinted = r < 0.999 || g < 0.999 || b < 0.999;
-        const key = name + "@" + tw + "x" + th + (tinted ? "/" + [r, g, b].map(v => Math.round(v * 255)).join(",") : "");
-        let kept = paint.rasters.get(key);
+        const size = (tw / 4) * 1025 + th / 4;
+        let sized = paint.keptOf(id).plain;
+        if (tinted) {
+            const level = v => Math.min(255, Math.max(0, Math.round(v * 255)));
+            const rgb = (level(r) << 16) | (level(g) << 8) | level(b);
+            const tints = paint.keptOf(id).tinted;
+            sized = tints.get(rgb);
+            if (sized === undefined) tints.set(rgb, (sized = new Map()));
+        }
+        let kept = sized.get(size);
         if (kept === undefined) {
-            if (paint.rasters.size >= 512 || paint.rasterPixels > 24e6) {
-                paint.forget(paint.rasters);
-                paint.rasterPixels = 0;
+            if (paint.rasterCount >= 512 || paint.rasterPixels > 24e6) {
+                paint.forgetRasters();
+                return paint.raster(picture, id, w, h, r, g, b);
             }
-            const master = paint.master(picture, name, tw, th);
+            const master = paint.master(picture, id, tw, th);
             const surface = paint.surface(tw, th);
             const t = surface.getContext("2d");
             t.imageSmoothingQuality = "high";
@@ -106,13 +172,13 @@ EM_JS(void, kestrel_canvas_install, (), {
                 t.drawImage(master, 0, 0, tw, th);
             }
             kept = paint.freeze(surface);
-            paint.rasters.set(key, kept);
+            sized.set(size, kept);
+            paint.rasterCount++;
             paint.rasterPixels += tw * th;
+            paint.stats[0]++;
         }
         return kept;
     };
-    // The context's transform: game-area pixels scaled to the canvas, turned by `angle` about (px, py),
-    // and, with `mirror`, flipped top to bottom about the middle of the band y..y+h.
     // The context's transform: game-area pixels scaled to the canvas (and moved by the layer's margin,
     // k.ox and k.oy), turned by `angle` about (px, py), and, with `mirror`, flipped top to bottom about the
     // middle of the band y..y+h.
@@ -131,24 +197,26 @@ EM_JS(void, kestrel_canvas_install, (), {
         const m = 2 * y + h;
         ctx.setTransform(c, n, n, -c, e - n * m, f + c * m);
     };
-    // The part (sx, sy, sw, sh; 0..1) of a picture over (x, y, w, h), in the colour (r, g, b) at alpha a. No
-    // file: the box in the colour. A picture the browser has not decoded yet: nothing, for now.
-    paint.image = (ctx, name, sx, sy, sw, sh, x, y, w, h, r, g, b, a) => {
+    // The part (sx, sy, sw, sh; 0..1) of picture number `id` over (x, y, w, h), in the colour (r, g, b) at
+    // alpha a. No picture (0): the box in the colour. A picture the browser has not decoded yet: nothing,
+    // for now.
+    paint.image = (ctx, id, sx, sy, sw, sh, x, y, w, h, r, g, b, a) => {
         ctx.globalAlpha = a;
-        if (!name) {
-            ctx.fillStyle = k.rgba(r, g, b, 1);
+        if (!id) {
+            ctx.fillStyle = paint.colour(r, g, b, 1);
             ctx.fillRect(x, y, w, h);
             return;
         }
-        const picture = paint.picture(name);
+        const picture = paint.picture(paint.names[id]);
         if (!picture) {
             paint.missing = true;
             return;
         }
-        const source = paint.raster(picture, name, (w / Math.max(sw, 1e-3)) * k.scale,
+        const source = paint.raster(picture, id, (w / Math.max(sw, 1e-3)) * k.scale,
                                     (h / Math.max(sh, 1e-3)) * k.scale, r, g, b);
         const iw = source.width, ih = source.height;
         ctx.drawImage(source, sx * iw, sy * ih, Math.max(1e-3, sw * iw), Math.max(1e-3, sh * ih), x, y, w, h);
+        paint.stats[5]++;
     };
     // A rounded rectangle as a sub-path, clockwise on the page.
     paint.rounded = (ctx, x, y, w, h, radius) => {
@@ -169,39 +237,69 @@ EM_JS(void, kestrel_canvas_install, (), {
     };
     // A disc whose alpha follows `alphaAt(distance from the centre, 0..1)` in the colour (r, g, b): the
     // desktop's generated dot and ring, drawn once per colour (to a 32nd of each channel: an explosion's
-    // colour runs through a few dozen of them as it fades) into a kept picture `size` pixels across.
+    // colour runs through a few dozen of them as it fades) into a kept picture `size` pixels across. The
+    // disc's shading is drawn once per kind (white); each colour is that shading filled with the colour.
     paint.sprite = (kind, size, r, g, b, alphaAt) => {
         const level = v => Math.round(Math.min(Math.max(v, 0), 1) * 31) / 31;
+        const key = (kind === "ring" ? 32768 : 0) + Math.round(level(r) * 31) * 1024 + Math.round(level(g) * 31) * 32 +
+                    Math.round(level(b) * 31);
         r = level(r), g = level(g), b = level(b);
-        const key = kind + "/" + k.rgba(r, g, b, 1);
         let kept = paint.sprites.get(key);
         if (kept === undefined) {
             if (paint.sprites.size >= 1024) paint.forget(paint.sprites);
-            const half = size / 2;
-            const surface = paint.surface(size, size);
+            let shading = paint.shadings.get(kind);
+            if (shading === undefined) {
+                const half = size / 2;
+                const surface = paint.surface(size, size);
+                const t = surface.getContext("2d");
+                const shade = t.createRadialGradient(half, half, 0, half, half, half);
+                for (let i = 0; i <= 16; ++i) shade.addColorStop(i / 16, k.rgba(1, 1, 1, alphaAt(i / 16)));
+                t.fillStyle = shade;
+                t.beginPath();
+                t.arc(half, half, half, 0, 2 * Math.PI);
+                t.fill();
+                paint.shadings.set(kind, (shading = paint.freeze(surface)));
+            }
+            const surface = paint.reuse(kind, size, size);
             const t = surface.getContext("2d");
-            const shade = t.createRadialGradient(half, half, 0, half, half, half);
-            for (let i = 0; i <= 16; ++i) shade.addColorStop(i / 16, k.rgba(r, g, b, alphaAt(i / 16)));
-            t.fillStyle = shade;
-            t.beginPath();
-            t.arc(half, half, half, 0, 2 * Math.PI);
-            t.fill();
+            t.globalCompositeOperation = "copy";
+            t.drawImage(shading, 0, 0);
+            t.globalCompositeOperation = "source-in";
+            t.fillStyle = k.rgba(r, g, b, 1);
+            t.fillRect(0, 0, size, size);
             kept = paint.freeze(surface);
             paint.sprites.set(key, kept);
+            paint.stats[1]++;
         }
         return kept;
     };
     paint.dot = d => (d >= 1 ? 0 : (1 - d * d) * (1 - d * d));
     paint.halo = d => Math.exp(-((d - 0.78) / 0.2) * ((d - 0.78) / 0.2) * 2.5);
-    // The kept layers, each a picture: the sky (the page canvas' size), the field's still pictures alone
-    // (as much larger as its margin on every side), and the two together (the still layer).
-    paint.layers = {sky: null, field: null, still: null};
+    paint.shadings = new Map();
+    // The kept layers, each a picture: the sky (the page canvas' size) and the field's still pictures
+    // (as much larger as its margin on every side; none when there are none), together the still layer.
+    paint.layers = {sky: null, field: null};
     paint.keep = (name, picture) => {
         paint.drop(paint.layers[name]);
         paint.layers[name] = picture;
     };
     paint.margin = 0;
+    paint.aligns = ["left", "center", "right"];
+    paint.fonts = new Map();
     k.ox = k.oy = 0;
+});
+// Picture file number `id` is `name` in the packed resources.
+EM_JS(void, kestrel_canvas_name, (int id, const char* name), {
+    Module.kestrel.paint.names[id] = UTF8ToString(name);
+});
+// The frame is drawn, in `milliseconds`: what it made and drew goes to the log, the counts start again.
+EM_JS(void, kestrel_canvas_end, (double milliseconds), {
+    const paint = Module.kestrel.paint, stats = paint.stats, log = paint.log;
+    const at = (paint.logged++ % (log.length / 8)) * 8;
+    log[at] = milliseconds;
+    for (let i = 0; i < 6; ++i) log[at + 1 + i] = stats[i];
+    log[at + 7] = 0;
+    stats.fill(0);
 });
 // The frame begins: 1 when the page's canvas was resized (and so cleared) since the last frame.
 EM_JS(int, kestrel_canvas_begin, (), {
@@ -219,81 +317,88 @@ EM_JS(int, kestrel_canvas_begin, (), {
 EM_JS(void, kestrel_canvas_layer, (int which, float margin), {
     const k = Module.kestrel, paint = k.paint, c = k.main.canvas;
     if (which === 1) {
-        paint.drawing = paint.surface(c.width, c.height);
+        paint.drawing = paint.reuse("sky layer", c.width, c.height);
         k.ox = k.oy = 0;
     } else {
         paint.keep("sky", paint.freeze(paint.drawing));
         paint.margin = Math.round(margin * k.scale);
-        paint.drawing = paint.surface(c.width + 2 * paint.margin, c.height + 2 * paint.margin);
+        paint.drawing = paint.reuse("field layer", c.width + 2 * paint.margin, c.height + 2 * paint.margin);
         k.ox = k.oy = paint.margin;
     }
     k.ctx = paint.drawing.getContext("2d");
     if (which === 1) paint.missing = false;
 });
-// Back on the page's canvas after both layers were drawn: the still layer made of them. 1 when every
-// picture of them was drawn (none was still being decoded).
-EM_JS(int, kestrel_canvas_layers_done, (), {
-    const k = Module.kestrel, paint = k.paint, c = k.main.canvas;
+// Back on the page's canvas after the layers were drawn (the field's only when it has pictures). 1 when
+// every picture of them was drawn (none was still being decoded).
+EM_JS(int, kestrel_canvas_layers_done, (int field), {
+    const k = Module.kestrel, paint = k.paint;
     k.ox = k.oy = 0;
     k.ctx = k.main;
-    paint.keep("field", paint.freeze(paint.drawing));
-    const still = paint.surface(c.width, c.height), t = still.getContext("2d");
-    t.drawImage(paint.layers.sky, 0, 0);
-    t.drawImage(paint.layers.field, -paint.margin, -paint.margin);
-    paint.keep("still", paint.freeze(still));
+    if (field) {
+        paint.keep("field", paint.freeze(paint.drawing));
+    } else {
+        paint.keep("sky", paint.freeze(paint.drawing));
+        paint.keep("field", null);
+    }
     paint.drawing = null;
+    paint.stats[2]++;
     return paint.missing ? 0 : 1;
 });
-// The kept still layer copied onto the page's canvas: the whole of it (count < 0) or the rectangles
-// (x, y, w, h; game-area pixels), widened to whole pixels of the canvas.
+// The kept still layer copied onto the page's canvas, the field over the sky: the whole of it (count < 0)
+// or the rectangles (x, y, w, h; game-area pixels), widened to whole pixels of the canvas.
 EM_JS(void, kestrel_canvas_put_still, (const float* rects, int count), {
-    const k = Module.kestrel, ctx = k.main, still = k.paint.layers.still, s = k.scale;
-    if (!still) return;
+    const k = Module.kestrel, ctx = k.main, sky = k.paint.layers.sky, field = k.paint.layers.field, s = k.scale;
+    const m = k.paint.margin;
+    if (!sky) return;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.globalAlpha = 1;
     if (count < 0) {
-        ctx.drawImage(still, 0, 0);
+        ctx.drawImage(sky, 0, 0);
+        if (field) ctx.drawImage(field, -m, -m);
         return;
     }
-    const r = HEAPF32.subarray(rects >> 2, (rects >> 2) + 4 * count);
-    const W = still.width, H = still.height;
-    for (let i = 0; i < count; ++i) {
-        const x0 = Math.max(0, Math.floor(r[4 * i] * s)), y0 = Math.max(0, Math.floor(r[4 * i + 1] * s));
-        const x1 = Math.min(W, Math.ceil((r[4 * i] + r[4 * i + 2]) * s));
-        const y1 = Math.min(H, Math.ceil((r[4 * i + 1] + r[4 * i + 3]) * s));
-        if (x1 > x0 && y1 > y0) ctx.drawImage(still, x0, y0, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
+    const r = HEAPF32, at = rects >> 2;
+    const W = sky.width, H = sky.height;
+    for (let i = at; i < at + 4 * count; i += 4) {
+        const x0 = Math.max(0, Math.floor(r[i] * s)), y0 = Math.max(0, Math.floor(r[i + 1] * s));
+        const x1 = Math.min(W, Math.ceil((r[i] + r[i + 2]) * s));
+        const y1 = Math.min(H, Math.ceil((r[i + 1] + r[i + 3]) * s));
+        if (x1 <= x0 || y1 <= y0) continue;
+        ctx.drawImage(sky, x0, y0, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
+        if (field) ctx.drawImage(field, x0 + m, y0 + m, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
     }
 });
 // The kept layers with the field moved by (dx, dy) game-area pixels (the camera shaking), to the nearest
 // pixel of the canvas: the sky where it stands, the field over it.
 EM_JS(void, kestrel_canvas_put_moved, (float dx, float dy), {
     const k = Module.kestrel, ctx = k.main, paint = k.paint, s = k.scale;
-    if (!paint.layers.sky || !paint.layers.field) return;
+    if (!paint.layers.sky) return;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.globalAlpha = 1;
     ctx.drawImage(paint.layers.sky, 0, 0);
-    ctx.drawImage(paint.layers.field, Math.round(dx * s) - paint.margin, Math.round(dy * s) - paint.margin);
+    if (paint.layers.field)
+        ctx.drawImage(paint.layers.field, Math.round(dx * s) - paint.margin, Math.round(dy * s) - paint.margin);
 });
 EM_JS(void, kestrel_canvas_rect, (float x, float y, float w, float h, float angle, float px, float py, float r,
                                   float g, float b, float a), {
     const k = Module.kestrel, ctx = k.ctx;
     k.paint.turn(ctx, angle, px, py, 0, 0, 0);
     ctx.globalAlpha = 1;
-    ctx.fillStyle = k.rgba(r, g, b, a);
+    ctx.fillStyle = k.paint.colour(r, g, b, a);
     ctx.fillRect(x, y, w, h);
 });
 // A picture over (x, y, w, h) turned about (px, py); `sx..sh` the part of it shown (0..1); `mirror`: flipped
 // top to bottom; (r, g, b) the colour it is multiplied by (and the box's colour when there is no file).
-EM_JS(void, kestrel_canvas_picture, (const char* file, float x, float y, float w, float h, float angle, float px,
+EM_JS(void, kestrel_canvas_picture, (int file, float x, float y, float w, float h, float angle, float px,
                                      float py, float sx, float sy, float sw, float sh, int mirror, float r, float g,
                                      float b, float a), {
     const k = Module.kestrel, ctx = k.ctx;
     k.paint.turn(ctx, angle, px, py, mirror, y, h);
-    k.paint.image(ctx, UTF8ToString(file), sx, sy, sw, sh, x, y, w, h, r, g, b, a);
+    k.paint.image(ctx, file, sx, sy, sw, sh, x, y, w, h, r, g, b, a);
 });
 // The part of a picture (or of the box's colour, without a file) swept clockwise from 12 o'clock through
 // `fill` of a turn about the box's centre.
-EM_JS(void, kestrel_canvas_radial, (const char* file, float x, float y, float w, float h, float fill, float r,
+EM_JS(void, kestrel_canvas_radial, (int file, float x, float y, float w, float h, float fill, float r,
                                     float g, float b, float a), {
     const k = Module.kestrel;
     const ctx = k.ctx;
@@ -310,7 +415,7 @@ EM_JS(void, kestrel_canvas_radial, (const char* file, float x, float y, float w,
     }
     ctx.closePath();
     ctx.clip();
-    k.paint.image(ctx, UTF8ToString(file), 0, 0, 1, 1, x, y, w, h, r, g, b, a);
+    k.paint.image(ctx, file, 0, 0, 1, 1, x, y, w, h, r, g, b, a);
     ctx.restore();
 });
 // A plain panel with a frame, turned about (px, py): a soft shadow `reach` pixels from the panel, most of it
@@ -324,23 +429,23 @@ EM_JS(void, kestrel_canvas_panel, (float x, float y, float w, float h, float ang
     ctx.globalAlpha = 1;
     if (reach > 0 && shadowAlpha > 0) {
         const drop = reach * 0.45, spread = reach - drop, top = y + drop;
-        ctx.fillStyle = k.rgba(0, 0, 0, shadowAlpha);
+        ctx.fillStyle = paint.colour(0, 0, 0, shadowAlpha);
         ctx.beginPath();
         paint.rounded(ctx, x, top, w, h, radius);
         ctx.fill();
         // The fade from the shadow's edge out to clear, in thin bands.
         const steps = Math.min(16, Math.max(1, Math.ceil(spread)));
         for (let i = 0; i < steps; ++i) {
-            ctx.fillStyle = k.rgba(0, 0, 0, shadowAlpha * (1 - (i + 0.5) / steps));
+            ctx.fillStyle = paint.colour(0, 0, 0, shadowAlpha * (1 - (i + 0.5) / steps));
             paint.band(ctx, x, top, w, h, radius, spread * i / steps, spread * (i + 1) / steps);
         }
     }
     if (border > 0) {
-        ctx.fillStyle = k.rgba(br, bg, bb, ba);
+        ctx.fillStyle = paint.colour(br, bg, bb, ba);
         paint.band(ctx, x + border, y + border, w - 2 * border, h - 2 * border, Math.max(0, radius - border), 0,
                    border);
     }
-    ctx.fillStyle = k.rgba(r, g, b, a);
+    ctx.fillStyle = paint.colour(r, g, b, a);
     ctx.beginPath();
     paint.rounded(ctx, x + border, y + border, w - 2 * border, h - 2 * border, Math.max(0, radius - border));
     ctx.fill();
@@ -352,25 +457,30 @@ EM_JS(void, kestrel_canvas_triangles, (const float* xy, const float* rgba, const
     const k = Module.kestrel, ctx = k.ctx;
     k.paint.turn(ctx, 0, 0, 0, 0, 0, 0);
     ctx.globalAlpha = 1;
-    const p = HEAPF32.subarray(xy >> 2, (xy >> 2) + 0x7fffffff);
-    const c = HEAPF32.subarray(rgba >> 2, (rgba >> 2) + 0x7fffffff);
-    const idx = HEAPU32.subarray(indices >> 2, (indices >> 2) + count);
-    let style = null;
-    for (let i = 0; i + 2 < count; i += 3) {
-        const a = idx[i];
-        let b = idx[i + 1], d = idx[i + 2];
-        const colour = k.rgba(c[a * 4], c[a * 4 + 1], c[a * 4 + 2], c[a * 4 + 3]);
-        if (colour !== style) {
-            if (style !== null) ctx.fill();
-            ctx.fillStyle = style = colour;
-            ctx.beginPath();
+    const f = HEAPF32, p = xy >> 2, c = rgba >> 2, idx = HEAPU32, at = indices >> 2;
+    let style = null, cr = NaN, cg = NaN, cb = NaN, ca = NaN;
+    for (let i = at; i + 2 < at + count; i += 3) {
+        const a = p + 2 * idx[i], ac = c + 4 * idx[i];
+        let b = p + 2 * idx[i + 1], d = p + 2 * idx[i + 2];
+        // The colour's text only where it changes (a ribbon is mostly of one colour).
+        if (f[ac] !== cr || f[ac + 1] !== cg || f[ac + 2] !== cb || f[ac + 3] !== ca) {
+            cr = f[ac], cg = f[ac + 1], cb = f[ac + 2], ca = f[ac + 3];
+            const colour = k.paint.colour(cr, cg, cb, ca);
+            if (colour !== style) {
+                if (style !== null) ctx.fill();
+                ctx.fillStyle = style = colour;
+                ctx.beginPath();
+            }
         }
-        const turn = (p[b * 2] - p[a * 2]) * (p[d * 2 + 1] - p[a * 2 + 1]) -
-                     (p[b * 2 + 1] - p[a * 2 + 1]) * (p[d * 2] - p[a * 2]);
-        if (turn < 0) [b, d] = [d, b];
-        ctx.moveTo(p[a * 2], p[a * 2 + 1]);
-        ctx.lineTo(p[b * 2], p[b * 2 + 1]);
-        ctx.lineTo(p[d * 2], p[d * 2 + 1]);
+        const turn = (f[b] - f[a]) * (f[d + 1] - f[a + 1]) - (f[b + 1] - f[a + 1]) * (f[d] - f[a]);
+        if (turn < 0) {
+            const t = b;
+            b = d;
+            d = t;
+        }
+        ctx.moveTo(f[a], f[a + 1]);
+        ctx.lineTo(f[b], f[b + 1]);
+        ctx.lineTo(f[d], f[d + 1]);
         ctx.closePath();
     }
     if (style !== null) ctx.fill();
@@ -380,30 +490,45 @@ EM_JS(void, kestrel_canvas_triangles, (const float* xy, const float* rgba, const
 // (the ring) pixels across, scaled to each disc (the shading is smooth, so scaling shows nothing).
 EM_JS(void, kestrel_canvas_discs, (const float* xyr, int count, float r, float g, float b, float a, int ring), {
     const k = Module.kestrel, ctx = k.ctx, paint = k.paint;
-    const d = HEAPF32.subarray(xyr >> 2, (xyr >> 2) + 3 * count);
+    const d = HEAPF32, at = xyr >> 2;
     const sprite = ring ? paint.sprite("ring", 128, r, g, b, paint.halo) : paint.sprite("dot", 64, r, g, b, paint.dot);
-    paint.turn(ctx, 0, 0, 0, 0, 0, 0);
+    // Placed in whole pixels of the canvas: whole numbers go to the canvas as they are, where fractions are
+    // made objects for each call (the smoke's hundreds of dots a frame filled the page's heap); a soft dot
+    // moved by less than half a pixel looks the same.
+    const s = k.scale;
+    ctx.setTransform(1, 0, 0, 1, k.ox, k.oy);
     ctx.globalAlpha = a;
-    for (let i = 0; i < count; ++i) {
-        const radius = d[3 * i + 2];
-        ctx.drawImage(sprite, d[3 * i] - radius, d[3 * i + 1] - radius, 2 * radius, 2 * radius);
+    for (let i = at; i < at + 3 * count; i += 3) {
+        const side = Math.max(1, Math.round(2 * d[i + 2] * s));
+        ctx.drawImage(sprite, Math.round(d[i] * s - side / 2), Math.round(d[i + 1] * s - side / 2), side, side);
     }
+    paint.stats[4] += count;
 });
 // A text in the box (x, y, w, h); `align` 0..8 in the order TopLeft, Top, ..., BottomRight. A turned text is
 // turned about (px, py) and centred in its box. `bounds` receives what it covers before the turn (left,
 // top, right, bottom).
 //
-// A text is set in its size rounded to whole pixels of the canvas and scaled to its own size: a font of a
-// new size is a new font for the canvas (parsed, looked up, measured), and a text that grows and shrinks
-// (a counter's pulse) would make one in every frame. The context's font is set only when it changes.
+// A text is set in a font of a few sizes and scaled to its own size: a font of a new size is a new font for
+// the canvas (parsed, looked up, measured: 4 to 15 ms the first time), and a text that grows and shrinks
+// (a counter's pulse) would make one in every frame. Up to 16 pixels of the canvas the font's size is a
+// whole pixel; above, one of eight sizes an octave (the text scaled by at most 4.5%, which the eye does
+// not tell from its own size: the glyphs are drawn at the size shown). The context's font is set only
+// when it changes.
 EM_JS(void, kestrel_canvas_text, (const char* text, float x, float y, float w, float h, float size, int align,
                                   int bold, float r, float g, float b, float a, float angle, float px, float py,
                                   float* bounds), {
     const k = Module.kestrel, ctx = k.ctx, paint = k.paint, s = k.scale;
     if (angle !== 0) align = 4;
     const column = align % 3, row = Math.floor(align / 3);
-    const drawn = Math.max(1, Math.round(size * s)) / s, f = size / drawn;
-    const font = (bold ? "bold " : "") + drawn + "px \"DejaVu Sans\", Verdana, sans-serif";
+    const pixels = size * s;
+    const step = pixels <= 16 ? -Math.max(1, Math.round(pixels)) : Math.round(8 * Math.log2(pixels));
+    let set = paint.fonts.get(2 * step + (bold ? 1 : 0));
+    if (set === undefined) {
+        const drawn = (step < 0 ? -step : 2 ** (step / 8)) / s;
+        set = {drawn, font: (bold ? "bold " : "") + drawn + "px \"DejaVu Sans\", Verdana, sans-serif"};
+        paint.fonts.set(2 * step + (bold ? 1 : 0), set);
+    }
+    const {drawn, font} = set, f = size / drawn;
     // Words wrap at the box's width, as the desktop's texts do. A text's lines are measured once for its
     // font and width, then kept (a few hundred of them).
     const source = UTF8ToString(text);
@@ -441,6 +566,7 @@ EM_JS(void, kestrel_canvas_text, (const char* text, float x, float y, float w, f
         const ascent = metrics.fontBoundingBoxAscent || drawn * 0.928;
         const lineHeight = ascent + (metrics.fontBoundingBoxDescent || drawn * 0.236);
         if (paint.texts.size >= 512) paint.texts.clear();
+        paint.stats[3]++;
         layout = {lines, widest, ascent, lineHeight};
         paint.texts.set(key, layout);
     }
@@ -460,11 +586,15 @@ EM_JS(void, kestrel_canvas_text, (const char* text, float x, float y, float w, f
         ctx.kestrelFont = font;
         ctx.kestrelResets = k.resets;
     }
-    ctx.fillStyle = k.rgba(r, g, b, a);
-    ctx.textAlign = ["left", "center", "right"][column];
+    ctx.fillStyle = paint.colour(r, g, b, a);
+    ctx.textAlign = paint.aligns[column];
     ctx.textBaseline = "alphabetic";
     for (let i = 0; i < lines.length; ++i) ctx.fillText(lines[i], left, top + ascent + i * lineHeight);
-    HEAPF32.set([from - over * f, top - over * f, from + (widest + over) * f, top + block + over * f], bounds >> 2);
+    const out = bounds >> 2;
+    HEAPF32[out] = from - over * f;
+    HEAPF32[out + 1] = top - over * f;
+    HEAPF32[out + 2] = from + (widest + over) * f;
+    HEAPF32[out + 3] = top + block + over * f;
 });
 // clang-format on
 
@@ -532,11 +662,17 @@ CanvasRenderer::CanvasRenderer(engine::Resources& resources) : resources_(resour
     kestrel_canvas_install();
 }
 
-const std::string& CanvasRenderer::pictureFile(std::string_view path) {
+const CanvasRenderer::PictureFile& CanvasRenderer::pictureFile(std::string_view path) {
     auto found = files_.find(std::string(path));
     if (found != files_.end()) return found->second;
     auto file = resources_.resolveFile(path, engine::Resources::kPictureExtensions);
-    return files_[std::string(path)] = file ? file->string() : std::string();
+    PictureFile& picture = files_[std::string(path)];
+    if (file) {
+        picture.path = file->string();
+        picture.id = ++lastFileId_;
+        kestrel_canvas_name(picture.id, picture.path.c_str());
+    }
+    return picture;
 }
 
 Vec3 CanvasRenderer::toPage(const Vec3& world) const {
@@ -579,6 +715,7 @@ void CanvasRenderer::render(engine::Engine& engine) {
     for (const engine::UiDrawItem& item : engine::collectDrawItems(engine)) drawUiItem(item);
     if (overlay_) overlay_(*this, engine);
     lastRender_ = emscripten_get_now() - start;
+    kestrel_canvas_end(lastRender_);
 }
 
 // ---- the still layer ----
@@ -608,10 +745,8 @@ CanvasRenderer::PlacedPicture CanvasRenderer::place(const frontend::WorldPicture
 }
 
 void CanvasRenderer::drawPlaced(const PlacedPicture& p) {
-    static const std::string none;
-    const std::string& file = p.file ? *p.file : none;
-    kestrel_canvas_picture(file.c_str(), p.x, p.y, p.w, p.h, p.angle, p.px, p.py, 0, 0, 1, 1, p.mirrored ? 1 : 0,
-                           p.color.r, p.color.g, p.color.b, p.color.a);
+    kestrel_canvas_picture(p.file ? p.file->id : 0, p.x, p.y, p.w, p.h, p.angle, p.px, p.py, 0, 0, 1, 1,
+                           p.mirrored ? 1 : 0, p.color.r, p.color.g, p.color.b, p.color.a);
 }
 
 std::size_t CanvasRenderer::drawStillLayer(engine::Engine& engine, std::size_t count) {
@@ -619,12 +754,14 @@ std::size_t CanvasRenderer::drawStillLayer(engine::Engine& engine, std::size_t c
     Color base = kDefaultGround;
     if (auto* cam = engine::Camera::main(); cam && sky.empty()) base = cam->background;
     if (auto c = frontend::parseHexColor(sky)) base = *c;
-    const std::string* skyFile = !sky.empty() && sky[0] != '#' ? &pictureFile(sky) : nullptr;
-    if (skyFile && skyFile->empty()) skyFile = nullptr;
+    const PictureFile* skyFile = !sky.empty() && sky[0] != '#' ? &pictureFile(sky) : nullptr;
+    if (skyFile && skyFile->id == 0) skyFile = nullptr;
 
     // What the layer shows: the field's pictures where they stand from the world's origin on the page
     // (the camera moving the whole field, as its shake does, changes nothing).
     const Vec3 origin = engine::Camera::main() ? toPage(Vec3{0, 0, 0}) : Vec3{0, 0, 1};
+    const bool settled = origin.x == lastOrigin_.x && origin.y == lastOrigin_.y;
+    lastOrigin_ = origin;
     look_.width = width_;
     look_.height = height_;
     look_.base = base;
@@ -653,8 +790,23 @@ std::size_t CanvasRenderer::drawStillLayer(engine::Engine& engine, std::size_t c
     std::swap(lastLook_, look_);
     const LayerLook& look = lastLook_;
 
+    const auto drawSky = [&] {
+        kestrel_canvas_rect(0, 0, width_, height_, 0, 0, 0, base.r, base.g, base.b, 1.0f);
+        if (skyFile) kestrel_canvas_picture(skyFile->id, 0, 0, width_, height_, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1);
+    };
     const float dx = origin.x - stillOrigin_.x, dy = origin.y - stillOrigin_.y;
-    if (stillValid_ && alike(look, keptLook_) && std::fabs(dx) <= kStillMargin && std::fabs(dy) <= kStillMargin) {
+    const bool kept = stillValid_ && alike(look, keptLook_);
+    if (kept && (std::fabs(dx) > kStillMargin || std::fabs(dy) > kStillMargin)) {
+        // The field shook further than the kept layer reaches: drawn whole in this frame, and the layer
+        // kept for when the field comes back (a shake swings about where it rests). All of the page is
+        // drawn over.
+        drawSky();
+        for (const PlacedPicture& p : still_)
+            if (p.visible) drawPlaced(p);
+        moved_ = true;
+        return still_.size();
+    }
+    if (kept) {
         if (dx != 0.0f || dy != 0.0f) {
             // The field moved as a whole: the sky where it stands, the field's layer moved over it; all of
             // the page is drawn over.
@@ -684,26 +836,30 @@ std::size_t CanvasRenderer::drawStillLayer(engine::Engine& engine, std::size_t c
         return still_.size();
     }
     stillValid_ = false;
-    const auto drawSky = [&] {
-        kestrel_canvas_rect(0, 0, width_, height_, 0, 0, 0, base.r, base.g, base.b, 1.0f);
-        if (skyFile)
-            kestrel_canvas_picture(skyFile->c_str(), 0, 0, width_, height_, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1);
-    };
-    // Kept once it is seen twice running: a layer that changes from frame to frame (the pictures settling
-    // at their size) would only cost a copy more.
-    if (!seenBefore) {
+    // Kept once it is seen twice running, with the field where it stood in the frame before: a layer that
+    // changes from frame to frame (the pictures settling at their size) would only cost a copy more, and
+    // while the field shakes it would be put back whole anyway (making one is a still frame's work:
+    // 20 to 40 ms, and more for the pictures' first rasters). Nor while the next picture has stopped
+    // changing and is about to join (a field that has just come: its pictures join a second later), for
+    // at most kRestlessFrames frames: the layer would be made again when it does.
+    const bool joining = still_.size() < count && restless_[still_.size()] > 0 &&
+                         restless_[still_.size()] < kRestlessFrames && waited_ < kRestlessFrames;
+    if (!seenBefore || !settled || joining) {
+        waited_ = joining ? waited_ + 1 : 0;
         drawSky();
         for (const PlacedPicture& p : still_)
             if (p.visible) drawPlaced(p);
         return still_.size();
     }
+    waited_ = 0;
     kestrel_canvas_layer(1, 0);
     drawSky();
-    kestrel_canvas_layer(2, kStillMargin);
+    const bool field = std::any_of(still_.begin(), still_.end(), [](const PlacedPicture& p) { return p.visible; });
+    if (field) kestrel_canvas_layer(2, kStillMargin);
     for (const PlacedPicture& p : still_)
         if (p.visible) drawPlaced(p);
     // A picture still being decoded is missing from the layer: it is drawn again until it is whole.
-    if (kestrel_canvas_layers_done() != 0) {
+    if (kestrel_canvas_layers_done(field ? 1 : 0) != 0) {
         stillValid_ = true;
         keptLook_ = look;
         stillOrigin_ = origin;
@@ -723,19 +879,18 @@ void CanvasRenderer::fillRect(const UiBox& box, const Color& color) {
 
 void CanvasRenderer::drawPicture(std::string_view path, const UiBox& box, const Color& color) {
     if (color.a <= 0 || box.width() <= 0 || box.height() <= 0) return;
-    const std::string& file = path.empty() ? std::string() : pictureFile(path);
+    const int file = path.empty() ? 0 : pictureFile(path).id;
     const float y = height_ - box.max.y;
-    kestrel_canvas_picture(file.c_str(), box.min.x, y, box.width(), box.height(), 0, 0, 0, 0, 0, 1, 1, 0, color.r,
-                           color.g, color.b, color.a);
+    kestrel_canvas_picture(file, box.min.x, y, box.width(), box.height(), 0, 0, 0, 0, 0, 1, 1, 0, color.r, color.g,
+                           color.b, color.a);
     markTurned(box.min.x, y, box.width(), box.height(), 0, 0, 0);
 }
 
 void CanvasRenderer::drawPictureRadial(std::string_view path, const UiBox& box, float fill, const Color& color) {
     if (color.a <= 0 || box.width() <= 0 || box.height() <= 0) return;
-    const std::string& file = path.empty() ? std::string() : pictureFile(path);
+    const int file = path.empty() ? 0 : pictureFile(path).id;
     const float y = height_ - box.max.y;
-    kestrel_canvas_radial(file.c_str(), box.min.x, y, box.width(), box.height(), fill, color.r, color.g, color.b,
-                          color.a);
+    kestrel_canvas_radial(file, box.min.x, y, box.width(), box.height(), fill, color.r, color.g, color.b, color.a);
     markTurned(box.min.x, y, box.width(), box.height(), 0, 0, 0);
 }
 
@@ -844,9 +999,14 @@ void CanvasRenderer::drawWorld(engine::Engine& engine, std::size_t from) {
                     if (c.z <= 0) continue;
                     const Vec3 edge = toPage(particle.position + camRight * (particle.size * 0.5f));
                     const float radius = std::max(1.0f, std::hypot(edge.x - c.x, edge.y - c.y));
+                    // A dot wholly off the page (a burst at the field's edge throws half of its dots out):
+                    // not drawn.
+                    if (c.x + radius <= 0 || c.y + radius <= 0 || c.x - radius >= width_ || c.y - radius >= height_)
+                        continue;
                     xy_.insert(xy_.end(), {c.x, c.y, radius});
                     damage_.add(c.x - radius, c.y - radius, c.x + radius, c.y + radius);
                 }
+                if (xy_.empty()) break;
                 kestrel_canvas_discs(xy_.data(), static_cast<int>(xy_.size() / 3), color.r, color.g, color.b, color.a,
                                      0);
                 break;
@@ -914,14 +1074,14 @@ void CanvasRenderer::drawUiItem(const engine::UiDrawItem& item) {
         if (box.width() <= 0 || box.height() <= 0) return;
     }
     const float x = box.min.x, y = height_ - box.max.y;
-    const std::string& file = sprite.empty() ? std::string() : pictureFile(sprite);
+    const int file = sprite.empty() ? 0 : pictureFile(sprite).id;
     markTurned(x, y, box.width(), box.height(), angle, px, py);
-    if (file.empty()) {
+    if (file == 0) {
         kestrel_canvas_rect(x, y, box.width(), box.height(), angle, px, py, color.r, color.g, color.b, color.a);
         return;
     }
-    kestrel_canvas_picture(file.c_str(), x, y, box.width(), box.height(), angle, px, py, u0, v0, u1 - u0, v1 - v0, 0,
-                           color.r, color.g, color.b, color.a);
+    kestrel_canvas_picture(file, x, y, box.width(), box.height(), angle, px, py, u0, v0, u1 - u0, v1 - v0, 0, color.r,
+                           color.g, color.b, color.a);
 }
 
 void CanvasRenderer::drawFramedPanel(const engine::UiDrawItem& item, const Color& fill, float angle, float px,

@@ -67,6 +67,12 @@ public:
                   engine::UiText::Alignment alignment, std::string_view font);
 
 private:
+    // A picture's file in the packed resources ("" when there is none) and the number the page knows it
+    // by (0 for none).
+    struct PictureFile {
+        std::string path;
+        int id = 0;
+    };
     enum class Kind { Picture, Path, Explosion, Halo };
     // One thing of the field, in its draw order.
     struct Item {
@@ -81,7 +87,7 @@ private:
         bool visible = false;
         float x = 0, y = 0, w = 0, h = 0, angle = 0, px = 0, py = 0;
         bool mirrored = false;
-        const std::string* file = nullptr;
+        const PictureFile* file = nullptr;
         engine::Color color;
     };
 
@@ -90,7 +96,7 @@ private:
     struct LayerLook {
         float width = 0, height = 0;
         engine::Color base;
-        const std::string* sky = nullptr;
+        const PictureFile* sky = nullptr;
         std::vector<PlacedPicture> pictures;
     };
     // The same to the eye: alike files, colours and turns, places within a 32nd of a pixel.
@@ -113,12 +119,13 @@ private:
     void drawFramedPanel(const engine::UiDrawItem& item, const engine::Color& fill, float angle, float px, float py);
     // Notes the box (x, y, w, h) turned by `angle` about (px, py) as drawn over.
     void markTurned(float x, float y, float w, float h, float angle, float px, float py);
-    // The file a picture path names in the packed resources ("" when there is none), looked up once.
-    const std::string& pictureFile(std::string_view path);
+    // The file a picture path names in the packed resources, looked up (and numbered for the page) once.
+    const PictureFile& pictureFile(std::string_view path);
     [[nodiscard]] engine::Vec3 toPage(const engine::Vec3& world) const;
 
     engine::Resources& resources_;
-    std::unordered_map<std::string, std::string> files_;
+    std::unordered_map<std::string, PictureFile> files_;
+    int lastFileId_ = 0;
     frontend::CollisionWarning warning_;
     Overlay overlay_;
     engine::Mat4 viewProjection_{};
@@ -144,6 +151,9 @@ private:
     // Where the world's origin stood on the page when the kept layer was drawn; whether this frame put
     // the field's layer back moved from there.
     engine::Vec3 stillOrigin_{};
+    // Where it stood in the last frame; how many frames the layer was not made for a picture about to join.
+    engine::Vec3 lastOrigin_{};
+    int waited_ = 0;
     bool moved_ = false;
     double lastRender_ = 0.0;
     // Scratch for the page's calls.

@@ -20,6 +20,12 @@
 EM_JS(char*, kestrel_bench_query, (), {
     return allocateUTF8(typeof location === "undefined" ? "" : location.search);
 });
+// The last frame the canvas renderer logged was measured, its whole work taking `milliseconds`.
+EM_JS(void, kestrel_bench_logged, (double milliseconds), {
+    const paint = Module.kestrel && Module.kestrel.paint;
+    if (!paint || !paint.logged) return;
+    paint.log[((paint.logged - 1) % (paint.log.length / 8)) * 8 + 7] = milliseconds;
+});
 // clang-format on
 
 namespace web {
@@ -102,6 +108,7 @@ void FrameBench::afterFrame(double workMilliseconds, double drawingMilliseconds,
     work_.push_back(workMilliseconds);
     drawing_.push_back(drawingMilliseconds);
     intervals_.push_back(intervalMilliseconds);
+    kestrel_bench_logged(workMilliseconds);
     if (done()) std::printf("Kestrel bench: %s\n", report().dump().c_str());
 }
 

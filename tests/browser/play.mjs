@@ -154,11 +154,11 @@ const shot = (page, name) => page.screenshot({ path: `${shots}/${name}.png` });
 const nextFrame = page => page.evaluate(() => new Promise(r => requestAnimationFrame(() => r())));
 
 // Waits (up to `seconds`) for the state to satisfy `test`; gives the last state either way.
-async function waitFor(page, test, seconds) {
+async function waitFor(page, test, seconds, every = 100) {
   const end = Date.now() + seconds * 1000;
   let s = await state(page);
   while (!test(s) && Date.now() < end) {
-    await sleep(100);
+    await sleep(every);
     s = await state(page);
   }
   return s;
@@ -276,6 +276,21 @@ async function playThrough() {
   check(p.level === 1, `a new player's saved profile is at level 1 (${levelOf(p)})`);
   await sleep(600);
   await shot(page, "3-level-1-start");
+  // Every font the page's canvases are given from here on (a font of a new size costs a frame 4 to 15 ms).
+  await page.evaluate(() => {
+    const fonts = (window.kestrelFonts = new Set());
+    for (const type of [window.CanvasRenderingContext2D, window.OffscreenCanvasRenderingContext2D]) {
+      const font = type && Object.getOwnPropertyDescriptor(type.prototype, "font");
+      if (!font) continue;
+      Object.defineProperty(type.prototype, "font", {
+        ...font,
+        set(value) {
+          fonts.add(value);
+          font.set.call(this, value);
+        },
+      });
+    }
+  });
   // A player who loses the level ("No, thanks") plays it again from its start window; three tries.
   for (let attempt = 1; attempt <= 3; attempt++) {
     await tapButton(page, "StartLevel", "Play");
@@ -288,6 +303,10 @@ async function playThrough() {
     await tapButton(page, "LooseLevel", "NoThanks");
   }
   check(s.landed >= 3 && s.status === 2, `level 1 won by touch (${s.landed} landed, status ${s.status})`);
+  // The counters pulse at each landing; a pulse is the text scaled, not set in a font of every size it
+  // passes through.
+  const fonts = await page.evaluate(() => [...window.kestrelFonts]);
+  check(fonts.length <= 14, `level 1's texts were set in a few fonts (${fonts.length}: ${fonts.map(f => f.split("px")[0]).join(", ")})`);
   s = await waitFor(page, s => s.window === "AreaComplete", 30);
   await sleep(1500);
   await shot(page, "5-level-1-complete");
@@ -486,7 +505,23 @@ async function benchmark() {
         path: `${shots}/bench-trace.json`,
         categories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink", "cc", "v8", "toplevel", "gpu", "skia"],
       });
-    s = await waitFor(b, s => s.bench && s.bench.done, 600);
+    // Asked seldom: each look at the state is work on the page's main thread, between its frames.
+    s = await waitFor(b, s => s.bench && s.bench.done, 600, 2000);
+    // The longest measured frames, with what their drawing made anew and drew (the renderer's log).
+    const logged = await b.evaluate(() => {
+      const paint = window.Module.kestrel.paint;
+      if (!paint || !paint.log) return [];
+      const log = paint.log, frames = [];
+      for (let i = 0; i < Math.min(paint.logged, log.length / 8); ++i) frames.push(Array.from(log.subarray(i * 8, i * 8 + 8)));
+      return frames.filter(f => f[7] > 0);
+    });
+    for (const [drawing, rasters, sprites, layers, texts, dots, pictures, work] of logged.sort((a, b) => b[7] - a[7]).slice(0, 8))
+      console.log(`bench: a frame of ${work.toFixed(1)} ms (drawing ${drawing.toFixed(1)} ms): ${rasters} rasters, ${sprites} dot ` +
+                  `sprites, ${layers} still layers, ${texts} text layouts made; ${dots} dots, ${pictures} pictures drawn`);
+    if (logged.length) {
+      const mean = i => (logged.reduce((sum, f) => sum + f[i], 0) / logged.length).toFixed(1);
+      console.log(`bench: ${logged.length} frames logged, a frame drew ${mean(5)} dots and ${mean(6)} pictures on average`);
+    }
     if (tracing) summariseTrace(JSON.parse(new TextDecoder().decode(await b.tracing.stop())));
     if (cdp) {
       const { profile } = await cdp.send("Profiler.stop");
