@@ -8,7 +8,7 @@
 namespace engine {
 
 namespace {
-bool sameBits(float a, float b) {
+bool sameFloat(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 }  // namespace
@@ -53,7 +53,7 @@ void ParticleClock::advance(float dt) {
         }
         BurstClock* clock = nullptr;
         for (std::size_t i = older; i < clocks_.size() && !clock; ++i)
-            if (sameBits(clocks_[i]->lifetime, effect->lifetime) && sameBits(clocks_[i]->drag, effect->drag))
+            if (sameFloat(clocks_[i]->lifetime, effect->lifetime) && sameFloat(clocks_[i]->drag, effect->drag))
                 clock = clocks_[i].get();
         if (!clock) {
             clocks_.push_back(std::make_unique<BurstClock>());

@@ -82,7 +82,7 @@ int lastFrame() {
     return frame;
 }
 
-Seen play(bool shared, const Meddling& m) {
+Seen playBursts(bool shared, const Meddling& m) {
     Seen seen;
     Engine engine;
     std::vector<ParticleEffect*> bursts;
@@ -215,8 +215,8 @@ TEST(ParticleClockTest, ABurstOnASharedClockIsTheBurstOnItsOwn) {
     };
     for (const Meddling& m : cases) {
         SCOPED_TRACE(m.name);
-        const Seen alone = play(false, m);
-        const Seen shared = play(true, m);
+        const Seen alone = playBursts(false, m);
+        const Seen shared = playBursts(true, m);
         ASSERT_EQ(alone.gone.size(), 6u) << "every object went";
         expectSame(shared, alone);
     }
