@@ -1,5 +1,6 @@
 #include "engine/render/ParticleClock.h"
 
+#include <cstdint>
 #include <cstring>
 #include <typeinfo>
 
@@ -8,8 +9,12 @@
 namespace engine {
 
 namespace {
+// Alike to the bit, as the bursts' own frames are told apart.
 bool sameFloat(float a, float b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    std::uint32_t x = 0, y = 0;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
 }
 }  // namespace
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,16 @@ protected:
     }
     Engine engine;
 };
+
+std::vector<std::uint32_t> bitsOf(std::initializer_list<float> values) {
+    std::vector<std::uint32_t> out;
+    for (float v : values) {
+        std::uint32_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        out.push_back(b);
+    }
+    return out;
+}
 
 void expectNear(const Vec3& a, const Vec3& b) {
     EXPECT_NEAR(a.x, b.x, 1e-4f);
@@ -130,8 +142,11 @@ TEST_F(GameObjectTest, WorldPlacementReadOutOfDateIsTheRefreshedOneToTheBit) {
             (void)g->transform().localToWorld();  // refreshes the whole world record
             const Vec3 refreshed = g->transform().position();
             const Quat turned = g->transform().rotation();
-            EXPECT_EQ(std::memcmp(&position, &refreshed, sizeof position), 0) << g->name();
-            EXPECT_EQ(std::memcmp(&rotation, &turned, sizeof rotation), 0) << g->name();
+            EXPECT_EQ(bitsOf({position.x, position.y, position.z}), bitsOf({refreshed.x, refreshed.y, refreshed.z}))
+                << g->name();
+            EXPECT_EQ(bitsOf({rotation.x, rotation.y, rotation.z, rotation.w}),
+                      bitsOf({turned.x, turned.y, turned.z, turned.w}))
+                << g->name();
         }
     }
 }
