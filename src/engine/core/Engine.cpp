@@ -10,6 +10,7 @@
 #include "engine/io/Log.h"
 #include "engine/io/Preferences.h"
 #include "engine/io/Resources.h"
+#include "engine/render/ParticleClock.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/StoredObject.h"
 
@@ -30,6 +31,7 @@ Engine::Engine(const EngineOptions& options)
       dataDirectory_(chooseDataDirectory(options.dataDirectory)),
       audio_(std::make_unique<TimingAudioBackend>()),
       tweens_(std::make_unique<TweenService>()),
+      particleClock_(std::make_unique<ParticleClock>(*this)),
       routines_(std::make_unique<RoutineScheduler>()),
       physics_(std::make_unique<PhysicsSystem>()),
       ui_(std::make_unique<UiEventSystem>()) {
@@ -361,21 +363,41 @@ void Engine::runStartHooks() {
     --runningHooks_;
 }
 
+bool Engine::parkUpdater(Component& c) {
+    if (!c.started_ || !c.enabledState_ || c.destroyed_ || c.engineSerial_ == 0) return false;
+    return updaters_.park(c.engineSerial_, &c);
+}
+
+void Engine::unparkUpdater(Component& c) {
+    if (c.engineSerial_ != 0) updaters_.unpark(c.engineSerial_, &c);
+}
+
 void Engine::runFrameHook(void (Component::*hook)(), ComponentList& list) {
     ++runningHooks_;
+    const bool updatePass = &list == &updaters_;
+    if (updatePass) inUpdatePass_ = true;
     const std::size_t n = list.size();  // components made during this pass wait for the next frame
     // A crowd's components lie all over the heap; asking for one a few places ahead hides most of the wait.
     constexpr std::size_t kAhead = 8;
+    const std::vector<ComponentList::Entry>& entries = list.entries();  // a hook may add to it: read by index
     for (std::size_t i = 0; i < n; ++i) {
+        // Parked ones come in runs (the bursts of a frame): passed over without a look at their components.
+        while (i < n && ComponentList::isParked(entries[i])) ++i;
+        if (i == n) break;
         // Its first two lines: the flags read here and, for most, what the hook reads first.
         if (i + kAhead < n)
-            if (const char* ahead = reinterpret_cast<const char*>(list[i + kAhead])) {
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + 64);
-            }
-        Component* c = list[i];
-        if (c && c->started_ && c->enabledState_ && !c->destroyed_) (c->*hook)();
+            if (const ComponentList::Entry& ahead = entries[i + kAhead]; !ComponentList::isParked(ahead))
+                if (const char* at = reinterpret_cast<const char*>(ahead.component)) {
+                    __builtin_prefetch(at);
+                    __builtin_prefetch(at + 64);
+                }
+        const ComponentList::Entry& e = entries[i];
+        Component* c = e.component;
+        if (!c) continue;
+        if (updatePass) updateReached_ = e.serial;
+        if (c->started_ && c->enabledState_ && !c->destroyed_) (c->*hook)();
     }
+    if (updatePass) inUpdatePass_ = false;
     --runningHooks_;
 }
 
@@ -389,6 +411,7 @@ void Engine::tick(double realDeltaSeconds) {
     mainThread_.drain();
     runStartHooks();
     physics_->step(t.deltaTime);
+    particleClock_->advance(t.deltaTime);
     runFrameHook(&Component::update, updaters_);
     routines_->update(t.deltaTime, t.unscaledDeltaTime);
     tweens_->update(t.deltaTime, t.unscaledDeltaTime);

@@ -28,6 +28,7 @@
 
 namespace engine {
 
+class ParticleClock;
 class Renderer;
 class Resources;
 class Preferences;
@@ -138,6 +139,8 @@ public:
     [[nodiscard]] Preferences& preferences();
     [[nodiscard]] Input& input() { return input_; }
     [[nodiscard]] TweenService& tweens() { return *tweens_; }
+    // The clocks of the bursts that age together (ParticleClock.h).
+    [[nodiscard]] ParticleClock& particleClock() { return *particleClock_; }
     [[nodiscard]] PhysicsSystem& physics() { return *physics_; }
     // Pointer presses on the canvases, processed right after input each frame.
     [[nodiscard]] UiEventSystem& ui() { return *ui_; }
@@ -173,6 +176,14 @@ public:
     void forgetComponent(Component& c);
     // Brings a freshly built tree up: awake and enable hooks in tree order.
     void activateNew(GameObject& root);
+    // Takes `c` out of the coming update passes, keeping its place, if the next one would update it (it is
+    // started, enabled and in the list); false otherwise. Unparked, it is updated in its place again.
+    bool parkUpdater(Component& c);
+    void unparkUpdater(Component& c);
+    // The frame's update pass is under way and has not yet come to `c`'s place.
+    [[nodiscard]] bool updatePassAheadOf(const Component& c) const {
+        return inUpdatePass_ && c.engineSerial_ > updateReached_;
+    }
 
 private:
     // The components of one asked type.
@@ -215,6 +226,8 @@ private:
     ComponentList updaters_;                                    // not known to keep the empty update()
     ComponentList lateUpdaters_;                                // the same for lateUpdate()
     int runningHooks_ = 0;                                      // a pass over one of the three lists is under way
+    bool inUpdatePass_ = false;                                 // the pass over updaters_ is
+    std::uint64_t updateReached_ = 0;                           // the serial of the place it has come to
     bool startedSinceCompact_ = false;
     std::uint64_t emptyHookVersion_ = 0;
     std::vector<Ref<GameObject>> pendingObjectDestroys_;
@@ -230,6 +243,7 @@ private:
     FrameTimer timer_;
     MainThreadQueue mainThread_;
     std::unique_ptr<TweenService> tweens_;
+    std::unique_ptr<ParticleClock> particleClock_;
     std::unique_ptr<RoutineScheduler> routines_;
     std::unique_ptr<PhysicsSystem> physics_;
     std::unique_ptr<UiEventSystem> ui_;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/render/ParticleClock.h"
 #include "engine/scene/FieldReader.h"
 
 namespace engine {
@@ -43,7 +44,49 @@ std::uint32_t bitsOf(float value) {
 }
 }  // namespace
 
+ParticleEffect::~ParticleEffect() {
+    leaveClock(false);
+}
+
+void ParticleEffect::leaveClock(bool keepAge) const {
+    if (!clock_) return;
+    if (Engine* engine = Engine::currentOrNull()) {
+        engine->particleClock().release(const_cast<ParticleEffect&>(*this), keepAge);
+    } else {
+        clock_ = nullptr;
+    }
+}
+
+void ParticleEffect::stop() {
+    leaveClock(false);
+    particles_.clear();
+    behind_.clear();
+    newest_ = {};
+    thrown_ = {};
+    playing_ = false;
+}
+
+void ParticleEffect::engineOnActiveChanged(bool active) {
+    // A disabled burst does not age: it goes on from where its clock had brought it when it is back.
+    if (!active) leaveClock(true);
+}
+
+float ParticleEffect::slowFor(float drag, float dt) {
+    return std::max(0.0f, 1.0f - drag * dt);
+}
+
+void ParticleEffect::addFrame(Step& newest, std::vector<Step>& behind, float dt, float slow) {
+    // Alike to the bit, so that counting them together replays the very same frames.
+    if (newest.frames > 0 && bitsOf(newest.dt) == bitsOf(dt) && bitsOf(newest.slow) == bitsOf(slow)) {
+        ++newest.frames;
+        return;
+    }
+    if (newest.frames > 0) behind.push_back(newest);
+    newest = {dt, slow, 1};
+}
+
 void ParticleEffect::play() {
+    leaveClock(false);
     ++timesPlayed_;
     if (seed_ == 0) seed_ = objectId().index * 2654435761u + 1u;
     particles_.clear();
@@ -55,6 +98,7 @@ void ParticleEffect::play() {
     // The generator moves on past this burst's four draws a particle now, so the next burst is the same
     // whether or not anyone looked at this one.
     seed_ = skipAhead(seed_, static_cast<std::uint32_t>(thrown_.count) * 4u);
+    if (sharedClock && playing_) engine().particleClock().enlist(*this);
 }
 
 void ParticleEffect::throwOut() const {
@@ -86,20 +130,14 @@ void ParticleEffect::update() {
         return;
     }
     float dt = engine().time().deltaTime;
-    float slow = std::max(0.0f, 1.0f - drag * dt);
+    float slow = slowFor(drag, dt);
     age_ += dt;
     if (age_ >= lifetime) {
         stop();
         if (destroyWhenDone) engine().destroy(&gameObject());
         return;
     }
-    // Alike to the bit, so that counting them together replays the very same frames.
-    if (newest_.frames > 0 && bitsOf(newest_.dt) == bitsOf(dt) && bitsOf(newest_.slow) == bitsOf(slow)) {
-        ++newest_.frames;
-        return;
-    }
-    if (newest_.frames > 0) behind_.push_back(newest_);
-    newest_ = {dt, slow, 1};
+    addFrame(newest_, behind_, dt, slow);
     if (behind_.size() + 1 >= kMostBehind) catchUp();
 }
 
@@ -121,6 +159,8 @@ void ParticleEffect::catchUp() const {
 }
 
 const std::vector<ParticleEffect::Particle>& ParticleEffect::particles() const {
+    // Looked at: from now on it ages on its own, and its particles are moved through its frames.
+    leaveClock(true);
     catchUp();
     return particles_;
 }

@@ -12,6 +12,9 @@
 
 namespace engine {
 
+struct BurstClock;
+class ParticleClock;
+
 class ParticleEffect : public Component {
     // Frames the particles have not been moved through yet, alike ones counted together. They are moved
     // when someone looks (the renderer), or when many kinds of frame have gathered: a crowd of bursts with
@@ -31,6 +34,10 @@ public:
     // The effect's object is destroyed in the first frame the effect is not playing (its burst is over,
     // or it was never played): for a burst that is an object of its own.
     bool destroyWhenDone = false;
+    // Each play() ages on one clock with the other bursts of that frame of the same lifetime and drag
+    // (ParticleClock.h), instead of on its own in every frame: for bursts thrown by the hundred. The
+    // burst's lifetime and drag must then stay as they were when it was played, until it is over.
+    bool sharedClock = false;
 
 private:
     // The age of every particle: all are thrown out together and age alike, so all go at the same frame.
@@ -62,13 +69,7 @@ public:
     bool playOnAwake = false;
 
     void play();
-    void stop() {
-        particles_.clear();
-        behind_.clear();
-        newest_ = {};
-        thrown_ = {};
-        playing_ = false;
-    }
+    void stop();
     [[nodiscard]] bool isPlaying() const { return playing_; }
     [[nodiscard]] int timesPlayed() const { return timesPlayed_; }
     // Where the particles are after every frame so far.
@@ -78,12 +79,24 @@ public:
 
     void readFields(FieldReader& reader) override;
 
+    ~ParticleEffect() override;
+
 protected:
     void awake() override;
     void update() override;
+    void engineOnActiveChanged(bool active) override;
 
 private:
+    friend struct BurstClock;
+    friend class ParticleClock;
+
     static constexpr std::size_t kMostBehind = 32;
+    // How much of its speed a particle keeps over a frame of `dt`.
+    [[nodiscard]] static float slowFor(float drag, float dt);
+    // One more frame of `dt` after `newest` and those `behind` it.
+    static void addFrame(Step& newest, std::vector<Step>& behind, float dt, float slow);
+    // Off the shared clock, if on one (ParticleClock::release).
+    void leaveClock(bool keepAge) const;
     void catchUp() const;
     // The burst of the last play() as it was asked for. Its particles are worked out when someone first
     // looks (or frames have to be moved through), from the same draws of the generator they would have
@@ -101,6 +114,9 @@ private:
     mutable Throw thrown_;
     std::uint32_t seed_ = 0;
     int timesPlayed_ = 0;
+    // The shared clock this burst ages on, and its place among the clock's members; nullptr: its own.
+    mutable BurstClock* clock_ = nullptr;
+    mutable std::size_t clockPlace_ = 0;
 };
 
 }  // namespace engine

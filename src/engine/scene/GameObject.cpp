@@ -33,6 +33,16 @@ void Transform::refresh() const {
     inverseStale_ = true;
 }
 
+Vec3 Transform::stalePosition() const {
+    if (const Transform* p = parent()) return p->world().matrix.transformPoint(localPosition_);
+    return localPosition_;
+}
+
+Quat Transform::staleRotation() const {
+    if (const Transform* p = parent()) return (p->world().rotation * localRotation_).normalized();
+    return localRotation_;
+}
+
 const Mat4& Transform::inverseWorld() const {
     const World& w = world();
     if (inverseStale_) {

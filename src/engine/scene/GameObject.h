@@ -47,9 +47,12 @@ public:
     [[nodiscard]] Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
     void setLocalEulerAngles(const Vec3& deg) { setLocalRotation(Quat::euler(deg)); }
 
-    [[nodiscard]] Vec3 position() const { return world().position; }
+    // Read while out of date, the world position and rotation are worked out alone (the same sums as a
+    // whole refresh), so that a burst placed and read once, or a rotation read just before it is set, costs
+    // no world matrix.
+    [[nodiscard]] Vec3 position() const { return stale_ ? stalePosition() : world_.position; }
     void setPosition(const Vec3& world);
-    [[nodiscard]] Quat rotation() const { return world().rotation; }
+    [[nodiscard]] Quat rotation() const { return stale_ ? staleRotation() : world_.rotation; }
     void setRotation(const Quat& world);
     [[nodiscard]] Vec3 eulerAngles() const { return rotation().eulerAngles(); }
     void setEulerAngles(const Vec3& deg) { setRotation(Quat::euler(deg)); }
@@ -88,6 +91,8 @@ private:
         return world_;
     }
     void refresh() const;
+    [[nodiscard]] Vec3 stalePosition() const;
+    [[nodiscard]] Quat staleRotation() const;
     [[nodiscard]] const Mat4& inverseWorld() const;
     // The world values of this transform and everything below it are out of date. A stale transform
     // never has a fresh one below it, so the walk stops at the first one already stale.

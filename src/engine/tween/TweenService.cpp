@@ -342,7 +342,11 @@ struct TweenService::Storage {
     std::vector<std::uint32_t> freeSlots;
     std::vector<std::uint32_t> order;      // the slots of top-level tweens in creation order
     std::vector<std::uint32_t> graveyard;  // retired slots to be freed once no update is running
-    bool orderStale = false;               // order may hold a dead tween or a sequence's child
+    // Retired slots whose captured state is released but which order may still name: freed when order is
+    // next swept, so that no slot is named twice there.
+    std::vector<std::uint32_t> released;
+    bool orderStale = false;    // order may hold a dead tween or a sequence's child
+    bool childInOrder = false;  // order may hold a sequence's child, which must not run on its own
     // The tweens filed under each target (by the target's key): those given it, and the sequences holding
     // such a tween. An entry may have gone stale (the tween ended, or its target changed); killTarget()
     // checks each one, and the lists are swept once stale entries could outnumber the live tweens.
@@ -461,10 +465,6 @@ void TweenService::retire(std::uint32_t index) {
 
 void TweenService::compact() {
     Storage& st = *store_;
-    if (st.orderStale) {
-        std::erase_if(st.order, [&st](std::uint32_t i) { return st.hot[i].dead || st.hot[i].child; });
-        st.orderStale = false;
-    }
     for (std::uint32_t i : st.graveyard) {
         // Captured state is released now rather than whenever the slot is reused.
         Cold& c = st.cold[i];
@@ -473,9 +473,18 @@ void TweenService::compact() {
         c.entries.clear();
         st.releaseChannel(st.hot[i], c.channel);
         st.hot[i].hasOnUpdate = false;
-        st.freeSlots.push_back(i);
+        st.released.push_back(i);
     }
     st.graveyard.clear();
+    // The update passes over dead tweens, so the order is swept of them only once they are a fair part of
+    // it (many short crash tweens end every frame of a pile-up); a sequence's new child is swept out at once.
+    if (st.orderStale && (st.childInOrder || st.released.size() * 8 >= st.order.size())) {
+        std::erase_if(st.order, [&st](std::uint32_t i) { return st.hot[i].dead || st.hot[i].child; });
+        st.orderStale = false;
+        st.childInOrder = false;
+        st.freeSlots.insert(st.freeSlots.end(), st.released.begin(), st.released.end());
+        st.released.clear();
+    }
 }
 
 // ---- creation ----
@@ -808,6 +817,7 @@ void TweenService::sequenceAdd(TweenHandle sequence, TweenHandle child, bool joi
     }
     c->child = true;
     store_->orderStale = true;
+    store_->childInOrder = true;
     store_->cold[child.index].parent = sequence;
     if (c->hasTarget) {
         sweepTargets();

@@ -21,6 +21,8 @@ CrashEffect* CrashEffect::play(engine::Engine& engine, const engine::Vec3& at, e
     particles.startColor = {1.0f, 0.78f, 0.26f, 1.0f};
     particles.endColor = {0.24f, 0.2f, 0.19f, 0.0f};
     particles.destroyWhenDone = true;
+    // Hundreds a frame in a pile-up, each as the others thrown with it.
+    particles.sharedClock = true;
     particles.play();
     auto& effect = object.addComponent<CrashEffect>();
     effect.burst = &particles;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,16 @@ protected:
     }
     Engine engine;
 };
+
+std::vector<std::uint32_t> bitsOf(std::initializer_list<float> values) {
+    std::vector<std::uint32_t> out;
+    for (float v : values) {
+        std::uint32_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        out.push_back(b);
+    }
+    return out;
+}
 
 void expectNear(const Vec3& a, const Vec3& b) {
     EXPECT_NEAR(a.x, b.x, 1e-4f);
@@ -95,6 +108,47 @@ TEST_F(GameObjectTest, WorldTransformComposes) {
     child.transform().setPosition({10, 0, -4});
     expectNear(child.transform().localPosition(), {2, 0, 0});
     expectNear(child.transform().lossyScale(), {2, 2, 2});
+}
+
+// A world position or rotation read while the transform is out of date (worked out alone) is the very one a
+// whole refresh gives, to the bit: for a root, a child and a grandchild, after a change of their own or of
+// a parent above.
+TEST_F(GameObjectTest, WorldPlacementReadOutOfDateIsTheRefreshedOneToTheBit) {
+    GameObject& top = engine.createObject("Top");
+    GameObject& mid = engine.createObject("Mid", &top);
+    GameObject& low = engine.createObject("Low", &mid);
+    top.transform().setLocalScale({1.5f, 0.5f, 2.0f});
+    mid.transform().setLocalScale({0.7f, 1.3f, 1.1f});
+    struct Change {
+        const char* name;
+        Transform* changed;
+        Vec3 position;
+        Vec3 angles;
+    };
+    const Change changes[] = {
+        {"the root", &top.transform(), {3.1f, -0.2f, 7.9f}, {0.0f, 33.0f, 0.0f}},
+        {"the middle", &mid.transform(), {-1.3f, 0.4f, 2.2f}, {12.0f, -71.0f, 5.0f}},
+        {"the lowest", &low.transform(), {0.3f, 0.0f, -5.7f}, {0.0f, 0.0f, 180.0f}},
+        {"the root again", &top.transform(), {-9.6f, 1.0f, 0.1f}, {40.0f, 10.0f, -20.0f}},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        for (GameObject* g : {&low, &mid, &top}) {
+            // The change made afresh for each, so that each is read out of date below out-of-date parents.
+            c.changed->setLocalPosition(c.position);
+            c.changed->setLocalEulerAngles(c.angles);
+            const Vec3 position = g->transform().position();
+            const Quat rotation = g->transform().rotation();
+            (void)g->transform().localToWorld();  // refreshes the whole world record
+            const Vec3 refreshed = g->transform().position();
+            const Quat turned = g->transform().rotation();
+            EXPECT_EQ(bitsOf({position.x, position.y, position.z}), bitsOf({refreshed.x, refreshed.y, refreshed.z}))
+                << g->name();
+            EXPECT_EQ(bitsOf({rotation.x, rotation.y, rotation.z, rotation.w}),
+                      bitsOf({turned.x, turned.y, turned.z, turned.w}))
+                << g->name();
+        }
+    }
 }
 
 TEST_F(GameObjectTest, ReparentKeepsLocalPlacementByDefault) {

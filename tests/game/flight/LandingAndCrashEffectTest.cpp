@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/physics/Collider.h"
+#include "engine/render/ParticleClock.h"
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/flight/CrashEffect.h"
@@ -120,6 +121,7 @@ TEST_F(LandingAndCrashEffectTest, ACrashBurstsBigAndShakesTheScreenWhichSettlesB
     EXPECT_TRUE(screen.isShaking());
 
     field.frames(2);
+    EXPECT_EQ(field.engine.particleClock().memberCount(), 1u) << "the burst ages on the clock of its frame's bursts";
     EXPECT_NE(field.engine.find("Main Camera")->transform().position(), rest) << "the screen shakes";
     field.frames(static_cast<int>(ScreenMotion::kShakeSeconds * 60) + 2);
     EXPECT_EQ(field.engine.find("Main Camera")->transform().position(), rest) << "and settles back";
