@@ -37,6 +37,8 @@ constexpr Color kHaloColor{1.0f, 0.16f, 0.12f, 1.0f};
 constexpr float kHaloScale = 1.7f;     // of the airplane's picture
 constexpr float kPressedShade = 0.8f;  // a held button darkens, on top of the game's own press tween
 constexpr int kRadialSegments = 64;
+// An offscreen surface wider or taller than this keeps SDL's own pixel memory (its pitch stays inside an int).
+constexpr int kLargestOffscreen = 16384;
 // A framed panel's shadow: how dark it is under the panel, and how much of its reach lies below the
 // panel rather than around it.
 constexpr float kShadowAlpha = 0.45f;
@@ -162,8 +164,9 @@ void forEachActive(const engine::GameObject& object, F&& f) {
 SdlRenderer::SdlRenderer(SDL_Renderer* target, engine::Resources& resources)
     : renderer_(target), pictures_(std::make_unique<PictureCache>(target, resources)), software_(isSoftware(target)) {}
 
-SdlRenderer::SdlRenderer(SurfacePtr surface, RendererPtr owned, engine::Resources& resources)
-    : surface_(std::move(surface)),
+SdlRenderer::SdlRenderer(PixelBuffer pixels, SurfacePtr surface, RendererPtr owned, engine::Resources& resources)
+    : surfacePixels_(std::move(pixels)),
+      surface_(std::move(surface)),
       owned_(std::move(owned)),
       renderer_(owned_.get()),
       pictures_(std::make_unique<PictureCache>(renderer_, resources)),
@@ -176,7 +179,13 @@ SdlRenderer::~SdlRenderer() {
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int width, int height, engine::Resources& resources) {
-    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
+    // Rows packed as SDL packs them (four bytes a pixel), in memory of the renderer's own.
+    PixelBuffer pixels(width > 0 && height > 0 && width <= kLargestOffscreen && height <= kLargestOffscreen
+                           ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4
+                           : 0);
+    SurfacePtr surface(pixels.empty() ? SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)
+                                      : SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
+                                                                           SDL_PIXELFORMAT_ARGB8888));
     if (!surface) {
         engine::log::error(std::string("offscreen surface not made: ") + SDL_GetError());
         return nullptr;
@@ -186,7 +195,8 @@ std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int width, int height, engin
         engine::log::error(std::string("software renderer not made: ") + SDL_GetError());
         return nullptr;
     }
-    return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(surface), std::move(renderer), resources));
+    return std::unique_ptr<SdlRenderer>(
+        new SdlRenderer(std::move(pixels), std::move(surface), std::move(renderer), resources));
 }
 
 void SdlRenderer::render(engine::Engine& engine) {
@@ -770,8 +780,7 @@ void SdlRenderer::drawStillLayer(engine::Engine& engine, std::size_t count) {
     drawSky(sky);
     for (const PlacedPicture& p : still_)
         if (p.quad.visible) drawQuad(p.texture, p.quad, p.color);
-    if (area && seenBefore) {
-        copyStillLayer(*area, true);
+    if (area && seenBefore && copyStillLayer(*area, true)) {
         SDL_GetRenderDrawBlendMode(renderer_, &stillBlend_);
         SDL_GetRenderDrawColor(renderer_, &stillColor_.r, &stillColor_.g, &stillColor_.b, &stillColor_.a);
         stillLayerValid_ = true;
@@ -844,13 +853,16 @@ std::optional<SDL_Rect> SdlRenderer::stillArea() const {
     return area;
 }
 
-void SdlRenderer::copyStillLayer(const SDL_Rect& area, bool keep) {
+bool SdlRenderer::copyStillLayer(const SDL_Rect& area, bool keep) {
     // What is queued must reach the surface first (or, restoring, must not land over the copy later).
     SDL_RenderFlush(renderer_);
     const std::size_t row = static_cast<std::size_t>(area.w) * 4;
-    if (keep) stillPixels_.resize(row * static_cast<std::size_t>(area.h));
+    if (keep && stillPixels_.size() != row * static_cast<std::size_t>(area.h)) {
+        stillPixels_ = PixelBuffer(row * static_cast<std::size_t>(area.h));
+        if (stillPixels_.empty()) return false;
+    }
     SDL_Surface* surface = stillSurface();
-    if (!surface) return;
+    if (!surface) return false;
     const bool lock = SDL_MUSTLOCK(surface);
     if (lock) SDL_LockSurface(surface);
     auto* pixels = static_cast<Uint8*>(surface->pixels);
@@ -881,6 +893,7 @@ void SdlRenderer::copyStillLayer(const SDL_Rect& area, bool keep) {
     // From here the area shows the layer whole; what is drawn on it next is noted.
     damage_.reset(area.w, area.h);
     damagedArea_ = area;
+    return true;
 }
 
 void SdlRenderer::drawFieldItem(const FieldItem& item, Vec3 camRight, float throb) {
