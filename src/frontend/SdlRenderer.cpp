@@ -577,9 +577,15 @@ void SdlRenderer::drawSky(const PlacedSky& sky) {
 // ---- world ----
 
 Vec3 SdlRenderer::worldToSdl(const Vec3& world) const {
-    engine::Vec4 clip = viewProjection_ * engine::Vec4{world.x, world.y, world.z, 1.0f};
-    float w = std::fabs(clip.w) > 1e-12f ? clip.w : 1e-12f;
-    return {(clip.x / w + 1.0f) * 0.5f * width_, height_ - (clip.y / w + 1.0f) * 0.5f * height_, clip.w};
+    // The rows of viewProjection_ * (world, 1) that are read, summed in the same order (so to the same
+    // floats), here where the compiler sees them: every vertex of every path goes through this.
+    const engine::Mat4& m = viewProjection_;
+    const float one = 1.0f;
+    const float clipX = m.at(0, 0) * world.x + m.at(0, 1) * world.y + m.at(0, 2) * world.z + m.at(0, 3) * one;
+    const float clipY = m.at(1, 0) * world.x + m.at(1, 1) * world.y + m.at(1, 2) * world.z + m.at(1, 3) * one;
+    const float clipW = m.at(3, 0) * world.x + m.at(3, 1) * world.y + m.at(3, 2) * world.z + m.at(3, 3) * one;
+    float w = std::fabs(clipW) > 1e-12f ? clipW : 1e-12f;
+    return {(clipX / w + 1.0f) * 0.5f * width_, height_ - (clipY / w + 1.0f) * 0.5f * height_, clipW};
 }
 
 SdlRenderer::Projected SdlRenderer::project(const Vec3& center, const Vec3& halfRight, const Vec3& halfUp) const {
