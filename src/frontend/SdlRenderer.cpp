@@ -37,6 +37,8 @@ constexpr Color kHaloColor{1.0f, 0.16f, 0.12f, 1.0f};
 constexpr float kHaloScale = 1.7f;     // of the airplane's picture
 constexpr float kPressedShade = 0.8f;  // a held button darkens, on top of the game's own press tween
 constexpr int kRadialSegments = 64;
+// An offscreen surface wider or taller than this keeps SDL's own pixel memory (its pitch stays inside an int).
+constexpr int kLargestOffscreen = 16384;
 // A framed panel's shadow: how dark it is under the panel, and how much of its reach lies below the
 // panel rather than around it.
 constexpr float kShadowAlpha = 0.45f;
@@ -162,8 +164,9 @@ void forEachActive(const engine::GameObject& object, F&& f) {
 SdlRenderer::SdlRenderer(SDL_Renderer* target, engine::Resources& resources)
     : renderer_(target), pictures_(std::make_unique<PictureCache>(target, resources)), software_(isSoftware(target)) {}
 
-SdlRenderer::SdlRenderer(SurfacePtr surface, RendererPtr owned, engine::Resources& resources)
-    : surface_(std::move(surface)),
+SdlRenderer::SdlRenderer(PixelBuffer pixels, SurfacePtr surface, RendererPtr owned, engine::Resources& resources)
+    : surfacePixels_(std::move(pixels)),
+      surface_(std::move(surface)),
       owned_(std::move(owned)),
       renderer_(owned_.get()),
       pictures_(std::make_unique<PictureCache>(renderer_, resources)),
@@ -176,7 +179,13 @@ SdlRenderer::~SdlRenderer() {
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int width, int height, engine::Resources& resources) {
-    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
+    // Rows packed as SDL packs them (four bytes a pixel), in memory of the renderer's own.
+    PixelBuffer pixels(width > 0 && height > 0 && width <= kLargestOffscreen && height <= kLargestOffscreen
+                           ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4
+                           : 0);
+    SurfacePtr surface(pixels.empty() ? SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)
+                                      : SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
+                                                                           SDL_PIXELFORMAT_ARGB8888));
     if (!surface) {
         engine::log::error(std::string("offscreen surface not made: ") + SDL_GetError());
         return nullptr;
@@ -186,7 +195,8 @@ std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int width, int height, engin
         engine::log::error(std::string("software renderer not made: ") + SDL_GetError());
         return nullptr;
     }
-    return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(surface), std::move(renderer), resources));
+    return std::unique_ptr<SdlRenderer>(
+        new SdlRenderer(std::move(pixels), std::move(surface), std::move(renderer), resources));
 }
 
 void SdlRenderer::render(engine::Engine& engine) {
@@ -567,9 +577,15 @@ void SdlRenderer::drawSky(const PlacedSky& sky) {
 // ---- world ----
 
 Vec3 SdlRenderer::worldToSdl(const Vec3& world) const {
-    engine::Vec4 clip = viewProjection_ * engine::Vec4{world.x, world.y, world.z, 1.0f};
-    float w = std::fabs(clip.w) > 1e-12f ? clip.w : 1e-12f;
-    return {(clip.x / w + 1.0f) * 0.5f * width_, height_ - (clip.y / w + 1.0f) * 0.5f * height_, clip.w};
+    // The rows of viewProjection_ * (world, 1) that are read, summed in the same order (so to the same
+    // floats), here where the compiler sees them: every vertex of every path goes through this.
+    const engine::Mat4& m = viewProjection_;
+    const float one = 1.0f;
+    const float clipX = m.at(0, 0) * world.x + m.at(0, 1) * world.y + m.at(0, 2) * world.z + m.at(0, 3) * one;
+    const float clipY = m.at(1, 0) * world.x + m.at(1, 1) * world.y + m.at(1, 2) * world.z + m.at(1, 3) * one;
+    const float clipW = m.at(3, 0) * world.x + m.at(3, 1) * world.y + m.at(3, 2) * world.z + m.at(3, 3) * one;
+    float w = std::fabs(clipW) > 1e-12f ? clipW : 1e-12f;
+    return {(clipX / w + 1.0f) * 0.5f * width_, height_ - (clipY / w + 1.0f) * 0.5f * height_, clipW};
 }
 
 SdlRenderer::Projected SdlRenderer::project(const Vec3& center, const Vec3& halfRight, const Vec3& halfUp) const {
@@ -770,8 +786,7 @@ void SdlRenderer::drawStillLayer(engine::Engine& engine, std::size_t count) {
     drawSky(sky);
     for (const PlacedPicture& p : still_)
         if (p.quad.visible) drawQuad(p.texture, p.quad, p.color);
-    if (area && seenBefore) {
-        copyStillLayer(*area, true);
+    if (area && seenBefore && copyStillLayer(*area, true)) {
         SDL_GetRenderDrawBlendMode(renderer_, &stillBlend_);
         SDL_GetRenderDrawColor(renderer_, &stillColor_.r, &stillColor_.g, &stillColor_.b, &stillColor_.a);
         stillLayerValid_ = true;
@@ -844,13 +859,16 @@ std::optional<SDL_Rect> SdlRenderer::stillArea() const {
     return area;
 }
 
-void SdlRenderer::copyStillLayer(const SDL_Rect& area, bool keep) {
+bool SdlRenderer::copyStillLayer(const SDL_Rect& area, bool keep) {
     // What is queued must reach the surface first (or, restoring, must not land over the copy later).
     SDL_RenderFlush(renderer_);
     const std::size_t row = static_cast<std::size_t>(area.w) * 4;
-    if (keep) stillPixels_.resize(row * static_cast<std::size_t>(area.h));
+    if (keep && stillPixels_.size() != row * static_cast<std::size_t>(area.h)) {
+        stillPixels_ = PixelBuffer(row * static_cast<std::size_t>(area.h));
+        if (stillPixels_.empty()) return false;
+    }
     SDL_Surface* surface = stillSurface();
-    if (!surface) return;
+    if (!surface) return false;
     const bool lock = SDL_MUSTLOCK(surface);
     if (lock) SDL_LockSurface(surface);
     auto* pixels = static_cast<Uint8*>(surface->pixels);
@@ -881,6 +899,7 @@ void SdlRenderer::copyStillLayer(const SDL_Rect& area, bool keep) {
     // From here the area shows the layer whole; what is drawn on it next is noted.
     damage_.reset(area.w, area.h);
     damagedArea_ = area;
+    return true;
 }
 
 void SdlRenderer::drawFieldItem(const FieldItem& item, Vec3 camRight, float throb) {

@@ -25,6 +25,7 @@
 #include "frontend/DamageGrid.h"
 #include "frontend/FrameSignature.h"
 #include "frontend/PictureCache.h"
+#include "frontend/PixelBuffer.h"
 #include "frontend/SdlHandles.h"
 #include "frontend/WorldPictures.h"
 
@@ -123,7 +124,7 @@ public:
     [[nodiscard]] SDL_Renderer* sdlRenderer() const { return renderer_; }
 
 private:
-    SdlRenderer(SurfacePtr surface, RendererPtr owned, engine::Resources& resources);
+    SdlRenderer(PixelBuffer pixels, SurfacePtr surface, RendererPtr owned, engine::Resources& resources);
 
     struct Projected {
         SDL_FPoint center;
@@ -171,8 +172,8 @@ private:
     // The game area on that surface; none when there is no such surface or the area is not one of whole
     // pixels inside it.
     [[nodiscard]] std::optional<SDL_Rect> stillArea() const;
-    // Keeps the area's pixels (`keep`) or puts the kept ones back.
-    void copyStillLayer(const SDL_Rect& area, bool keep);
+    // Keeps the area's pixels (`keep`) or puts the kept ones back; false when they cannot be kept.
+    bool copyStillLayer(const SDL_Rect& area, bool keep);
     // Into the still layer's texture; false when this renderer cannot.
     bool drawStillLayerIntoTexture(const PlacedSky& sky);
     void copyStillTexture();
@@ -232,6 +233,8 @@ private:
     }
     [[nodiscard]] engine::Vec3 worldToSdl(const engine::Vec3& world) const;
 
+    // The offscreen surface's pixels, which outlive the surface made over them.
+    PixelBuffer surfacePixels_;
     SurfacePtr surface_;
     RendererPtr owned_;
     SDL_Renderer* renderer_;
@@ -262,7 +265,7 @@ private:
     std::vector<PlacedPicture> still_;
     // The still layer's kept pixels, the signature of what they show, and the last frame's signature (the
     // layer is kept once it is seen twice running).
-    std::vector<Uint8> stillPixels_;
+    PixelBuffer stillPixels_;
     // What was drawn over the offscreen still layer since it was last whole on the surface, and where.
     DamageGrid damage_;
     SDL_Rect damagedArea_{0, 0, 0, 0};

@@ -227,62 +227,91 @@ bool TriangleFill::fill(const SDL_Vertex& v0, const SDL_Vertex& v1, const SDL_Ve
             flatK[i] = row[i] + bias[i];
     }
     const std::ptrdiff_t pitch = surface_->pitch;
-    auto* line = reinterpret_cast<Uint32*>(base + static_cast<std::ptrdiff_t>(rect.y) * pitch) + rect.x;
-    for (int y = 0; y < rect.h; ++y, line = reinterpret_cast<Uint32*>(reinterpret_cast<Uint8*>(line) + pitch)) {
-        // The run of pixels of this row inside all three edges.
-        std::int64_t from = 0, to = rect.w - 1;
+    // The rows are taken a band at a time: first each edge walks down the band on its own (its state
+    // kept in registers, no branch to guess), narrowing every row's run; then the runs are drawn, with
+    // the pixels of a row a few rows down asked for while one is blended (rows lie far apart in memory).
+    constexpr int kBand = 32, kAhead = 4;
+    std::int64_t runFrom[kBand], runTo[kBand];
+    // The hole's columns, relative to the rectangle.
+    const std::int64_t holeFrom = hole_.x - rect.x, holeTo = hole_.x + hole_.w - 1 - rect.x;
+    for (int bandY = 0; bandY < rect.h; bandY += kBand) {
+        const int rows = std::min(kBand, rect.h - bandY);
+        for (int r = 0; r < rows; ++r) runFrom[r] = 0, runTo[r] = rect.w - 1;
         for (int i = 0; i < 3; ++i) {
             if (stepX[i] == 0) {
-                if (y > 0) flatK[i] += stepY[i];
-                if (flatK[i] < 0) to = -1;
+                std::int64_t k = flatK[i];
+                for (int r = 0; r < rows; ++r) {
+                    if (bandY + r > 0) k += stepY[i];
+                    if (k < 0) runTo[r] = -1;
+                }
+                flatK[i] = k;
                 continue;
             }
-            if (y > 0) edges[i].down();
-            if (stepX[i] > 0)
-                from = std::max(from, edges[i].x);
-            else
-                to = std::min(to, edges[i].x);
-        }
-        if (from > to) continue;
-        // The rows below lie far apart in memory: ask for the pixels two rows down while this one is blended.
-        if (y + 2 < rect.h) __builtin_prefetch(reinterpret_cast<const Uint8*>(line + from) + 2 * pitch, 1);
-        if (uniform) {
-            auto paint = [&](std::int64_t first, std::int64_t last) {
-                if (first > last) return;
-                if (!blend || flatAlpha == 0xFF)
-                    std::fill(line + first, line + last + 1, flat);
-                else
-                    blendRun(line, first, last, flatPre, flatAlphaOut, flatKeep);
-            };
-            // The hole's columns of this row, relative to the rectangle.
-            const std::int64_t holeFrom = hole_.x - rect.x, holeTo = hole_.x + hole_.w - 1 - rect.x;
-            const int surfaceY = rect.y + y;
-            if (hole_.w > 0 && surfaceY >= hole_.y && surfaceY < hole_.y + hole_.h && holeFrom <= to &&
-                holeTo >= from) {
-                paint(from, holeFrom - 1);
-                paint(holeTo + 1, to);
+            EdgeBound e = edges[i];
+            const int first = bandY == 0 ? 1 : 0;
+            if (stepX[i] > 0) {
+                if (first) runFrom[0] = std::max<std::int64_t>(runFrom[0], e.x);
+                for (int r = first; r < rows; ++r) {
+                    e.down();
+                    runFrom[r] = std::max(runFrom[r], e.x);
+                }
             } else {
-                paint(from, to);
+                if (first) runTo[0] = std::min<std::int64_t>(runTo[0], e.x);
+                for (int r = first; r < rows; ++r) {
+                    e.down();
+                    runTo[r] = std::min(runTo[r], e.x);
+                }
             }
-            continue;
+            edges[i] = e;
         }
-        // Each channel is the corners' weighted sum over the area, rounded down; along the row the sum
-        // grows by the same amount every pixel, so its quotient and remainder are carried from pixel to
-        // pixel rather than divided anew.
-        std::int64_t w[3];
-        for (int i = 0; i < 3; ++i) w[i] = row[i] + stepY[i] * y + stepX[i] * from;
-        ChannelRun channels[4];
-        Uint8 SDL_Color::*const parts[4] = {&SDL_Color::r, &SDL_Color::g, &SDL_Color::b, &SDL_Color::a};
-        for (int k = 0; k < 4; ++k) {
-            const Uint8 SDL_Color::*part = parts[k];
-            channels[k].start(w[0] * (c[0].*part) + w[1] * (c[1].*part) + w[2] * (c[2].*part),
-                              stepX[0] * (c[0].*part) + stepX[1] * (c[1].*part) + stepX[2] * (c[2].*part), area);
-        }
-        for (std::int64_t x = from; x <= to; ++x) {
-            const Uint32 pixel = mapped(static_cast<int>(channels[0].value), static_cast<int>(channels[1].value),
-                                        static_cast<int>(channels[2].value), static_cast<int>(channels[3].value));
-            line[x] = blend ? blendPixel(pixel, line[x]) : pixel;
-            for (ChannelRun& channel : channels) channel.next(area);
+        auto* bandLine = reinterpret_cast<Uint32*>(base + static_cast<std::ptrdiff_t>(rect.y + bandY) * pitch) + rect.x;
+        for (int r = 0; r < kAhead && r < rows; ++r)
+            if (runFrom[r] <= runTo[r])
+                __builtin_prefetch(reinterpret_cast<const Uint8*>(bandLine + runFrom[r]) + r * pitch, 1);
+        for (int r = 0; r < rows; ++r) {
+            if (r + kAhead < rows && runFrom[r + kAhead] <= runTo[r + kAhead])
+                __builtin_prefetch(
+                    reinterpret_cast<const Uint8*>(bandLine + runFrom[r + kAhead]) + (r + kAhead) * pitch, 1);
+            const std::int64_t from = runFrom[r], to = runTo[r];
+            if (from > to) continue;
+            const int y = bandY + r;
+            auto* line = reinterpret_cast<Uint32*>(reinterpret_cast<Uint8*>(bandLine) + r * pitch);
+            if (uniform) {
+                auto paint = [&](std::int64_t firstX, std::int64_t lastX) {
+                    if (firstX > lastX) return;
+                    if (!blend || flatAlpha == 0xFF)
+                        std::fill(line + firstX, line + lastX + 1, flat);
+                    else
+                        blendRun(line, firstX, lastX, flatPre, flatAlphaOut, flatKeep);
+                };
+                const int surfaceY = rect.y + y;
+                if (hole_.w > 0 && surfaceY >= hole_.y && surfaceY < hole_.y + hole_.h && holeFrom <= to &&
+                    holeTo >= from) {
+                    paint(from, holeFrom - 1);
+                    paint(holeTo + 1, to);
+                } else {
+                    paint(from, to);
+                }
+                continue;
+            }
+            // Each channel is the corners' weighted sum over the area, rounded down; along the row the sum
+            // grows by the same amount every pixel, so its quotient and remainder are carried from pixel to
+            // pixel rather than divided anew.
+            std::int64_t w[3];
+            for (int i = 0; i < 3; ++i) w[i] = row[i] + stepY[i] * y + stepX[i] * from;
+            ChannelRun channels[4];
+            Uint8 SDL_Color::*const parts[4] = {&SDL_Color::r, &SDL_Color::g, &SDL_Color::b, &SDL_Color::a};
+            for (int k = 0; k < 4; ++k) {
+                const Uint8 SDL_Color::*part = parts[k];
+                channels[k].start(w[0] * (c[0].*part) + w[1] * (c[1].*part) + w[2] * (c[2].*part),
+                                  stepX[0] * (c[0].*part) + stepX[1] * (c[1].*part) + stepX[2] * (c[2].*part), area);
+            }
+            for (std::int64_t x = from; x <= to; ++x) {
+                const Uint32 pixel = mapped(static_cast<int>(channels[0].value), static_cast<int>(channels[1].value),
+                                            static_cast<int>(channels[2].value), static_cast<int>(channels[3].value));
+                line[x] = blend ? blendPixel(pixel, line[x]) : pixel;
+                for (ChannelRun& channel : channels) channel.next(area);
+            }
         }
     }
     return true;
