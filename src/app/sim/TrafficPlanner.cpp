@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
@@ -130,7 +131,10 @@ float TrafficPlanner::timeToTrouble(const Airplane& plane, const FieldPlanner& p
 }
 
 const FieldPlanner& TrafficPlanner::plannerFor(float height) {
-    FieldModel model = FieldModel::fromScene(engine_);
+    return plannerFor(FieldModel::fromScene(engine_), height);
+}
+
+const FieldPlanner& TrafficPlanner::plannerFor(FieldModel model, float height) {
     std::vector<float> signature = model.signature();
     if (current_ && signature == current_->signature && !(std::abs(height - current_->height) > 1e-3f))
         return current_->planner;
@@ -155,8 +159,9 @@ const FieldPlanner& TrafficPlanner::plannerFor(float height) {
 }
 
 const FieldPlanner& TrafficPlanner::sceneryPlannerFor(float height) {
-    if (current_ && current_->planner.sameSceneryAs(FieldModel::fromScene(engine_), height)) return current_->planner;
-    return plannerFor(height);
+    FieldModel model = FieldModel::fromScene(engine_);
+    if (current_ && current_->planner.sameSceneryAs(model, height)) return current_->planner;
+    return plannerFor(std::move(model), height);
 }
 
 std::vector<std::uint32_t> TrafficPlanner::wholeField(const FieldModel& model, float height) {

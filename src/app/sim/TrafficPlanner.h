@@ -67,8 +67,9 @@ private:
     [[nodiscard]] float timeToTrouble(const Airplane& plane, const FieldPlanner& planner,
                                       const std::vector<Trajectory>& others) const;
     // The planner for the field as it is now at this height, built only when the scenery moved or the
-    // height is new.
+    // height is new; the second for the field as read from the scene just now.
     const FieldPlanner& plannerFor(float height);
+    const FieldPlanner& plannerFor(FieldModel model, float height);
     // A planner that sees the obstacles and borders of the field as it is now at this height, whatever its
     // landing zones: the one picked last when it does, so that a landing zone's pulse builds none.
     const FieldPlanner& sceneryPlannerFor(float height);
