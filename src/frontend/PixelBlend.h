@@ -11,6 +11,15 @@ namespace frontend {
 // stay well inside an int, as SDL computes them.
 inline constexpr float kFarthestDrawn = 8192.0f;
 
+// Where a direct draw on `surface` may land: the renderer's viewport cut to the surface (nothing where the
+// two do not meet).
+inline SDL_Rect viewportOnSurface(const SDL_Surface& surface, const SDL_Rect& viewport) {
+    const SDL_Rect all{0, 0, surface.w, surface.h};
+    SDL_Rect clip{};
+    if (!SDL_IntersectRect(&viewport, &all, &clip)) clip = {0, 0, 0, 0};
+    return clip;
+}
+
 // x / 255 rounded down, for x up to 65534 (every product of two channels).
 inline Uint32 div255(Uint32 x) {
     return (x + 1 + (x >> 8)) >> 8;

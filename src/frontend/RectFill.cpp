@@ -97,11 +97,8 @@ bool checkFills(Uint32 format) {
 
 }  // namespace
 
-RectFill::RectFill(SDL_Surface* surface, const SDL_Rect& viewport) : surface_(surface) {
-    const SDL_Rect all{0, 0, surface->w, surface->h};
-    if (!SDL_IntersectRect(&viewport, &all, &clip_)) clip_ = {0, 0, 0, 0};
-    origin_ = {viewport.x, viewport.y};
-}
+RectFill::RectFill(SDL_Surface* surface, const SDL_Rect& viewport)
+    : surface_(surface), clip_(viewportOnSurface(*surface, viewport)), origin_{viewport.x, viewport.y} {}
 
 bool RectFill::fill(const SDL_FRect& rect, SDL_Color color) {
     if (!(std::fabs(rect.x) <= kFarthestDrawn && std::fabs(rect.y) <= kFarthestDrawn && rect.w >= 0 &&

@@ -151,11 +151,8 @@ void blendRow(Uint32* out, const RowSource& from, int count, const Tint& tint, U
 
 }  // namespace
 
-ScaledCopy::ScaledCopy(SDL_Surface* surface, const SDL_Rect& viewport) : surface_(surface) {
-    const SDL_Rect all{0, 0, surface->w, surface->h};
-    if (!SDL_IntersectRect(&viewport, &all, &clip_)) clip_ = {0, 0, 0, 0};
-    origin_ = {viewport.x, viewport.y};
-}
+ScaledCopy::ScaledCopy(SDL_Surface* surface, const SDL_Rect& viewport)
+    : surface_(surface), clip_(viewportOnSurface(*surface, viewport)), origin_{viewport.x, viewport.y} {}
 
 bool ScaledCopy::copy(const SDL_Surface* picture, const SDL_Rect* src, const SDL_FRect& dst, SDL_Color mod) {
     if (!picture || picture->format->format != SDL_PIXELFORMAT_ARGB8888 || picture->w <= 0 || picture->h <= 0 ||

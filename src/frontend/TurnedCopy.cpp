@@ -48,11 +48,8 @@ void within(std::int64_t start, std::int64_t step, std::int64_t end, int& from, 
 
 }  // namespace
 
-TurnedCopy::TurnedCopy(SDL_Surface* surface, const SDL_Rect& viewport) : surface_(surface) {
-    const SDL_Rect all{0, 0, surface->w, surface->h};
-    if (!SDL_IntersectRect(&viewport, &all, &clip_)) clip_ = {0, 0, 0, 0};
-    origin_ = {viewport.x, viewport.y};
-}
+TurnedCopy::TurnedCopy(SDL_Surface* surface, const SDL_Rect& viewport)
+    : surface_(surface), clip_(viewportOnSurface(*surface, viewport)), origin_{viewport.x, viewport.y} {}
 
 bool TurnedCopy::copy(const SDL_Surface* picture, const SDL_FRect& dst, double angle, const SDL_FPoint* centre,
                       SDL_RendererFlip flip) {
